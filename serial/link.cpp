@@ -1,0 +1,184 @@
+#include "serial/link.h"
+
+#include "serial/porttable.h"
+#include "serial/qtserialport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <cstring>
+
+namespace serial {
+
+FixedWaits &fixedWaits()
+{
+    static FixedWaits waits;
+    return waits;
+}
+
+Link::Link(std::unique_ptr<Port> port, QObject *parent)
+    : QObject(parent)
+    , m_port(port ? std::move(port) : std::make_unique<QtSerialPort>())
+{
+    Timer1.setInterval(20);
+    connect(&Timer1, &QTimer::timeout, this, &Link::Timer1Timer);
+    Timer2.setTimerType(Qt::PreciseTimer);
+    connect(&Timer2, &QTimer::timeout, this, &Link::Timer2Timer);
+}
+
+Link::~Link() = default;
+
+void Link::closePort()
+{
+    m_port->close();
+}
+
+void Link::warn(const char *text)
+{
+    // While a warning is open its event loop keeps the ticks running; they go
+    // on collecting, but one box at a time is enough.
+    if (m_warningOpen)
+        return;
+    QScopedValueRollback guard(m_warningOpen, true);
+    if (m_sink)
+        m_sink(QString::fromLatin1(text));
+}
+
+void Link::Timer1Timer()
+{
+    if (!m_port->isOpen())
+        return;
+    const std::optional<qint64> waiting = m_port->bytesWaiting();
+    if (!waiting || *waiting <= 0)
+        return;
+    if (*waiting > TickReadLimit)
+        warn("ERROR, Stat.cbInQue is out of bounds...");
+    // Whatever does not fit into the scratch buffer or behind ComBufPointer
+    // stays waiting for the next tick. Ticks run during the box above may have
+    // moved the count, so the room is taken now.
+    const qint64 room = std::min<qint64>(TickReadLimit, ComBufSize - ComBufPointer);
+    const qint64 got = m_port->read(m_scratch.data(), std::min<qint64>(*waiting, room));
+    if (got > TickReadLimit)
+        warn("ERROR, BytesRead is out of bounds...");
+    if (got > 0) {
+        const qint64 n = std::min<qint64>(got, ComBufSize - ComBufPointer);
+        std::memcpy(ComBuf.data() + ComBufPointer, m_scratch.data(), size_t(n));
+        ComBufPointer += qint32(n);
+    }
+    if (ComBufPointer > WarnAbove)
+        warn("ERROR, ComBufPointer is out of bounds...");
+    if (ComBufPointer >= WrapAt)
+        ComBufPointer = 0;
+}
+
+bool Link::SendBytes(const char *data, int count)
+{
+    if (!m_port->isOpen()) {
+        if (m_sink)
+            m_sink(QStringLiteral("ERROR, No commport."));
+        return false;
+    }
+    m_port->write(data, count);
+    return true;
+}
+
+bool Link::SendString(const char *text)
+{
+    return SendBytes(text, int(std::strlen(text)));
+}
+
+void Link::Delay(int ms)
+{
+    Timer2.stop();
+    Timer2.setInterval(ms);
+    Timer2.start();
+    // Blocks on the event queue between events: the windows stay live, the
+    // timers run, and no processor is kept busy. One Timer2 serves every wait,
+    // so a wait started inside this one ends both.
+    while (Timer2.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
+{
+    QScopedValueRollback guard(m_searching, true);
+    m_port->close();
+    bool anyOpened = false;
+    for (int n = FirstPortNumber; n <= LastPortNumber; ++n) {
+        Timer1.stop();
+        onPort(n);
+        if (m_port->open(n) != Port::OpenResult::Opened)
+            continue;
+        anyOpened = true;
+        LineSettings settings;
+        if (!m_port->readSettings(settings)
+            || !m_port->writeSettings(instrumentLineSettings(settings))) {
+            m_port->close();
+            continue;
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SendBytes("\r", 1);
+            Delay(fixedWaits().probeMs);
+            const std::optional<qint64> waiting = m_port->bytesWaiting();
+            if (waiting && *waiting > 0) {
+                const qint64 got = m_port->read(ComBuf.data(), std::min<qint64>(*waiting, ComBufSize));
+                if (got > 0 && std::memchr(ComBuf.data(), '>', size_t(got))) {
+                    Timer1.start();
+                    return SearchResult::Found;
+                }
+            }
+            Delay(fixedWaits().probeRetryMs);
+        }
+        m_port->close();
+    }
+    return anyOpened ? SearchResult::NotFound : SearchResult::NoPort;
+}
+
+bool Link::drain(int tickMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Delay(tickMs);
+    while (ComBufPointer != 0) {
+        if (elapsed.elapsed() >= DrainLimitMs)
+            return false;
+        ComBufPointer = 0;
+        Delay(tickMs);
+    }
+    return true;
+}
+
+bool Link::waitFor(int target, int tickMs, int stallLimit)
+{
+    WaitRule rule(target, stallLimit);
+    while (!rule.reached(ComBufPointer)) {
+        Delay(tickMs);
+        if (!rule.afterTick(ComBufPointer))
+            return false;
+    }
+    return true;
+}
+
+bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength)
+{
+    QScopedValueRollback guard(m_exchanging, true);
+    for (int attempt = 0; attempt < ExchangeAttempts; ++attempt) {
+        if (!drain(profile.drainTickMs))
+            continue;
+        SendString(command.constData());
+        if (!waitFor(int(command.size()), profile.echoTickMs, profile.echoStallLimit))
+            continue;
+        ComBufPointer = 0;
+        SendString("\r");
+        if (!waitFor(expectedLength, profile.responseTickMs, profile.responseStallLimit))
+            continue;
+        m_responseLength = ComBufPointer;
+        ComBuf[size_t(ComBufPointer)] = 0;
+        ComBufPointer = 0;
+        return true;
+    }
+    return false;
+}
+
+}

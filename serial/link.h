@@ -1,0 +1,76 @@
+#pragma once
+
+#include "serial/port.h"
+#include "serial/timing.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace serial {
+
+// The serial link of the main window: the open port, the receive accumulator
+// fed by the 20 ms tick, the writes, the paced wait and the command exchange.
+class Link : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ComBufSize = 10000;
+    static constexpr int TickReadLimit = 10000;
+    static constexpr int WarnAbove = 5000;
+    static constexpr int WrapAt = 8500;
+
+    enum class SearchResult { Found, NotFound, NoPort };
+
+    // The link owns the port; a null port gives the Qt serial port.
+    explicit Link(std::unique_ptr<Port> port = nullptr, QObject *parent = nullptr);
+    ~Link() override;
+
+    // Boxes and warnings go through this function.
+    void setMessageSink(std::function<void(const QString &)> sink) { m_sink = std::move(sink); }
+
+    Port &port() { return *m_port; }
+    bool portOpen() const { return m_port->isOpen(); }
+    void closePort();
+
+    // Walks the port numbers; onPort is told each number before it is tried.
+    SearchResult findInstrument(const std::function<void(int)> &onPort);
+    bool searching() const { return m_searching; }
+
+    void Timer1Timer();
+    bool SendBytes(const char *data, int count);
+    bool SendString(const char *text);
+    void Delay(int ms);
+
+    // Drain, command, echo, "\r", response; up to five attempts. On success
+    // the response lies in ComBuf from 0, zero-terminated, and ComBufPointer is 0.
+    bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
+    bool exchanging() const { return m_exchanging; }
+    // Length of the response of the last successful exchange.
+    int responseLength() const { return m_responseLength; }
+
+    std::array<char, ComBufSize> ComBuf{};
+    qint32 ComBufPointer = 0;
+    QTimer Timer1;
+    QTimer Timer2;
+
+private:
+    void Timer2Timer() { Timer2.stop(); }
+    void warn(const char *text);
+    bool drain(int tickMs);
+    bool waitFor(int target, int tickMs, int stallLimit);
+
+    std::unique_ptr<Port> m_port;
+    std::function<void(const QString &)> m_sink;
+    std::array<char, TickReadLimit> m_scratch{};
+    bool m_warningOpen = false;
+    bool m_searching = false;
+    bool m_exchanging = false;
+    int m_responseLength = 0;
+};
+
+}

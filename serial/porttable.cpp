@@ -1,0 +1,47 @@
+#include "serial/porttable.h"
+
+namespace serial {
+
+namespace {
+PortTable &testTable()
+{
+    static PortTable table;
+    return table;
+}
+
+QString systemDeviceName(int n)
+{
+    if (n < FirstPortNumber || n > LastPortNumber)
+        return {};
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    struct Family { int first; int last; const char *prefix; };
+    static constexpr Family families[] = {
+        {1, 32, "/dev/ttyUSB"},
+        {33, 64, "/dev/ttyACM"},
+        {65, 96, "/dev/ttyS"},
+        {97, 126, "/dev/ttyAMA"},
+    };
+    for (const Family &f : families) {
+        if (n >= f.first && n <= f.last)
+            return QLatin1String(f.prefix) + QString::number(n - f.first);
+    }
+    return {};
+#endif
+}
+}
+
+QString portDeviceName(int n)
+{
+    if (testTable())
+        return testTable()(n);
+    return systemDeviceName(n);
+}
+
+void setPortTableForTesting(PortTable table)
+{
+    testTable() = std::move(table);
+}
+
+}

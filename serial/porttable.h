@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace serial {
+
+inline constexpr int FirstPortNumber = 1;
+inline constexpr int LastPortNumber = 126;
+
+// The device behind port number n (1 to 126), or an empty string for none.
+// On Windows n is "COMn"; on Linux the numbers are shared out over the usual
+// device families:
+//   COM1-COM32   /dev/ttyUSB0-31   (USB serial adapters)
+//   COM33-COM64  /dev/ttyACM0-31   (USB CDC-ACM devices)
+//   COM65-COM96  /dev/ttyS0-31     (built-in UARTs)
+//   COM97-COM126 /dev/ttyAMA0-29   (ARM board UARTs)
+QString portDeviceName(int n);
+
+// Tests point the port numbers at pseudo-terminals. An empty function restores
+// the real table.
+using PortTable = std::function<QString(int n)>;
+void setPortTableForTesting(PortTable table);
+
+}

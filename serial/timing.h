@@ -1,0 +1,74 @@
+#pragma once
+
+namespace serial {
+
+// Timing of one command exchange. Nothing here is configurable: the instrument
+// needs exactly these values in each mode.
+struct TimingProfile
+{
+    int drainTickMs;
+    int echoTickMs;
+    int echoStallLimit;
+    int responseTickMs;
+    int responseStallLimit;
+    const char *failureMessage;
+};
+
+inline constexpr TimingProfile SatTiming{50, 50, 5, 50, 20, "ERROR Reading SAT-mode."};
+inline constexpr TimingProfile TvTiming{1000, 100, 5, 50, 20, "ERROR Reading TV-mode"};
+
+inline constexpr int ExchangeAttempts = 5;
+
+// A line that never falls silent would keep the drain going for ever with the
+// windows disabled; after this much continuous input the attempt counts as
+// failed.
+inline constexpr int DrainLimitMs = 10000;
+
+// The wait for the echo and for the response: succeed once the count reaches
+// the target, give up after more than stallLimit ticks in a row that brought
+// nothing new. Both waits start from a count of 0.
+class WaitRule
+{
+public:
+    WaitRule(int target, int stallLimit)
+        : m_target(target)
+        , m_stallLimit(stallLimit)
+    {
+    }
+
+    bool reached(int count) const { return count >= m_target; }
+
+    // Called after each tick with the count then; false means the wait gives up.
+    bool afterTick(int count)
+    {
+        if (count != m_lastCount) {
+            m_lastCount = count;
+            m_ticks = 0;
+        }
+        const bool gaveUp = m_ticks > m_stallLimit;
+        ++m_ticks;
+        return !gaveUp;
+    }
+
+private:
+    int m_target;
+    int m_stallLimit;
+    int m_ticks = 0;
+    int m_lastCount = 0;
+};
+
+// The fixed waits of the search, the mode switches and shutdown. Tests shorten
+// them through fixedWaits(); the program never changes them.
+struct FixedWaits
+{
+    int probeMs = 300;
+    int probeRetryMs = 100;
+    int satSwitchMs = 15000;
+    int tvSwitchMs = 5000; // made twice
+    int settleMs = 300;
+    int closeMs = 300;
+};
+
+FixedWaits &fixedWaits();
+
+}

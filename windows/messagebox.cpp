@@ -1,0 +1,31 @@
+#include "windows/messagebox.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageBoxHook &hook()
+{
+    static MessageBoxHook h;
+    return h;
+}
+}
+
+void setMessageBoxHook(MessageBoxHook h)
+{
+    hook() = std::move(h);
+}
+
+void messageBox(const QString &text, const QString &caption)
+{
+    if (hook()) {
+        hook()(text, caption);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    // A caption of a single space keeps window managers from putting the
+    // program's name in the title bar of an uncaptioned box.
+    if (caption.isEmpty())
+        box.setWindowTitle(QStringLiteral(" "));
+    box.exec();
+}
