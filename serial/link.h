@@ -50,8 +50,9 @@ public:
     // the response lies in ComBuf from 0, zero-terminated, and ComBufPointer is 0.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
     bool exchanging() const { return m_exchanging; }
-    // Length of the response of the last successful exchange.
-    int responseLength() const { return m_responseLength; }
+    // The received bytes of the last successful exchange, without the zero
+    // byte after them; valid until the event loop runs again.
+    QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
 
     std::array<char, ComBufSize> ComBuf{};
     qint32 ComBufPointer = 0;

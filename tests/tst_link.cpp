@@ -1,0 +1,242 @@
+// links: qc_serial
+#include "serial/link.h"
+#include "support/fakeport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using serial::Link;
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+    FakePort *port = nullptr;
+    std::unique_ptr<Link> link;
+    QStringList boxes;
+
+private slots:
+    void init()
+    {
+        auto p = std::make_unique<FakePort>();
+        port = p.get();
+        link = std::make_unique<Link>(std::move(p));
+        boxes.clear();
+        link->setMessageSink([this](const QString &t) { boxes << t; });
+    }
+
+    void tickWithoutPortChangesNothing()
+    {
+        port->opened = false;
+        port->pending = "abc";
+        link->ComBufPointer = 7;
+        link->Timer1Timer();
+        QCOMPARE(link->ComBufPointer, 7);
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void tickWithNothingWaitingNeverWarns()
+    {
+        link->ComBufPointer = 6000;
+        link->Timer1Timer();
+        QCOMPARE(link->ComBufPointer, 6000);
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void failedQueryCountsAsNothingWaiting()
+    {
+        port->pending = "abc";
+        port->queryFails = true;
+        link->Timer1Timer();
+        QCOMPARE(link->ComBufPointer, 0);
+        QCOMPARE(port->pending.size(), 3);
+    }
+
+    void ticksAppendInOrder()
+    {
+        port->pending = "hello ";
+        link->Timer1Timer();
+        port->pending = "world";
+        link->Timer1Timer();
+        QCOMPARE(link->ComBufPointer, 11);
+        QCOMPARE(QByteArray(link->ComBuf.data(), 11), QByteArray("hello world"));
+    }
+
+    void bounds_data()
+    {
+        QTest::addColumn<int>("startCount");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("endCount");
+        QTest::addColumn<QStringList>("warnings");
+        const QString queue = "ERROR, Stat.cbInQue is out of bounds...";
+        const QString count = "ERROR, ComBufPointer is out of bounds...";
+        QTest::newRow("5000 accumulated") << 0 << 5000 << 5000 << QStringList{};
+        QTest::newRow("5001 accumulated") << 0 << 5001 << 5001 << QStringList{count};
+        QTest::newRow("8499 kept") << 8000 << 499 << 8499 << QStringList{count};
+        QTest::newRow("8500 wraps") << 8000 << 500 << 0 << QStringList{count};
+        QTest::newRow("10000 waiting") << 0 << 10000 << 0 << QStringList{count};
+        QTest::newRow("10001 waiting") << 0 << 10001 << 0 << QStringList{queue, count};
+    }
+
+    void bounds()
+    {
+        QFETCH(int, startCount);
+        QFETCH(int, waiting);
+        QFETCH(int, endCount);
+        QFETCH(QStringList, warnings);
+        link->ComBufPointer = startCount;
+        port->pending = QByteArray(waiting, 'x');
+        link->Timer1Timer();
+        QCOMPARE(link->ComBufPointer, endCount);
+        QCOMPARE(boxes, warnings);
+        QVERIFY(port->largestRead <= Link::TickReadLimit);
+    }
+
+    void neverWritesPastComBuf()
+    {
+        // 8499 accumulated leaves room for 1501 bytes; the rest stays waiting.
+        link->ComBufPointer = 8499;
+        port->pending = QByteArray(3000, 'y');
+        link->Timer1Timer();
+        QCOMPARE(port->pending.size(), 3000 - (Link::ComBufSize - 8499));
+        QCOMPARE(link->ComBufPointer, 0);
+        QCOMPARE(link->ComBuf[Link::ComBufSize - 1], 'y');
+    }
+
+    void overstatedQueueReadsOnlyWhatIsThere()
+    {
+        port->pending = "12345";
+        port->reportExtra = 20000;
+        link->Timer1Timer();
+        QCOMPARE(link->ComBufPointer, 5);
+        QCOMPARE(boxes, QStringList{"ERROR, Stat.cbInQue is out of bounds..."});
+    }
+
+    void warningsDoNotStack()
+    {
+        // While the first box is open further ticks collect but open no box.
+        int nested = 0;
+        link->setMessageSink([&](const QString &t) {
+            boxes << t;
+            for (int i = 0; i < 3; ++i) {
+                port->pending = QByteArray(100, 'z');
+                link->Timer1Timer();
+                ++nested;
+            }
+        });
+        link->ComBufPointer = 5000;
+        port->pending = QByteArray(10, 'a');
+        link->Timer1Timer();
+        QCOMPARE(nested, 3);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(link->ComBufPointer, 5310);
+    }
+
+    void sendWithoutPort()
+    {
+        port->opened = false;
+        QVERIFY(!link->SendBytes("rS\r", 3));
+        QCOMPARE(boxes, QStringList{"ERROR, No commport."});
+        QVERIFY(port->written.isEmpty());
+        port->opened = true;
+        QVERIFY(link->SendString(""));
+        QVERIFY(link->SendString("MS?"));
+        QCOMPARE(port->written, QByteArray("MS?"));
+    }
+
+    void nestedWaitsEndTogether_data()
+    {
+        QTest::addColumn<int>("outerMs");
+        QTest::addColumn<int>("innerStartMs");
+        QTest::addColumn<int>("innerMs");
+        QTest::newRow("inner ends first") << 600 << 50 << 100;
+        QTest::newRow("inner ends later") << 100 << 50 << 300;
+    }
+
+    void nestedWaitsEndTogether()
+    {
+        QFETCH(int, outerMs);
+        QFETCH(int, innerStartMs);
+        QFETCH(int, innerMs);
+        QElapsedTimer clock;
+        qint64 innerEnd = -1;
+        QTimer::singleShot(innerStartMs, this, [&] {
+            link->Delay(innerMs);
+            innerEnd = clock.elapsed();
+        });
+        clock.start();
+        link->Delay(outerMs);
+        const qint64 outerEnd = clock.elapsed();
+        QVERIFY(innerEnd >= 0);
+        QVERIFY2(outerEnd - innerEnd < 40, qPrintable(QString("outer %1 inner %2").arg(outerEnd).arg(innerEnd)));
+        QVERIFY(outerEnd >= innerStartMs + innerMs - 5);
+        QVERIFY(outerEnd < innerStartMs + innerMs + 150);
+    }
+
+    void delayKeepsTimersRunning()
+    {
+        int ticks = 0;
+        QTimer t;
+        connect(&t, &QTimer::timeout, [&] { ++ticks; });
+        t.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        link->Delay(300);
+        QVERIFY(clock.elapsed() >= 295);
+        QVERIFY(ticks >= 8);
+    }
+
+    void waitRule_data()
+    {
+        QTest::addColumn<int>("stallLimit");
+        QTest::addColumn<QList<int>>("counts"); // count after each tick
+        QTest::addColumn<int>("ticksUntilGiveUp");
+        QTest::newRow("silent echo") << 5 << QList<int>(10, 0) << 7;
+        QTest::newRow("silent response") << 20 << QList<int>(30, 0) << 22;
+        QList<int> burst{0, 0, 3};
+        burst += QList<int>(10, 3);
+        QTest::newRow("bytes restart the count") << 5 << burst << 3 + 6;
+        QList<int> late(6, 0);
+        late << 1;
+        late += QList<int>(10, 1);
+        QTest::newRow("bytes on the last tick") << 5 << late << 7 + 6;
+    }
+
+    void waitRule()
+    {
+        QFETCH(int, stallLimit);
+        QFETCH(QList<int>, counts);
+        QFETCH(int, ticksUntilGiveUp);
+        serial::WaitRule rule(1000, stallLimit);
+        int ticks = 0;
+        for (int c : counts) {
+            ++ticks;
+            if (!rule.afterTick(c))
+                break;
+        }
+        QCOMPARE(ticks, ticksUntilGiveUp);
+    }
+
+    void waitRuleReached()
+    {
+        serial::WaitRule rule(3, 5);
+        QVERIFY(!rule.reached(2));
+        QVERIFY(rule.reached(3));
+        QVERIFY(rule.reached(400));
+    }
+
+    void searchSkipsPortsThatRefuseSettings()
+    {
+        port->refuseSettings = true;
+        int tried = 0;
+        const auto result = link->findInstrument([&](int) { ++tried; });
+        QCOMPARE(tried, 126);
+        QCOMPARE(result, Link::SearchResult::NotFound);
+        QVERIFY(!link->portOpen());
+        QVERIFY(port->written.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
