@@ -1,0 +1,246 @@
+#include "windows/form2.h"
+
+#include "chart/xyplot.h"
+#include "windows/messagebox.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+QFont sansPixels(int pixels, bool bold = false)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QFont &font)
+{
+    auto *label = new QLabel(text, panel);
+    label->setFont(font);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void setLabelText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
+                   const QString &picture, int lineWidth, const QColor &grid, int margin)
+{
+    axis->setSFlags(flags);
+    axis->setMinMax(min, max);
+    axis->setTicksCount(ticks);
+    axis->setLabelFormat(picture);
+    axis->setLineAttr({Qt::black, lineWidth, true, Qt::SolidLine});
+    axis->setGridAttr({grid, false});
+    axis->setMargin(margin);
+}
+}
+
+TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_satTrace(satTrace)
+{
+    setWindowTitle(QStringLiteral("Spec-Memory"));
+    QPalette windowColour = palette();
+    windowColour.setColor(QPalette::Window, windowColour.color(QPalette::Base));
+    setPalette(windowColour);
+    const QFont windowFont = sansPixels(11);
+
+    MainMenu1 = menuBar();
+    Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
+    StatusBar1 = statusBar();
+    StatusBar1->setFixedHeight(19);
+    Setup1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    Grid1 = Setup1->addAction(QStringLiteral("Grid"));
+    Grid1->setCheckable(true);
+    Thick1 = Setup1->addAction(QStringLiteral("Thick"));
+    Thick1->setCheckable(true);
+
+    auto *client = new QWidget(this);
+    client->setFont(windowFont);
+    setCentralWidget(client);
+    client->installEventFilter(this);
+
+    const QPalette panelColour = QApplication::palette();
+    Panel1 = new QFrame(client);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setPalette(panelColour);
+    Panel1->setAutoFillBackground(true);
+    Panel2 = new QFrame(client);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setPalette(panelColour);
+    Panel2->setAutoFillBackground(true);
+    Panel2->resize(481, Panel2->height());
+
+    sp_XYPlotSpec = new Tsp_XYPlot(Panel2);
+    auto *chartLayout = new QVBoxLayout(Panel2);
+    chartLayout->setContentsMargins(1, 1, 1, 1);
+    chartLayout->addWidget(sp_XYPlotSpec);
+    sp_XYPlotSpec->setColor(Qt::white);
+    sp_XYPlotSpec->setFieldColor(Qt::white);
+    sp_XYPlotSpec->setFont(sansPixels(11, true));
+    sp_XYPlotSpec->setBorderStyle(Tsp_XYPlot::bs_BoldRect);
+    sp_XYPlotSpec->setBufferedDisplay(true);
+    sp_XYPlotSpec->setPanCursor(Qt::SizeAllCursor);
+    configureAxis(sp_XYPlotSpec->LeftAxis(), 195, 0.8, 9.2, 17, QStringLiteral("##.#"), 2,
+                  Qt::cyan, 4);
+    configureAxis(sp_XYPlotSpec->BottomAxis(), 2, 30, 90, 13, QStringLiteral("###.##"), 2,
+                  Qt::cyan, 10);
+    configureAxis(sp_XYPlotSpec->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), 2,
+                  Qt::gray, 4);
+    configureAxis(sp_XYPlotSpec->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), 2,
+                  Qt::gray, 30);
+
+    sp_LineMarker1 = new Tsp_LineMarker(this);
+    sp_LineMarker1->setOrientation(Tsp_LineMarker::loHorizontal);
+    sp_LineMarker1->setWhenDraw(Tsp_LineMarker::dmBeforeSeries);
+    sp_LineMarker1->setPen(QPen(Qt::red, 1, Qt::SolidLine));
+    sp_LineMarker1->setPosition(11500.0);
+    sp_LineMarker1->setVisible(true);
+    sp_LineMarker1->setPlot(sp_XYPlotSpec);
+
+    const QFont font13 = sansPixels(13);
+    Label1 = readout(Panel1, QStringLiteral("Start:"), 8, 16, font13);
+    Label4 = readout(Panel1, QStringLiteral("Label4"), 16, 32, windowFont);
+    Label2 = readout(Panel1, QStringLiteral("Stop:"), 8, 56, windowFont);
+    Label5 = readout(Panel1, QStringLiteral("Label5"), 16, 72, windowFont);
+    Label3 = readout(Panel1, QStringLiteral("Span:"), 8, 96, windowFont);
+    Label6 = readout(Panel1, QStringLiteral("Label6"), 16, 112, windowFont);
+    Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
+    Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
+    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, sansPixels(16, true));
+
+    ScrollBar1 = new QScrollBar(Qt::Vertical, client);
+    ScrollBar1->setRange(0, 10000);
+    ScrollBar1->setValue(10);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(1);
+
+    Cursor1 = Setup1->addAction(QStringLiteral("Cursor"));
+    Cursor1->setCheckable(true);
+    Cursor1->setChecked(true);
+    Help1 = MainMenu1->addAction(QStringLiteral("&Help"));
+
+    satTrace.setLineAttr({Qt::black, 1, true, Qt::SolidLine});
+    satTrace.setPlot(sp_XYPlotSpec);
+
+    connect(Copy1, &QAction::triggered, this, &TForm2::Copy1Click);
+    connect(sp_XYPlotSpec, &Tsp_XYPlot::doubleClicked, this, &TForm2::sp_XYPlotSpecDblClick);
+    connect(Grid1, &QAction::triggered, this, &TForm2::Grid1Click);
+    connect(Thick1, &QAction::triggered, this, &TForm2::Thick1Click);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm2::ScrollBar1Change);
+    connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
+    connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
+
+    resize(610, 500);
+}
+
+QString TForm2::helpText()
+{
+    return QStringLiteral(" Press SHIFT and select an area to zoom with the mouse.   \r\n"
+                          " Press CTRL and pan with the mouse.                       \r\n"
+                          " Press SHIFT and click without moving to restore.         \r\n"
+                          " Doubble-click to copy picture to clipboard.              \r\n");
+}
+
+void TForm2::SetFocus()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm2::Copy1Click()
+{
+    if (!sp_XYPlotSpec->CopyToClipboardMetafile()) {
+        messageBox(QStringLiteral("Cannot open clipboard"));
+        return;
+    }
+    messageBox(QStringLiteral("Graph is copied to clipboard..."));
+}
+
+void TForm2::sp_XYPlotSpecDblClick()
+{
+    Copy1Click();
+}
+
+void TForm2::Grid1Click()
+{
+    const bool visible = Grid1->isChecked();
+    sp_XYPlotSpec->BottomAxis()->setGridVisible(visible);
+    sp_XYPlotSpec->LeftAxis()->setGridVisible(visible);
+}
+
+void TForm2::Thick1Click()
+{
+    m_satTrace.setLineWidth(Thick1->isChecked() ? 2 : 1);
+}
+
+void TForm2::FormResize()
+{
+    Panel2->resize(std::max(0, frameGeometry().width() - 130), Panel2->height());
+    layoutPanels();
+}
+
+void TForm2::layoutPanels()
+{
+    const QWidget *client = centralWidget();
+    const int height = client->height();
+    const int chartWidth = Panel2->width();
+    Panel2->setGeometry(0, 0, chartWidth, height);
+    ScrollBar1->setGeometry(chartWidth, 0, 17, height);
+    Panel1->setGeometry(client->width() - 100, 0, 100, height);
+}
+
+void TForm2::ScrollBar1Change()
+{
+    const int p = ScrollBar1->value();
+    if (p < 0 || p >= m_satTrace.Count())
+        return;
+    sp_LineMarker1->setPosition(m_satTrace.GetY(p));
+    setLabelText(Label8, QString::number(static_cast<int>(sp_LineMarker1->Position()))
+                                 + QStringLiteral("MHz"));
+    setLabelText(Label9, QString::asprintf("%2.1f dBuV ", m_satTrace.GetX(p)));
+}
+
+void TForm2::Cursor1Click()
+{
+    const bool on = Cursor1->isChecked();
+    sp_LineMarker1->setVisible(on);
+    ScrollBar1->setEnabled(on);
+    Label7->setVisible(on);
+    Label8->setVisible(on);
+    Label9->setVisible(on);
+}
+
+void TForm2::Help1Click()
+{
+    messageBox(helpText(), QStringLiteral("QuorvanColor"));
+}
+
+void TForm2::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        layoutPanels();
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class QStatusBar;
+class Tsp_LineMarker;
+class Tsp_XYLine;
+class Tsp_XYPlot;
+
+// The SAT spectrum window: the chart with frequency down the left axis and level
+// along the bottom, a marker moved by the scroll bar, and the readout panel.
+class TForm2 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm2(Tsp_XYLine &satTrace, QWidget *parent = nullptr);
+
+    // After a record read: show the window again if the user closed it, and bring it to the front.
+    void SetFocus();
+
+    static QString helpText();
+
+    QMenuBar *MainMenu1;
+    QAction *Copy1;
+    QStatusBar *StatusBar1;
+    QMenu *Setup1;
+    QAction *Grid1;
+    QAction *Thick1;
+    Tsp_LineMarker *sp_LineMarker1;
+    QFrame *Panel1;
+    QFrame *Panel2;
+    Tsp_XYPlot *sp_XYPlotSpec;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLabel *Label5;
+    QLabel *Label6;
+    QLabel *Label7;
+    QLabel *Label8;
+    QLabel *Label9;
+    QScrollBar *ScrollBar1;
+    QAction *Cursor1;
+    QAction *Help1;
+
+public slots:
+    void Copy1Click();
+    void sp_XYPlotSpecDblClick();
+    // The View items are checkable actions: a trigger has already inverted the
+    // check mark when these run, and they apply it.
+    void Grid1Click();
+    void Thick1Click();
+    void FormResize();
+    void ScrollBar1Change();
+    void Cursor1Click();
+    void Help1Click();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void layoutPanels();
+
+    Tsp_XYLine &m_satTrace;
+};

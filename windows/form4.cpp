@@ -1,0 +1,118 @@
+#include "windows/form4.h"
+
+#include "chart/xyplot.h"
+#include "windows/messagebox.h"
+
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace {
+void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
+                   const QString &picture, const QColor &grid, bool gridVisible, int margin)
+{
+    axis->setSFlags(flags);
+    axis->setMinMax(min, max);
+    axis->setTicksCount(ticks);
+    axis->setLabelFormat(picture);
+    axis->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
+    axis->setGridAttr({grid, gridVisible});
+    axis->setMargin(margin);
+}
+}
+
+TForm4::TForm4(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("TV"));
+    QFont windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    windowFont.setPixelSize(11);
+
+    MainMenu1 = menuBar();
+    Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
+    Window1 = MainMenu1->addMenu(QStringLiteral("&Windows"));
+    Main1 = Window1->addAction(QStringLiteral("&Main"));
+
+    auto *client = new QWidget(this);
+    client->setFont(windowFont);
+    setCentralWidget(client);
+
+    sp_XYPlotSpec1 = new Tsp_XYPlot(client);
+    sp_XYPlotSpec1->setGeometry(0, 0, 617, 385);
+    sp_XYPlotSpec1->setColor(Qt::white);
+    sp_XYPlotSpec1->setFieldColor(Qt::white);
+    sp_XYPlotSpec1->setFont(windowFont);
+    sp_XYPlotSpec1->setBorderStyle(Tsp_XYPlot::bs_BlackRect);
+    sp_XYPlotSpec1->setBufferedDisplay(false);
+    sp_XYPlotSpec1->setPanCursor(Qt::ArrowCursor);
+    configureAxis(sp_XYPlotSpec1->LeftAxis(), 9, 10, 130, 13, QStringLiteral("##.#"), Qt::gray,
+                  true, 4);
+    configureAxis(sp_XYPlotSpec1->BottomAxis(), 200, -0.225, 9.225, 10,
+                  QStringLiteral("###0.##"), Qt::black, true, 18);
+    configureAxis(sp_XYPlotSpec1->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), Qt::gray,
+                  false, 4);
+    configureAxis(sp_XYPlotSpec1->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), Qt::gray,
+                  false, 4);
+
+    sp_XYLine1 = new Tsp_XYLine(this);
+    sp_XYLine1->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
+    sp_XYLine1->setPlot(sp_XYPlotSpec1);
+
+    StatusBar1 = statusBar();
+    StatusBar1->setFixedHeight(19);
+
+    connect(sp_XYPlotSpec1, &Tsp_XYPlot::clicked, this, &TForm4::sp_XYPlotSpec1Click);
+    connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
+    connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
+
+    resize(632, 463);
+    move(235, 285);
+}
+
+void TForm4::setMainWindow(QWidget *form1)
+{
+    m_form1 = form1;
+}
+
+void TForm4::SetFocus()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm4::sp_XYPlotSpec1Click()
+{
+    Copy1Click();
+}
+
+void TForm4::Copy1Click()
+{
+    if (!sp_XYPlotSpec1->CopyToClipboardMetafile()) {
+        messageBox(QStringLiteral("Cannot open clipboard"));
+        return;
+    }
+    messageBox(QStringLiteral("Graph is copied to clipboard..."));
+}
+
+void TForm4::Main1Click()
+{
+    if (!m_form1)
+        return;
+    m_form1->show();
+    if (!m_form1->isEnabled() || !m_form1->isVisible()) {
+        messageBox(QStringLiteral("Cannot focus a disabled or invisible window"));
+        return;
+    }
+    m_form1->raise();
+    m_form1->activateWindow();
+}
+
+void TForm4::FormHide()
+{
+}
+
+void TForm4::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    FormHide();
+}
