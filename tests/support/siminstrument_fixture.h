@@ -1,0 +1,39 @@
+#pragma once
+
+#include "serial/porttable.h"
+#include "tools/siminstrument/simulatedinstrument.h"
+
+#include <map>
+#include <memory>
+
+// Starts simulated instruments and points chosen port numbers at their slave
+// devices; every other port number reads as missing until the fixture goes.
+class SimInstrumentFixture
+{
+public:
+    SimInstrumentFixture()
+    {
+        serial::setPortTableForTesting([this](int n) {
+            const auto it = m_instruments.find(n);
+            return it == m_instruments.end() ? QString() : it->second->portName();
+        });
+    }
+
+    ~SimInstrumentFixture() { serial::setPortTableForTesting({}); }
+
+    SimInstrumentFixture(const SimInstrumentFixture &) = delete;
+    SimInstrumentFixture &operator=(const SimInstrumentFixture &) = delete;
+
+    // The port number follows the instrument through unplug() and replug().
+    sim::SimulatedInstrument &add(int portNumber, const sim::Config &config = {})
+    {
+        auto &slot = m_instruments[portNumber];
+        slot = std::make_unique<sim::SimulatedInstrument>(config);
+        return *slot;
+    }
+
+    sim::SimulatedInstrument &at(int portNumber) { return *m_instruments.at(portNumber); }
+
+private:
+    std::map<int, std::unique_ptr<sim::SimulatedInstrument>> m_instruments;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "tools/siminstrument/memory.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+namespace sim {
+
+// Ways the instrument can misbehave; the defaults are a healthy instrument.
+// Response faults apply to the answers of "MS?" and "MSnn".
+struct Faults
+{
+    // Answers nothing at all, not even the echo.
+    bool silent = false;
+    // The lone carriage return that is first answered with a prompt (1 = the first).
+    int promptFromCarriageReturn = 1;
+    // The prompt is sent without its '>'.
+    bool promptLineEndsOnly = false;
+    // The port cannot be opened by the program (held by the simulator itself).
+    bool refuseOpen = false;
+    // Each echo is sent in one write with these bytes behind it.
+    QByteArray extraAfterEcho;
+    // Every echoed character is replaced by another one.
+    bool wrongEcho = false;
+    // The response is held back this long after the command ran.
+    int lateAnswerMs = 0;
+    // Only the first k bytes of the response are sent (negative: all).
+    int stopAfterBytes = -1;
+    // The line is unplugged after k bytes of the response (negative: never).
+    int unplugAfterBytes = -1;
+    // Directory entry i reads "G" instead of a hexadecimal number.
+    int nonHexDirectoryEntry = -1;
+    // Point group i of every record reads "x" instead of a number.
+    int malformedPointGroup = -1;
+    // Every record is made of line ends only.
+    bool recordLineEndsOnly = false;
+    // Response byte k is a zero byte.
+    int zeroByteAt = -1;
+    // This many bytes are added to the end of the response.
+    int extraResponseBytes = 0;
+    // The response is padded to at least this many bytes and written at once,
+    // ignoring the pacing.
+    int burstBytes = 0;
+};
+
+struct Config
+{
+    Mode initialMode = Mode::Sat;
+    // How long a mode switch takes; input is ignored meanwhile.
+    int switchMs = 4000;
+    // Output goes out at the line rate of 57600 baud 8N1 instead of at once.
+    bool paced = false;
+    Faults faults;
+};
+
+// A piece of output with its schedule.
+struct Output
+{
+    QByteArray bytes;
+    // Delay after the input that caused it.
+    int delayMs = 0;
+    // Written at once even when the output is paced.
+    bool burst = false;
+    // The line goes away right after these bytes.
+    bool unplugAfter = false;
+};
+
+// The instrument's command interpreter, without any I/O: it takes what the
+// program wrote and returns what the instrument answers.
+class Engine
+{
+public:
+    explicit Engine(const Config &config = {});
+
+    QList<Output> feed(QByteArrayView input, qint64 nowMs);
+
+    const Config &config() const { return m_config; }
+    void setConfig(const Config &config) { m_config = config; }
+    Faults &faults() { return m_config.faults; }
+
+    // The mode in effect at nowMs; a switch takes effect when it has finished.
+    Mode mode(qint64 nowMs);
+    bool switching(qint64 nowMs) const { return nowMs < m_busyUntil; }
+    // The line typed so far.
+    QByteArray line() const { return m_line; }
+    // Forgets a half-typed line, as when the line goes away.
+    void clearLine() { m_line.clear(); }
+
+    Memory &memory(Mode mode) { return mode == Mode::Sat ? m_sat : m_tv; }
+    void setRecord(Mode mode, int position, const MemoryRecord &record);
+    void clearRecord(Mode mode, int position);
+
+    // The answers as a healthy instrument gives them in the current mode.
+    QByteArray directoryResponse(qint64 nowMs);
+    QByteArray recordResponse(int position, qint64 nowMs);
+
+private:
+    void run(const QByteArray &command, qint64 nowMs, QList<Output> &out);
+    void respond(QByteArray response, QList<Output> &out);
+
+    Config m_config;
+    Memory m_sat;
+    Memory m_tv;
+    Mode m_mode;
+    Mode m_pendingMode;
+    qint64 m_busyUntil = 0;
+    QByteArray m_line;
+    int m_loneCarriageReturns = 0;
+};
+
+}

@@ -1,0 +1,406 @@
+#include "tools/siminstrument/simulatedinstrument.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+constexpr int TickMs = 2;
+// Enough for an echo to go out at once when the line was idle.
+constexpr double IdleCredit = 8.0;
+const QByteArray BabblePattern = "BABBLE 0123456789 ";
+
+bool makeRaw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    cfsetispeed(&t, B57600);
+    cfsetospeed(&t, B57600);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+}
+
+class SimulatedInstrument::Worker : public QObject
+{
+public:
+    explicit Worker(const Config &config)
+        : engine(config)
+    {
+    }
+
+    bool plug();
+    void unplugNow();
+    void applyHolder();
+    void startBabble();
+    void stopBabble() { babbling = false; }
+    qint64 now() const { return clock.elapsed(); }
+
+    mutable QMutex mutex;
+    Engine engine;
+    QByteArray received;
+    QByteArray sent;
+    QString portName;
+
+private:
+    struct Pending
+    {
+        qint64 due;
+        QByteArray bytes;
+        qsizetype offset;
+        bool burst;
+        bool unplugAfter;
+    };
+
+    void onReadable();
+    void schedule(const QList<Output> &outputs, qint64 at);
+    void pump();
+    bool writeSome(const char *data, qsizetype count, qsizetype &written);
+
+    QElapsedTimer clock;
+    int masterFd = -1;
+    int slaveFd = -1;
+    QSocketNotifier *notifier = nullptr;
+    QTimer *timer = nullptr;
+    QSerialPort *holder = nullptr;
+    QList<Pending> pending;
+    double credit = 0;
+    double babbleCredit = 0;
+    qint64 lastTick = 0;
+    qint64 babbleOffset = 0;
+    bool babbling = false;
+};
+
+bool SimulatedInstrument::Worker::plug()
+{
+    if (!clock.isValid())
+        clock.start();
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(TickMs);
+        connect(timer, &QTimer::timeout, this, &Worker::pump);
+    }
+    unplugNow();
+    int m = -1;
+    int s = -1;
+    if (openpty(&m, &s, nullptr, nullptr, nullptr) != 0)
+        return false;
+    char name[256] = {};
+    if (ttyname_r(s, name, sizeof name) != 0 || !makeRaw(s) || !makeRaw(m)) {
+        ::close(m);
+        ::close(s);
+        return false;
+    }
+    fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
+    masterFd = m;
+    slaveFd = s;
+    notifier = new QSocketNotifier(m, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &Worker::onReadable);
+    {
+        QMutexLocker lock(&mutex);
+        portName = QString::fromLocal8Bit(name);
+        engine.clearLine();
+    }
+    applyHolder();
+    return true;
+}
+
+void SimulatedInstrument::Worker::unplugNow()
+{
+    delete holder;
+    holder = nullptr;
+    delete notifier;
+    notifier = nullptr;
+    if (masterFd >= 0)
+        ::close(masterFd);
+    if (slaveFd >= 0)
+        ::close(slaveFd);
+    masterFd = slaveFd = -1;
+    pending.clear();
+    babbling = false;
+    if (timer)
+        timer->stop();
+    QMutexLocker lock(&mutex);
+    portName.clear();
+}
+
+void SimulatedInstrument::Worker::applyHolder()
+{
+    bool refuse;
+    QString name;
+    {
+        QMutexLocker lock(&mutex);
+        refuse = engine.config().faults.refuseOpen;
+        name = portName;
+    }
+    if (refuse && !holder && !name.isEmpty()) {
+        // Our own open takes the port's lock file, so the program's open fails
+        // as with a port that another program holds.
+        holder = new QSerialPort(name, this);
+        if (!holder->open(QIODevice::ReadWrite)) {
+            delete holder;
+            holder = nullptr;
+        }
+    } else if (!refuse && holder) {
+        delete holder;
+        holder = nullptr;
+    }
+}
+
+void SimulatedInstrument::Worker::startBabble()
+{
+    if (masterFd < 0)
+        return;
+    if (!babbling) {
+        babbling = true;
+        babbleCredit = IdleCredit;
+        lastTick = now();
+    }
+    timer->start();
+}
+
+void SimulatedInstrument::Worker::onReadable()
+{
+    QByteArray input;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(masterFd, buf, sizeof buf);
+        if (n > 0) {
+            input.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno != EAGAIN)
+            notifier->setEnabled(false);
+        break;
+    }
+    if (input.isEmpty())
+        return;
+    const qint64 t = now();
+    QList<Output> outputs;
+    {
+        QMutexLocker lock(&mutex);
+        received.append(input);
+        outputs = engine.feed(input, t);
+    }
+    schedule(outputs, t);
+}
+
+void SimulatedInstrument::Worker::schedule(const QList<Output> &outputs, qint64 at)
+{
+    if (outputs.isEmpty())
+        return;
+    if (pending.isEmpty() && !babbling) {
+        credit = IdleCredit;
+        lastTick = at;
+    }
+    for (const Output &o : outputs) {
+        if (o.bytes.isEmpty() && !o.unplugAfter)
+            continue;
+        const qint64 due = at + o.delayMs;
+        qsizetype i = pending.size();
+        while (i > 0 && pending[i - 1].due > due)
+            --i;
+        pending.insert(i, {due, o.bytes, 0, o.burst, o.unplugAfter});
+    }
+    pump();
+    if (!pending.isEmpty() || babbling)
+        timer->start();
+}
+
+bool SimulatedInstrument::Worker::writeSome(const char *data, qsizetype count, qsizetype &written)
+{
+    written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(masterFd, data + written, size_t(count - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+void SimulatedInstrument::Worker::pump()
+{
+    if (masterFd < 0)
+        return;
+    const qint64 t = now();
+    const double earned = double(t - lastTick) * LineBytesPerSecond / 1000.0;
+    lastTick = t;
+    bool paced;
+    {
+        QMutexLocker lock(&mutex);
+        paced = engine.config().paced;
+    }
+    credit += earned;
+    while (!pending.isEmpty() && pending.front().due <= t) {
+        Pending &p = pending.front();
+        qsizetype count = p.bytes.size() - p.offset;
+        if (paced && !p.burst)
+            count = qMin(count, qsizetype(credit));
+        qsizetype written = 0;
+        if (count > 0) {
+            writeSome(p.bytes.constData() + p.offset, count, written);
+            QMutexLocker lock(&mutex);
+            sent.append(p.bytes.constData() + p.offset, written);
+        }
+        if (paced && !p.burst)
+            credit -= double(written);
+        p.offset += written;
+        if (p.offset < p.bytes.size())
+            break;
+        const bool unplug = p.unplugAfter;
+        pending.removeFirst();
+        if (unplug) {
+            unplugNow();
+            return;
+        }
+    }
+    // An idle line saves up no more than a few bytes.
+    if (pending.isEmpty() || pending.front().due > t)
+        credit = qMin(credit, IdleCredit);
+    if (babbling) {
+        babbleCredit += earned;
+        QByteArray chunk;
+        while (chunk.size() < qsizetype(babbleCredit))
+            chunk.append(BabblePattern.at(babbleOffset++ % BabblePattern.size()));
+        qsizetype written = 0;
+        writeSome(chunk.constData(), chunk.size(), written);
+        babbleOffset -= chunk.size() - written;
+        babbleCredit -= double(written);
+        QMutexLocker lock(&mutex);
+        sent.append(chunk.constData(), written);
+    }
+    if (pending.isEmpty() && !babbling)
+        timer->stop();
+}
+
+SimulatedInstrument::SimulatedInstrument(const Config &config)
+    : m_worker(new Worker(config))
+{
+    m_worker->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("siminstrument"));
+    m_thread.start();
+    inWorker([w = m_worker] { w->plug(); });
+}
+
+SimulatedInstrument::~SimulatedInstrument()
+{
+    inWorker([w = m_worker] { w->unplugNow(); });
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+}
+
+void SimulatedInstrument::inWorker(const std::function<void()> &f) const
+{
+    if (QThread::currentThread() == &m_thread)
+        f();
+    else
+        QMetaObject::invokeMethod(m_worker, f, Qt::BlockingQueuedConnection);
+}
+
+QString SimulatedInstrument::portName() const
+{
+    QMutexLocker lock(&m_worker->mutex);
+    return m_worker->portName;
+}
+
+bool SimulatedInstrument::isPlugged() const
+{
+    return !portName().isEmpty();
+}
+
+Config SimulatedInstrument::config() const
+{
+    QMutexLocker lock(&m_worker->mutex);
+    return m_worker->engine.config();
+}
+
+void SimulatedInstrument::setConfig(const Config &config)
+{
+    {
+        QMutexLocker lock(&m_worker->mutex);
+        m_worker->engine.setConfig(config);
+    }
+    inWorker([w = m_worker] { w->applyHolder(); });
+}
+
+Faults SimulatedInstrument::faults() const
+{
+    return config().faults;
+}
+
+void SimulatedInstrument::setFaults(const Faults &faults)
+{
+    Config c = config();
+    c.faults = faults;
+    setConfig(c);
+}
+
+void SimulatedInstrument::withEngine(const std::function<void(Engine &)> &f)
+{
+    QMutexLocker lock(&m_worker->mutex);
+    f(m_worker->engine);
+}
+
+QByteArray SimulatedInstrument::received() const
+{
+    QMutexLocker lock(&m_worker->mutex);
+    return m_worker->received;
+}
+
+QByteArray SimulatedInstrument::sent() const
+{
+    QMutexLocker lock(&m_worker->mutex);
+    return m_worker->sent;
+}
+
+void SimulatedInstrument::clearLogs()
+{
+    QMutexLocker lock(&m_worker->mutex);
+    m_worker->received.clear();
+    m_worker->sent.clear();
+}
+
+void SimulatedInstrument::unplug()
+{
+    inWorker([w = m_worker] { w->unplugNow(); });
+}
+
+bool SimulatedInstrument::replug()
+{
+    bool ok = false;
+    inWorker([w = m_worker, &ok] { ok = w->plug(); });
+    return ok;
+}
+
+void SimulatedInstrument::startBabble()
+{
+    inWorker([w = m_worker] { w->startBabble(); });
+}
+
+void SimulatedInstrument::stopBabble()
+{
+    inWorker([w = m_worker] { w->stopBabble(); });
+}
+
+}

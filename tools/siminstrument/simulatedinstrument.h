@@ -1,0 +1,61 @@
+#pragma once
+
+#include "tools/siminstrument/engine.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace sim {
+
+// A simulated instrument on the master side of a pseudo-terminal: the program
+// opens portName() like any serial port. The engine runs in a thread of its
+// own; every public function may be called from any other thread.
+class SimulatedInstrument
+{
+public:
+    static constexpr int LineBytesPerSecond = 5760;
+
+    explicit SimulatedInstrument(const Config &config = {});
+    ~SimulatedInstrument();
+    SimulatedInstrument(const SimulatedInstrument &) = delete;
+    SimulatedInstrument &operator=(const SimulatedInstrument &) = delete;
+
+    // The slave device path; empty while unplugged.
+    QString portName() const;
+    bool isPlugged() const;
+
+    Config config() const;
+    // The engine's memory contents and state stay as they are.
+    void setConfig(const Config &config);
+    Faults faults() const;
+    void setFaults(const Faults &faults);
+    // Runs f on the engine while it is not serving input, e.g. to set records.
+    void withEngine(const std::function<void(Engine &)> &f);
+
+    // Everything the program wrote, and everything written to it.
+    QByteArray received() const;
+    QByteArray sent() const;
+    void clearLogs();
+
+    // Closes the master side at once, also in the middle of a response.
+    void unplug();
+    // A fresh pseudo-terminal with a new slave path; false if none could be had.
+    bool replug();
+
+    // Continuous output at the full line rate, whatever the program does.
+    void startBabble();
+    void stopBabble();
+
+    class Worker;
+
+private:
+    void inWorker(const std::function<void()> &f) const;
+
+    QThread m_thread;
+    Worker *m_worker;
+};
+
+}
