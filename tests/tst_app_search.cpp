@@ -1,0 +1,217 @@
+#include "app/form1.h"
+#include "support/apptest.h"
+#include "support/siminstrument_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestAppSearch : public QObject
+{
+    Q_OBJECT
+
+    static bool modeControlsEnabled(TForm1 &f)
+    {
+        return f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled() && f.Update1->isEnabled();
+    }
+    static bool modeControlsDisabled(TForm1 &f)
+    {
+        return !f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled() && !f.Update1->isEnabled();
+    }
+
+private slots:
+    void startState()
+    {
+        SimInstrumentFixture ports;
+        TForm1 f;
+        QCOMPARE(f.windowTitle(), QString("Quorvan Color V2.2"));
+        QCOMPARE(f.status(), QString("Select instrumentmode."));
+        QVERIFY(!f.ComboBox1->isEnabled());
+        QCOMPARE(f.ComboBox1->count(), 0);
+        QVERIFY(f.ComboBox1->isEditable());
+        QVERIFY(modeControlsEnabled(f));
+        QVERIFY(!f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
+        QCOMPARE(f.centralWidget()->size(), QSize(365, 192));
+        QCOMPARE(f.Label1->text(), QString("Instrumentmode:"));
+        QVERIFY(f.Label2->text().isEmpty());
+        QCOMPARE(f.Label5->text(), QString("Select a memoryposition to view."));
+        QCOMPARE(f.RadioButton1->geometry(), QRect(200, 64, 113, 17));
+        QCOMPARE(f.ComboBox1->geometry(), QRect(256, 128, 57, 21));
+        QCOMPARE(f.Image1->geometry(), QRect(8, 3, 353, 50));
+        QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!f.link.Timer1.isActive());
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<int>("promptFrom");
+        QTest::addColumn<bool>("lineEndsOnly");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("first try") << 1 << false << false << "Instrument found, select instrumentmode.";
+        QTest::newRow("third try") << 3 << false << false << "Instrument found, select instrumentmode.";
+        QTest::newRow("fourth try is too late") << 4 << false << false << "instrument not found...";
+        QTest::newRow("only line ends") << 1 << true << false << "instrument not found...";
+        QTest::newRow("silent") << 1 << false << true << "instrument not found...";
+    }
+
+    void outcomes()
+    {
+        QFETCH(int, promptFrom);
+        QFETCH(bool, lineEndsOnly);
+        QFETCH(bool, silent);
+        QFETCH(QString, status);
+        SimInstrumentFixture ports;
+        sim::Config config;
+        config.faults.promptFromCarriageReturn = promptFrom;
+        config.faults.promptLineEndsOnly = lineEndsOnly;
+        config.faults.silent = silent;
+        auto &instrument = ports.add(12, config);
+        BoxRecorder boxes;
+        TForm1 f;
+        f.link.ComBufPointer = 1234;
+        QStringList seen;
+        QElapsedTimer clock;
+        clock.start();
+        f.FindInstrument();
+        const bool found = status.startsWith("Instrument found");
+        QCOMPARE(f.status(), status);
+        QCOMPARE(f.link.portOpen(), found);
+        QCOMPARE(f.link.Timer1.isActive(), found);
+        QVERIFY(found ? modeControlsEnabled(f) : modeControlsDisabled(f));
+        QCOMPARE(f.link.ComBufPointer, 1234);
+        QVERIFY(boxes.texts.isEmpty());
+        // Each probe is one carriage return; each failed try waits 300 + 100 ms.
+        const int probes = found ? promptFrom : 3;
+        QCOMPARE(instrument.received(), QByteArray(probes, '\r'));
+        if (!found)
+            QVERIFY2(clock.elapsed() >= 1200 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        else
+            QVERIFY(clock.elapsed() >= 300 + (promptFrom - 1) * 400);
+    }
+
+    void noPortAtAll()
+    {
+        SimInstrumentFixture ports;
+        TForm1 f;
+        QElapsedTimer clock;
+        clock.start();
+        f.FormCreate();
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.status(), QString("No comport available..."));
+        QVERIFY(modeControlsDisabled(f));
+        QVERIFY(!f.link.portOpen());
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void portHeldByAnotherProgramIsSkipped()
+    {
+        SimInstrumentFixture ports;
+        sim::Config config;
+        config.faults.refuseOpen = true;
+        auto &held = ports.add(3, config);
+        TForm1 f;
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("No comport available..."));
+        QVERIFY(held.received().isEmpty());
+        ports.add(40);
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+    }
+
+    void statusNamesEachPortTried()
+    {
+        SimInstrumentFixture ports;
+        ports.add(10);
+        TForm1 f;
+        QStringList shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (shown.isEmpty() || shown.last() != f.status())
+                shown << f.status();
+        });
+        watch.start(10);
+        f.FindInstrument();
+        QVERIFY(shown.contains("Searching for instrument on COM10..."));
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+    }
+
+    void lowerNumberWinsAndRepeatedSearchFindsAgain()
+    {
+        SimInstrumentFixture ports;
+        auto &low = ports.add(5);
+        auto &high = ports.add(70);
+        TForm1 f;
+        f.FindInstrument();
+        QVERIFY(f.link.portOpen());
+        QCOMPARE(low.received(), QByteArray("\r"));
+        QVERIFY(high.received().isEmpty());
+
+        // A search from the menu before any mode was chosen does only the search.
+        low.clearLogs();
+        f.Search1->trigger();
+        QCOMPARE(low.received(), QByteArray("\r"));
+        QVERIFY(f.link.portOpen());
+        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QVERIFY(modeControlsEnabled(f));
+    }
+
+    void searchAfterUnplugFindsTheInstrumentAgain()
+    {
+        SimInstrumentFixture ports;
+        auto &instrument = ports.add(2);
+        BoxRecorder boxes;
+        TForm1 f;
+        f.FindInstrument();
+        QVERIFY(f.link.portOpen());
+        instrument.unplug();
+        QTRY_VERIFY(!f.link.portOpen());
+        // Nothing spins: the idle loop with the receive timer stays quiet.
+        QTest::qWait(200);
+        QVERIFY(instrument.replug());
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void searchDuringSearchIsRefused()
+    {
+        SimInstrumentFixture ports;
+        sim::Config config;
+        config.faults.silent = true;
+        ports.add(1, config);
+        auto &instrument = ports.add(2);
+        TForm1 f;
+        QTimer::singleShot(200, &f, [&] { f.Search1->trigger(); });
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+        QCOMPARE(instrument.received(), QByteArray("\r"));
+    }
+
+    void closingWaitsBeforeClosingThePort()
+    {
+        SimInstrumentFixture ports;
+        ports.add(1);
+        QElapsedTimer clock;
+        {
+            TForm1 f;
+            f.FindInstrument();
+            QVERIFY(f.link.portOpen());
+            clock.start();
+        }
+        QVERIFY(clock.elapsed() >= 295);
+        {
+            TForm1 f;
+            clock.restart();
+        }
+        QVERIFY(clock.elapsed() < 200);
+    }
+};
+
+QTEST_MAIN(TestAppSearch)
+#include "tst_app_search.moc"
