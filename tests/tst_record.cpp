@@ -1,0 +1,430 @@
+#include "protocol/record.h"
+
+#include <QTest>
+
+#include <bit>
+#include <memory>
+
+using namespace protocol;
+
+namespace {
+
+// A memory record in the instrument's layout: header groups "%02X" plus one
+// separator from position 4, points "a b" left-aligned in 10 characters from
+// 313, spaces up to the record length.
+struct RecordFixture
+{
+    MemoryHeader header{};
+    std::array<QByteArray, PointCount> points;
+    int lineBreakEvery = 0; // header groups per line, ended by "\r\n"
+
+    RecordFixture()
+    {
+        for (int i = 0; i < PointCount; ++i)
+            setPoint(i, 950 + 5 * i, 350);
+    }
+
+    void setPoint(int i, qint64 first, qint64 second)
+    {
+        points[i] = QByteArray::number(first) + ' ' + QByteArray::number(second);
+    }
+
+    void setLittleEndian(int offset, quint32 value, int width)
+    {
+        for (int k = 0; k < width; ++k)
+            header[offset + k] = quint8(value >> (8 * k));
+    }
+
+    QByteArray text() const
+    {
+        QByteArray text = "\r\nOK";
+        for (int k = 0; k < int(header.size()); ++k) {
+            text += QByteArray::number(header[k], 16).rightJustified(2, '0').toUpper();
+            text += lineBreakEvery > 0 && (k + 1) % lineBreakEvery == 0 ? "\r\n" : " ";
+        }
+        text = text.leftJustified(PointsStart, ' ');
+        for (const QByteArray &point : points)
+            text += point.leftJustified(10, ' ');
+        return text.leftJustified(RecordLength, ' ');
+    }
+};
+
+// The decoders see exactly the received bytes, so a read past them is a heap overread.
+struct ExactCopy
+{
+    explicit ExactCopy(const QByteArray &text) : bytes(new char[text.size()]), size(text.size())
+    {
+        std::copy(text.cbegin(), text.cend(), bytes.get());
+    }
+    QByteArrayView view() const { return {bytes.get(), size}; }
+    std::unique_ptr<char[]> bytes;
+    qsizetype size;
+};
+
+QByteArray described(double value)
+{
+    return QByteArray::number(value, 'g', 17);
+}
+
+// The double nearest to the decimal number tenths / 10.
+double decimalTenths(qint64 tenths)
+{
+    return QByteArray(QByteArray::number(tenths) + "e-1").toDouble();
+}
+
+} // namespace
+
+#define QCOMPARE_EXACT(actual, expected) \
+    QVERIFY2((actual) == (expected), \
+             QByteArray(described(actual) + " != " + described(expected)).constData())
+
+class TestRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void satLevels_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<double>("level");
+        QTest::newRow("800 stays 80") << 800 << 80.0;
+        QTest::newRow("801 clamped") << 801 << 80.0;
+        QTest::newRow("100000 clamped") << 100000 << 80.0;
+        QTest::newRow("799") << 799 << 79.9;
+        QTest::newRow("-50") << -50 << -5.0;
+        QTest::newRow("3 rounded once") << 3 << 0.3;
+        QTest::newRow("0") << 0 << 0.0;
+    }
+
+    void satLevels()
+    {
+        QFETCH(int, second);
+        QFETCH(double, level);
+        RecordFixture fixture;
+        fixture.setPoint(17, 1200, second);
+        const auto record = decodeSatRecord(ExactCopy(fixture.text()).view());
+        QVERIFY(record);
+        QCOMPARE_EXACT(record->LevelValues[17], level);
+        QCOMPARE_EXACT(record->LevelValues[16], 35.0);
+    }
+
+    void scaledValuesAreTheNearestDoubles()
+    {
+        RecordFixture fixture;
+        for (int i = 0; i < PointCount; ++i)
+            fixture.setPoint(i, i, 7 * i - 900);
+        fixture.header[3] = 0xF6;
+        const auto sat = decodeSatRecord(fixture.text());
+        const auto tv = decodeTvRecord(fixture.text());
+        QVERIFY(sat && tv);
+        for (int i = 0; i < PointCount; ++i) {
+            const int tenths = 7 * i - 900;
+            if (tenths <= 800) {
+                QCOMPARE_EXACT(sat->LevelValues[i], decimalTenths(tenths));
+                QCOMPARE_EXACT(tv->LevelValues[i], decimalTenths(tenths - 100));
+            }
+            QCOMPARE_EXACT(tv->FreqValues[i], QByteArray(QByteArray::number(5 * i) + "e-2").toDouble());
+        }
+    }
+
+    void satHeader_data()
+    {
+        QTest::addColumn<quint32>("offsetBytes");
+        QTest::addColumn<qint32>("start");
+        QTest::addColumn<qint32>("stop");
+        QTest::addColumn<qint32>("marker");
+        QTest::addColumn<qint32>("span");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QStringList>("readouts");
+
+        QTest::newRow("FF FF is -1") << 0xFFFFu << 950 << 2150 << 1200 << 1200 << -1
+                                     << QStringList{"949MHz", "2149MHz", "1200MHz", "1199MHz"};
+        QTest::newRow("10 00 is 16") << 0x0010u << 950 << 2150 << 1200 << 1200 << 16
+                                     << QStringList{"966MHz", "2166MHz", "1200MHz", "1216MHz"};
+        QTest::newRow("00 10 is 4096") << 0x1000u << 950 << 2150 << 1200 << 1200 << 4096
+                                       << QStringList{"5046MHz", "6246MHz", "1200MHz", "5296MHz"};
+        QTest::newRow("negative values") << 0x8000u << -5 << 0 << -7 << -1 << -32768
+                                         << QStringList{"-32773MHz", "-32768MHz", "-1MHz", "-32775MHz"};
+        QTest::newRow("32-bit extremes") << 0x0001u << 2147483647 << -2147483647 - 1 << 2147483647
+                                         << 2147483647 << 1
+                                         << QStringList{"-2147483648MHz", "-2147483647MHz",
+                                                        "2147483648MHz", "2147483649MHz"};
+    }
+
+    void satHeader()
+    {
+        QFETCH(quint32, offsetBytes);
+        QFETCH(qint32, start);
+        QFETCH(qint32, stop);
+        QFETCH(qint32, marker);
+        QFETCH(qint32, span);
+        QFETCH(int, offset);
+        QFETCH(QStringList, readouts);
+
+        RecordFixture fixture;
+        fixture.setLittleEndian(8, quint32(start), 4);
+        fixture.setLittleEndian(12, quint32(stop), 4);
+        fixture.setLittleEndian(18, quint32(marker), 4);
+        fixture.setLittleEndian(22, quint32(span), 4);
+        fixture.setLittleEndian(28, offsetBytes, 2);
+        fixture.setPoint(0, 180, 0);
+        fixture.setPoint(1, 0, 0);
+        fixture.setPoint(2, -4, 0);
+        const auto record = decodeSatRecord(fixture.text());
+        QVERIFY(record);
+
+        QCOMPARE(record->StartFreq, start);
+        QCOMPARE(record->StopFreq, stop);
+        QCOMPARE(record->FreqOffset, qint16(offset));
+        QCOMPARE_EXACT(record->FreqValues[0], 180.0 + offset);
+        QCOMPARE_EXACT(record->FreqValues[1], 0.0 + offset);
+        QCOMPARE_EXACT(record->FreqValues[2], -4.0 + offset);
+        QCOMPARE_EXACT(record->FreqValues[247], 950.0 + 5 * 247 + offset);
+
+        const SatReadouts texts = satReadouts(*record);
+        QCOMPARE((QStringList{texts.start, texts.stop, texts.span, texts.marker}), readouts);
+        QCOMPARE_EXACT(markerPosition(*record), double(float(marker)) + offset);
+    }
+
+    void satCaption_data()
+    {
+        QTest::addColumn<int>("memoryNumber");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<quint8>("lnb18V");
+        QTest::addColumn<quint8>("tone22k");
+        QTest::addColumn<QString>("caption");
+
+        const QString gap(12, u' ');
+        QTest::newRow("12 characters, 18V and tone")
+                << 5 << QByteArray("ABCDEFGHIJKL") << quint8(0x01) << quint8(0x01)
+                << "Memory:05" + gap + "ABCDEFGHIJKL" + gap + "LNB:18V, 22KHz";
+        QTest::newRow("empty name, 13V")
+                << 7 << QByteArray("\0XYZ", 4) << quint8(0) << quint8(0)
+                << "Memory:07" + gap + gap + "LNB:13V";
+        QTest::newRow("FF is 18V, no tone")
+                << 42 << QByteArray("Astra 19.2") << quint8(0xFF) << quint8(0)
+                << "Memory:42" + gap + "Astra 19.2" + gap + "LNB:18V";
+        QTest::newRow("name ends at the zero byte")
+                << 99 << QByteArray("SAT\0JUNK", 8) << quint8(0) << quint8(0x80)
+                << "Memory:99" + gap + "SAT" + gap + "LNB:13V, 22KHz";
+    }
+
+    void satCaption()
+    {
+        QFETCH(int, memoryNumber);
+        QFETCH(QByteArray, name);
+        QFETCH(quint8, lnb18V);
+        QFETCH(quint8, tone22k);
+        QFETCH(QString, caption);
+
+        RecordFixture fixture;
+        std::copy(name.cbegin(), name.cend(), fixture.header.begin() + 80);
+        fixture.header[92] = 'Z';
+        fixture.header[26] = tone22k;
+        fixture.header[27] = lnb18V;
+        const auto record = decodeSatRecord(fixture.text());
+        QVERIFY(record);
+        QCOMPARE(record->Lnb18V, lnb18V);
+        QCOMPARE(record->Tone22k, tone22k);
+        QCOMPARE(protocol::satCaption(memoryNumber, *record), caption);
+    }
+
+    void tvLevels_data()
+    {
+        QTest::addColumn<quint8>("attenByte");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<double>("level");
+        QTest::newRow("Atten 0, 800") << quint8(0x00) << 800 << 80.0;
+        QTest::newRow("Atten 0, 801 clamped") << quint8(0x00) << 801 << 80.0;
+        QTest::newRow("Atten 10, 800 stays") << quint8(0x0A) << 800 << 90.0;
+        QTest::newRow("Atten 10, 801 clamped") << quint8(0x0A) << 801 << 90.0;
+        QTest::newRow("Atten -10, 900 clamped") << quint8(0xF6) << 900 << 70.0;
+        QTest::newRow("Atten -10, -50") << quint8(0xF6) << -50 << -15.0;
+        QTest::newRow("Atten -128, 3") << quint8(0x80) << 3 << -127.7;
+    }
+
+    void tvLevels()
+    {
+        QFETCH(quint8, attenByte);
+        QFETCH(int, second);
+        QFETCH(double, level);
+        RecordFixture fixture;
+        fixture.header[3] = attenByte;
+        fixture.setPoint(100, 90, second);
+        const auto record = decodeTvRecord(ExactCopy(fixture.text()).view());
+        QVERIFY(record);
+        QCOMPARE(record->Atten, qint8(attenByte));
+        QCOMPARE_EXACT(record->LevelValues[100], level);
+    }
+
+    void tvFrequencies_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<double>("freq");
+        QTest::newRow("180") << 180 << 9.0;
+        QTest::newRow("0") << 0 << 0.0;
+        QTest::newRow("-4") << -4 << -0.2;
+        QTest::newRow("3 rounded once") << 3 << 0.15;
+    }
+
+    void tvFrequencies()
+    {
+        QFETCH(int, first);
+        QFETCH(double, freq);
+        RecordFixture fixture;
+        fixture.header[28] = 0x10; // a SAT offset, which TV points ignore
+        fixture.setPoint(247, first, 400);
+        const auto record = decodeTvRecord(fixture.text());
+        QVERIFY(record);
+        QCOMPARE_EXACT(record->FreqValues[247], freq);
+    }
+
+    void tvCaption_data()
+    {
+        QTest::addColumn<quint8>("attenByte");
+        QTest::addColumn<quint8>("vbwCode");
+        QTest::addColumn<quint8>("rbwCode");
+        QTest::addColumn<quint32>("spanBits");
+        QTest::addColumn<int>("memoryNumber");
+        QTest::addColumn<QString>("caption");
+
+        QTest::newRow("span 8, Atten 10")
+                << quint8(0x0A) << quint8(0) << quint8(0) << 0x41000000u << 7
+                << "Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 100KHz  RBW: 300KHz";
+        QTest::newRow("span 100, Atten -10, RBW 1")
+                << quint8(0xF6) << quint8(1) << quint8(1) << 0x42C80000u << 12
+                << "Memory: 12  Atten: -10dB  SPAN: 100MHz  VBW: 10KHz  RBW: 1MHz  ";
+        QTest::newRow("VBW 2, RBW 2")
+                << quint8(0) << quint8(2) << quint8(2) << 0x41000000u << 0
+                << "Memory: 0  Atten: 0dB  SPAN:   8MHz  VBW: 1KHz  RBW: ERROR";
+        QTest::newRow("VBW 3") << quint8(0) << quint8(3) << quint8(0) << 0x41000000u << 99
+                               << "Memory: 99  Atten: 0dB  SPAN:   8MHz  VBW: 100Hz  RBW: 300KHz";
+        QTest::newRow("VBW 4") << quint8(0) << quint8(4) << quint8(0) << 0x41000000u << 1
+                               << "Memory: 1  Atten: 0dB  SPAN:   8MHz  VBW: ERROR  RBW: 300KHz";
+        QTest::newRow("VBW 255, RBW 255")
+                << quint8(0x80) << quint8(255) << quint8(255) << 0x41000000u << 1
+                << "Memory: 1  Atten: -128dB  SPAN:   8MHz  VBW: ERROR  RBW: ERROR";
+        QTest::newRow("span 2.5 rounds to even")
+                << quint8(0) << quint8(0) << quint8(0) << 0x40200000u << 1
+                << "Memory: 1  Atten: 0dB  SPAN:   2MHz  VBW: 100KHz  RBW: 300KHz";
+        QTest::newRow("span 1234.6")
+                << quint8(0) << quint8(0) << quint8(0) << std::bit_cast<quint32>(1234.6f) << 1
+                << "Memory: 1  Atten: 0dB  SPAN: 1235MHz  VBW: 100KHz  RBW: 300KHz";
+    }
+
+    void tvCaption()
+    {
+        QFETCH(quint8, attenByte);
+        QFETCH(quint8, vbwCode);
+        QFETCH(quint8, rbwCode);
+        QFETCH(quint32, spanBits);
+        QFETCH(int, memoryNumber);
+        QFETCH(QString, caption);
+
+        RecordFixture fixture;
+        fixture.header[3] = attenByte;
+        fixture.header[4] = vbwCode;
+        fixture.header[5] = rbwCode;
+        fixture.setLittleEndian(23, spanBits, 4);
+        const auto record = decodeTvRecord(fixture.text());
+        QVERIFY(record);
+        QCOMPARE(record->VbwCode, vbwCode);
+        QCOMPARE(record->RbwCode, rbwCode);
+        QCOMPARE(std::bit_cast<quint32>(record->Span), spanBits);
+        QCOMPARE(protocol::tvCaption(memoryNumber, *record), caption);
+    }
+
+    void lineEndsInTheHeaderReadLikeSpaces_data()
+    {
+        QTest::addColumn<int>("lineBreakEvery");
+        QTest::addColumn<QByteArray>("extraRun");
+        QTest::newRow("CR LF every 16 groups") << 16 << QByteArray();
+        QTest::newRow("CR LF every 20 groups, a run before group 50") << 20 << QByteArray("\r\n ");
+        QTest::newRow("a run before the first group") << 0 << QByteArray(" \r\n");
+    }
+
+    void lineEndsInTheHeaderReadLikeSpaces()
+    {
+        QFETCH(int, lineBreakEvery);
+        QFETCH(QByteArray, extraRun);
+
+        RecordFixture fixture;
+        for (int k = 0; k < int(fixture.header.size()); ++k)
+            fixture.header[k] = quint8(k * 37 + 11);
+        const auto plain = scanHeader(fixture.text());
+        QVERIFY(plain);
+        QCOMPARE(*plain, fixture.header);
+
+        fixture.lineBreakEvery = lineBreakEvery;
+        QByteArray text = fixture.text();
+        const int group = lineBreakEvery == 0 ? 0 : 50;
+        const qsizetype at = 4 + 3 * group + (lineBreakEvery == 0 ? 0 : group / lineBreakEvery);
+        text.insert(at, extraRun);
+        // The padding before the points absorbs the run, so the points stay at their place.
+        QCOMPARE(text.mid(PointsStart, extraRun.size()), QByteArray(extraRun.size(), ' '));
+        text.remove(PointsStart, extraRun.size());
+        const auto broken = scanHeader(text);
+        QVERIFY(broken);
+        QCOMPARE(*broken, fixture.header);
+        QVERIFY(decodeSatRecord(text));
+    }
+
+    void malformedRecordsAreRejected_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray valid = RecordFixture().text();
+        const qsizetype header10 = 4 + 3 * 10;
+        const qsizetype point5 = PointsStart + 10 * 5;
+
+        QTest::newRow("a header group that is no number") << QByteArray(valid).replace(header10, 2, "G0");
+        QTest::newRow("a zero byte in the header") << QByteArray(valid).replace(header10, 1, QByteArray(1, '\0'));
+        QTest::newRow("a point that is no number") << QByteArray(valid).replace(point5, 3, "x 5");
+        QTest::newRow("a point without its second value")
+                << QByteArray(valid).left(PointsStart + 10 * 247) + "1000      ";
+        QTest::newRow("a point value beyond 32 bits")
+                << QByteArray(valid).replace(point5, 10, "2147483648 0").left(RecordLength);
+        QTest::newRow("a level beyond 32 bits")
+                << QByteArray(valid).replace(point5, 10, "0 -2147483649").left(RecordLength);
+        QTest::newRow("only line ends") << QByteArray("\r\n").repeated(RecordLength / 2 + 1).left(RecordLength);
+        QTest::newRow("short inside the header") << valid.left(200);
+        QTest::newRow("short inside the points") << valid.left(2000);
+        QTest::newRow("short by the last point") << valid.left(PointsStart + 10 * 247);
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void malformedRecordsAreRejected()
+    {
+        QFETCH(QByteArray, text);
+        const ExactCopy copy(text);
+        QVERIFY(!decodeSatRecord(copy.view()));
+        QVERIFY(!decodeTvRecord(copy.view()));
+    }
+
+    void validRecordEdgesAreAccepted_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray valid = RecordFixture().text();
+        QTest::newRow("the layout") << valid;
+        QTest::newRow("the last point ends the text") << valid.left(PointsStart + 10 * 247 + 7);
+        QTest::newRow("32-bit extremes")
+                << QByteArray(valid).replace(PointsStart, 20, "-2147483648 2147483647 ");
+    }
+
+    void validRecordEdgesAreAccepted()
+    {
+        QFETCH(QByteArray, text);
+        const ExactCopy copy(text);
+        QVERIFY(decodeSatRecord(copy.view()));
+        QVERIFY(decodeTvRecord(copy.view()));
+    }
+
+    void recordCommandHasTwoDigits()
+    {
+        QCOMPARE(recordCommand(7), QByteArray("MS07"));
+        QCOMPARE(recordCommand(0), QByteArray("MS00"));
+        QCOMPARE(recordCommand(99), QByteArray("MS99"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRecord)
+#include "tst_record.moc"
