@@ -21,6 +21,13 @@ constexpr int kMinZoomPixels = 5;
 constexpr double kAutoRangeMargin = 0.025;
 const QString kSvgMime = QStringLiteral("image/svg+xml");
 
+// QRect::normalized() shifts swapped edges by a pixel; a band needs both corners exactly.
+QRect spannedRect(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 bool hasVisibleText(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
@@ -522,7 +529,7 @@ void Tsp_XYPlot::paintEvent(QPaintEvent *)
     if (m_gesture == Gesture::RubberBand && m_lastPos != m_pressPos) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(m_pressPos, m_lastPos).normalized());
+        p.drawRect(spannedRect(m_pressPos, m_lastPos));
     }
 }
 
@@ -725,7 +732,7 @@ void Tsp_XYPlot::finishGesture(const QPoint &pos)
         return;
 
     const Layout layout = layoutFor(rect());
-    const QRect band = QRect(m_pressPos, pos).normalized() & layout.field;
+    const QRect band = spannedRect(m_pressPos, pos) & layout.field;
     if (band.width() < kMinZoomPixels || band.height() < kMinZoomPixels)
         return;
     saveRangesOnce();

@@ -1,0 +1,359 @@
+#include "chart/axismap.h"
+#include "chart/labelformat.h"
+#include "chart/ticks.h"
+#include "chart/xyplot.h"
+
+#include <QtTest>
+
+namespace {
+struct Range
+{
+    double min;
+    double max;
+};
+
+Range rangeOf(Tsp_Axis *axis)
+{
+    return {axis->fMin(), axis->fMax()};
+}
+
+bool sameRange(Tsp_Axis *axis, Range r)
+{
+    return qFuzzyCompare(axis->fMin(), r.min) && qFuzzyCompare(axis->fMax(), r.max);
+}
+
+// A plot with fixed 0..100 axes, the left one reversed, shown at a known size.
+class PlotFixture
+{
+public:
+    PlotFixture()
+    {
+        plot.resize(400, 300);
+        for (Tsp_Axis *axis : {plot.LeftAxis(), plot.BottomAxis(), plot.RightAxis(), plot.TopAxis()})
+            axis->setMinMax(0, 100);
+        plot.LeftAxis()->setSFlags(Tsp_Axis::Vertical | Tsp_Axis::Inversed);
+        plot.RightAxis()->setSFlags(Tsp_Axis::Vertical | Tsp_Axis::NoTicksLabel
+                                    | Tsp_Axis::OuterSide);
+        plot.TopAxis()->setSFlags(Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide);
+        plot.setPanCursor(Qt::SizeAllCursor);
+        plot.show();
+    }
+
+    // Value of a pixel column on the bottom axis and of a pixel row on the left axis.
+    double xValue(int x) { return plot.axisMap(plot.BottomAxis()).toValue(x); }
+    double yValue(int y) { return plot.axisMap(plot.LeftAxis()).toValue(y); }
+
+    QPoint inField(double fx, double fy)
+    {
+        const QRect f = plot.fieldRect();
+        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
+    }
+
+    void drag(Qt::KeyboardModifiers keys, QPoint from, QPoint to)
+    {
+        QTest::mousePress(&plot, Qt::LeftButton, keys, from);
+        QTest::mouseMove(&plot, (from + to) / 2);
+        QTest::mouseMove(&plot, to);
+        QTest::mouseRelease(&plot, Qt::LeftButton, keys, to);
+    }
+
+    Tsp_XYPlot plot;
+};
+}
+
+class TestChart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void labelPicture_data();
+    void labelPicture();
+    void tickPlacement_data();
+    void tickPlacement();
+    void evenTicksHaveNoLabels();
+    void axisMapWithReversedEnds();
+    void plotMapsReversedAxes();
+    void automaticRangeFollowsPoints();
+    void rubberBandZoomsBothDirections();
+    void tinyRubberBandChangesNothing();
+    void panShiftsRangesWithPanCursor();
+    void restoreReturnsToFirstSavedRanges();
+    void secondRestoreDoesNothing();
+    void newPointsDuringGestureKeepIt();
+    void clickNeedsReleaseOverChart();
+};
+
+void TestChart::labelPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("integer part in full") << "##.#" << 1000.0 << "1000";
+    QTest::newRow("one decimal") << "##.#" << 9.2 << "9.2";
+    QTest::newRow("zero decimal dropped") << "##.#" << 12.0 << "12";
+    QTest::newRow("rounded to the picture") << "##.#" << 9.26 << "9.3";
+    QTest::newRow("no integer digit required") << "##.#" << 0.5 << ".5";
+    QTest::newRow("zero with required digit") << "###0.##" << 0.0 << "0";
+    QTest::newRow("two decimals") << "###0.##" << 12.25 << "12.25";
+    QTest::newRow("trailing zero dropped") << "###0.##" << 12.5 << "12.5";
+    QTest::newRow("rounding carries") << "###0.##" << 12.999 << "13";
+    QTest::newRow("leading zero required") << "###0.##" << 0.75 << "0.75";
+    QTest::newRow("negative") << "###0.##" << -3.1 << "-3.1";
+    QTest::newRow("negative rounding to zero") << "###0.##" << -0.001 << "0";
+    QTest::newRow("level picture") << "###.##" << 45.0 << "45";
+    QTest::newRow("required decimals kept") << "0.00" << 1.5 << "1.50";
+    QTest::newRow("nothing left prints zero") << "##.#" << 0.0 << "0";
+}
+
+void TestChart::labelPicture()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(formatLabel(value, picture), text);
+}
+
+void TestChart::tickPlacement_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("ticks");
+
+    QTest::newRow("TV level axis") << 10.0 << 130.0 << 13 << 10.0 << 10.0 << 13;
+    QTest::newRow("SAT level axis") << 30.0 << 90.0 << 13 << 30.0 << 5.0 << 13;
+    QTest::newRow("start range of the frequency axis") << 0.8 << 9.2 << 17 << 1.0 << 0.5 << 17;
+    QTest::newRow("range given high to low") << 90.0 << 30.0 << 13 << 30.0 << 5.0 << 13;
+    QTest::newRow("satellite band") << 920.0 << 2180.0 << 17 << 1000.0 << 100.0 << 12;
+    QTest::newRow("ends off the grid") << -0.225 << 9.225 << 10 << 0.0 << 1.0 << 10;
+    QTest::newRow("small span") << 0.11 << 0.19 << 5 << 0.12 << 0.02 << 4;
+}
+
+void TestChart::tickPlacement()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, count);
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QFETCH(int, ticks);
+
+    const TickSet set = placeTicks(min, max, count, false, QStringLiteral("###0.##"));
+    QCOMPARE(set.values.size(), ticks);
+    QCOMPARE(set.labels.size(), ticks);
+    for (int i = 0; i < ticks; ++i) {
+        const double expected = first + i * step;
+        QVERIFY2(qAbs(set.values[i] - expected) < step * 1e-6,
+                 qPrintable(QStringLiteral("tick %1 at %2").arg(i).arg(set.values[i])));
+        QCOMPARE(set.labels[i], formatLabel(expected, u"###0.##"));
+    }
+}
+
+void TestChart::evenTicksHaveNoLabels()
+{
+    const TickSet set = placeTicks(0, 10, 5, true, QStringLiteral("###0.##"));
+    QCOMPARE(set.values, (QList<double>{0, 2.5, 5, 7.5, 10}));
+    QVERIFY(set.labels.isEmpty());
+}
+
+void TestChart::axisMapWithReversedEnds()
+{
+    const AxisMap normal(0, 100, 10, 110);
+    const AxisMap reversed(0, 100, 110, 10);
+    QCOMPARE(normal.toPixel(25), 35.0);
+    QCOMPARE(reversed.toPixel(25), 85.0);
+    QCOMPARE(reversed.toValue(85), 25.0);
+    QCOMPARE(normal.toValue(normal.toPixel(-40)), -40.0);
+    QVERIFY(reversed.contains(0) && reversed.contains(100));
+    QVERIFY(!reversed.contains(100.5) && !reversed.contains(-0.5));
+}
+
+void TestChart::plotMapsReversedAxes()
+{
+    PlotFixture fx;
+    const QRect f = fx.plot.fieldRect();
+    QVERIFY(f.width() > 200 && f.height() > 150);
+    const AxisMap left = fx.plot.axisMap(fx.plot.LeftAxis());
+    const AxisMap bottom = fx.plot.axisMap(fx.plot.BottomAxis());
+    QCOMPARE(left.toPixel(0), double(f.top()));
+    QCOMPARE(left.toPixel(100), double(f.bottom()));
+    QCOMPARE(bottom.toPixel(0), double(f.left()));
+    QCOMPARE(bottom.toPixel(100), double(f.right()));
+
+    fx.plot.BottomAxis()->setSFlags(Tsp_Axis::Inversed);
+    const AxisMap swapped = fx.plot.axisMap(fx.plot.BottomAxis());
+    QCOMPARE(swapped.toPixel(0), double(f.right()));
+    QCOMPARE(swapped.toPixel(100), double(f.left()));
+}
+
+void TestChart::automaticRangeFollowsPoints()
+{
+    PlotFixture fx;
+    Tsp_XYLine line;
+    line.setPlot(&fx.plot);
+    fx.plot.BottomAxis()->setSFlags(Tsp_Axis::AutoMin | Tsp_Axis::AutoMax);
+    fx.plot.LeftAxis()->setSFlags(Tsp_Axis::Vertical | Tsp_Axis::AutoMax);
+
+    const double x[] = {450, 47.5, 860, 200};
+    const double y[] = {20, 95, 130, 60};
+    line.AddXYArrays(x, y, 4);
+    Tsp_Axis *bottom = fx.plot.BottomAxis();
+    QVERIFY(bottom->fMin() < 47.5 && bottom->fMin() > 47.5 - 0.1 * (860 - 47.5));
+    QVERIFY(bottom->fMax() > 860 && bottom->fMax() < 860 + 0.1 * (860 - 47.5));
+    QCOMPARE(fx.plot.LeftAxis()->fMin(), 0.0);
+    QVERIFY(fx.plot.LeftAxis()->fMax() > 130 && fx.plot.LeftAxis()->fMax() < 142);
+
+    const double x2[] = {5000};
+    const double y2[] = {10};
+    line.AddXYArrays(x2, y2, 1);
+    QVERIFY(bottom->fMax() > 5000);
+
+    const Range before = rangeOf(bottom);
+    line.Clear();
+    QVERIFY(sameRange(bottom, before));
+}
+
+void TestChart::rubberBandZoomsBothDirections()
+{
+    PlotFixture fx;
+    const QPoint a = fx.inField(0.2, 0.3);
+    const QPoint b = fx.inField(0.6, 0.8);
+    const double x0 = fx.xValue(a.x()), x1 = fx.xValue(b.x());
+    const double y0 = fx.yValue(a.y()), y1 = fx.yValue(b.y());
+    const AxisMap right = fx.plot.axisMap(fx.plot.RightAxis());
+    const double r0 = right.toValue(b.y()), r1 = right.toValue(a.y());
+
+    fx.drag(Qt::ShiftModifier, b, a);
+
+    QVERIFY(sameRange(fx.plot.BottomAxis(), {x0, x1}));
+    QVERIFY(sameRange(fx.plot.TopAxis(), {x0, x1}));
+    QVERIFY(sameRange(fx.plot.LeftAxis(), {y0, y1}));
+    QVERIFY(sameRange(fx.plot.RightAxis(), {r0, r1}));
+    QVERIFY(x0 < x1 && y0 < y1 && r0 < r1);
+    QVERIFY(fx.plot.hasSavedRanges());
+    QCOMPARE(fx.plot.gesture(), Tsp_XYPlot::Gesture::Idle);
+}
+
+void TestChart::tinyRubberBandChangesNothing()
+{
+    PlotFixture fx;
+    const QPoint a = fx.inField(0.5, 0.5);
+    fx.drag(Qt::ShiftModifier, a, a + QPoint(3, 2));
+    fx.drag(Qt::ShiftModifier, a, a + QPoint(150, 2));
+    QVERIFY(sameRange(fx.plot.BottomAxis(), {0, 100}));
+    QVERIFY(sameRange(fx.plot.LeftAxis(), {0, 100}));
+    QVERIFY(!fx.plot.hasSavedRanges());
+}
+
+void TestChart::panShiftsRangesWithPanCursor()
+{
+    PlotFixture fx;
+    const QPoint a = fx.inField(0.5, 0.5);
+    const QPoint b = a + QPoint(40, -30);
+    const double dx = fx.xValue(a.x()) - fx.xValue(b.x());
+    const double dy = fx.yValue(a.y()) - fx.yValue(b.y());
+
+    QTest::mousePress(&fx.plot, Qt::LeftButton, Qt::ControlModifier, a);
+    QCOMPARE(fx.plot.cursor().shape(), Qt::SizeAllCursor);
+    QTest::mouseMove(&fx.plot, a + QPoint(10, -10));
+    QTest::mouseMove(&fx.plot, b);
+    QCOMPARE(fx.plot.cursor().shape(), Qt::SizeAllCursor);
+    QTest::mouseRelease(&fx.plot, Qt::LeftButton, Qt::ControlModifier, b);
+    QCOMPARE(fx.plot.cursor().shape(), Qt::ArrowCursor);
+
+    QVERIFY(sameRange(fx.plot.BottomAxis(), {dx, 100 + dx}));
+    QVERIFY(sameRange(fx.plot.LeftAxis(), {dy, 100 + dy}));
+    QVERIFY(dx < 0 && dy > 0);
+
+    PlotFixture still;
+    const QPoint c = still.inField(0.5, 0.5);
+    QTest::mouseClick(&still.plot, Qt::LeftButton, Qt::ControlModifier, c);
+    QVERIFY(sameRange(still.plot.BottomAxis(), {0, 100}));
+    QVERIFY(!still.plot.hasSavedRanges());
+}
+
+void TestChart::restoreReturnsToFirstSavedRanges()
+{
+    PlotFixture fx;
+    fx.drag(Qt::ShiftModifier, fx.inField(0.1, 0.1), fx.inField(0.5, 0.5));
+    fx.drag(Qt::ShiftModifier, fx.inField(0.2, 0.2), fx.inField(0.7, 0.9));
+    fx.drag(Qt::ControlModifier, fx.inField(0.5, 0.5), fx.inField(0.3, 0.4));
+    QVERIFY(!sameRange(fx.plot.BottomAxis(), {0, 100}));
+
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    for (Tsp_Axis *axis : {fx.plot.LeftAxis(), fx.plot.BottomAxis(), fx.plot.RightAxis(),
+                           fx.plot.TopAxis()})
+        QVERIFY(sameRange(axis, {0, 100}));
+    QVERIFY(!fx.plot.hasSavedRanges());
+}
+
+void TestChart::secondRestoreDoesNothing()
+{
+    PlotFixture fx;
+    fx.drag(Qt::ShiftModifier, fx.inField(0.1, 0.1), fx.inField(0.5, 0.5));
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    fx.plot.BottomAxis()->setMinMax(20, 40);
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    QVERIFY(sameRange(fx.plot.BottomAxis(), {20, 40}));
+
+    PlotFixture fresh;
+    QTest::mouseClick(&fresh.plot, Qt::LeftButton, Qt::ShiftModifier, fresh.inField(0.5, 0.5));
+    QVERIFY(sameRange(fresh.plot.BottomAxis(), {0, 100}));
+}
+
+void TestChart::newPointsDuringGestureKeepIt()
+{
+    PlotFixture fx;
+    Tsp_XYLine line;
+    line.setPlot(&fx.plot);
+    fx.plot.BottomAxis()->setSFlags(Tsp_Axis::AutoMin | Tsp_Axis::AutoMax);
+    const double x[] = {0, 100};
+    const double y[] = {50, 50};
+    line.AddXYArrays(x, y, 2);
+
+    const QPoint a = fx.inField(0.25, 0.25);
+    const QPoint b = fx.inField(0.75, 0.75);
+    QTest::mousePress(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, a);
+    QTest::mouseMove(&fx.plot, b);
+    line.Clear();
+    const double x2[] = {1000, 2000};
+    line.AddXYArrays(x2, y, 2);
+    QCOMPARE(fx.plot.gesture(), Tsp_XYPlot::Gesture::RubberBand);
+    const double x0 = fx.xValue(a.x()), x1 = fx.xValue(b.x());
+    QTest::mouseRelease(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, b);
+
+    QVERIFY(x0 > 1000 && x1 < 2000);
+    QVERIFY(sameRange(fx.plot.BottomAxis(), {x0, x1}));
+}
+
+void TestChart::clickNeedsReleaseOverChart()
+{
+    PlotFixture fx;
+    QSignalSpy clicks(&fx.plot, &Tsp_XYPlot::clicked);
+    QSignalSpy doubles(&fx.plot, &Tsp_XYPlot::doubleClicked);
+    const QPoint a = fx.inField(0.5, 0.5);
+
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, {}, a);
+    QCOMPARE(clicks.size(), 1);
+
+    QTest::mousePress(&fx.plot, Qt::LeftButton, {}, a);
+    QTest::mouseMove(&fx.plot, QPoint(-20, -20));
+    QTest::mouseRelease(&fx.plot, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCOMPARE(clicks.size(), 1);
+
+    QTest::mouseClick(&fx.plot, Qt::RightButton, {}, a);
+    QCOMPARE(clicks.size(), 1);
+
+    // A double click as the window system delivers it: press, release, double click, release.
+    QTest::mousePress(&fx.plot, Qt::LeftButton, {}, a);
+    QTest::mouseRelease(&fx.plot, Qt::LeftButton, {}, a);
+    QTest::mouseDClick(&fx.plot, Qt::LeftButton, {}, a);
+    QTest::mouseRelease(&fx.plot, Qt::LeftButton, {}, a);
+    QCOMPARE(clicks.size(), 2);
+    QCOMPARE(doubles.size(), 1);
+}
+
+QTEST_MAIN(TestChart)
+#include "tst_chart.moc"
