@@ -102,6 +102,10 @@ private slots:
     void contentFaults();
     void servesOverPseudoTerminal();
     void unplugGivesReadErrorAndReplugServesAgain();
+    void faultsOverTheLine_data();
+    void faultsOverTheLine();
+    void lateAnswerFollowsLaterTraffic();
+    void babbleUntilStopped();
     void refusedOpen();
     void pacedOutputTakesLineTime();
     void fixtureMapsPortNumbers();
@@ -449,6 +453,108 @@ void TestSimInstrument::unplugGivesReadErrorAndReplugServesAgain()
     again.write("\r");
     in.clear();
     QTRY_VERIFY_WITH_TIMEOUT((in += again.readAll()).contains('>'), 5000);
+}
+
+void TestSimInstrument::faultsOverTheLine_data()
+{
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("vanishes");
+    Faults f;
+    QTest::newRow("paced record") << f << QByteArray("MS12") << RecordLength << false;
+    f.burstBytes = 20000;
+    QTest::newRow("burst beyond the pty buffer") << f << QByteArray("MS12") << 20000 << false;
+    f = {};
+    f.stopAfterBytes = 100;
+    QTest::newRow("stops short") << f << QByteArray("MS?") << 100 << false;
+    f = {};
+    f.unplugAfterBytes = 1000;
+    QTest::newRow("unplugged after 1000 bytes") << f << QByteArray("MS12") << 1000 << true;
+}
+
+void TestSimInstrument::faultsOverTheLine()
+{
+    QFETCH(Faults, faults);
+    QFETCH(QByteArray, request);
+    QFETCH(int, length);
+    QFETCH(bool, vanishes);
+    Config config;
+    config.paced = true;
+    config.faults = faults;
+    SimulatedInstrument instrument(config);
+    QSerialPort port(instrument.portName());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QVERIFY(port.setFlowControl(QSerialPort::SoftwareControl));
+    bool vanished = false;
+    QByteArray in;
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port, [&](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError) {
+            vanished = true;
+            in += port.readAll();
+            port.close();
+        }
+    });
+
+    port.write(request + "\r");
+    QTRY_VERIFY_WITH_TIMEOUT(vanished || (in += port.readAll()).size() >= request.size() + length, 10000);
+    if (vanishes)
+        QTRY_VERIFY_WITH_TIMEOUT(vanished, 5000);
+    else
+        QTest::qWait(100);
+    if (port.isOpen())
+        in += port.readAll();
+    QCOMPARE(in.size(), request.size() + length);
+    QCOMPARE(in, instrument.sent());
+    QCOMPARE(vanished, vanishes);
+    QCOMPARE(instrument.isPlugged(), !vanishes);
+}
+
+void TestSimInstrument::lateAnswerFollowsLaterTraffic()
+{
+    Config config;
+    config.faults.lateAnswerMs = 1000;
+    config.faults.lateAnswerCount = 1;
+    SimulatedInstrument instrument(config);
+    QSerialPort port(instrument.portName());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QByteArray in;
+
+    port.write("MS?\r");
+    QTRY_COMPARE_WITH_TIMEOUT((in += port.readAll()).size(), 3, 5000);
+    QTest::qWait(200);
+    QCOMPARE(in += port.readAll(), QByteArray("MS?"));
+
+    // The retry is answered at once; the held-back answer comes after it.
+    port.write("MS?\r");
+    QTRY_COMPARE_WITH_TIMEOUT((in += port.readAll()).size(), 6 + DirectoryLength, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT((in += port.readAll()).size(), 6 + 2 * DirectoryLength, 5000);
+    QVERIFY(in.startsWith("MS?MS?\r\n"));
+    QCOMPARE(in.mid(6, DirectoryLength), in.mid(6 + DirectoryLength));
+}
+
+void TestSimInstrument::babbleUntilStopped()
+{
+    SimulatedInstrument instrument;
+    QSerialPort port(instrument.portName());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    instrument.startBabble();
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray in;
+    QTRY_VERIFY_WITH_TIMEOUT((in += port.readAll()).size() >= 2000, 5000);
+    // Never faster than the line allows, with room for a slow start.
+    QVERIFY2(in.size() <= SimulatedInstrument::LineBytesPerSecond * (clock.elapsed() + 100) / 1000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!in.contains('>'));
+    QVERIFY(!in.contains('\x11') && !in.contains('\x13'));
+
+    instrument.stopBabble();
+    QTest::qWait(100);
+    port.readAll();
+    QTest::qWait(200);
+    QCOMPARE(port.bytesAvailable(), 0);
+    QCOMPARE(instrument.received(), QByteArray());
 }
 
 void TestSimInstrument::refusedOpen()

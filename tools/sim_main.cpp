@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -53,9 +52,5 @@ int main(int argc, char **argv)
         instrument.startBabble();
 
     QTextStream(stdout) << instrument.portName() << Qt::endl;
-
-    // A clean exit on SIGTERM and SIGINT closes the pseudo-terminal properly.
-    for (int sig : {SIGINT, SIGTERM})
-        std::signal(sig, [](int) { QCoreApplication::quit(); });
     return app.exec();
 }

@@ -33,6 +33,18 @@ Engine::Engine(const Config &config)
 {
 }
 
+void Engine::setConfig(const Config &config)
+{
+    m_config = config;
+    m_lateAnswers = 0;
+}
+
+void Engine::hangUp()
+{
+    m_line.clear();
+    m_loneCarriageReturns = 0;
+}
+
 Mode Engine::mode(qint64 nowMs)
 {
     if (!switching(nowMs))
@@ -73,7 +85,7 @@ QList<Output> Engine::feed(QByteArrayView input, qint64 nowMs)
     auto flushEcho = [&] {
         if (echo.isEmpty())
             return;
-        out.append({echo + f.extraAfterEcho});
+        out.append({echo + f.extraAfterEcho, 0, !f.extraAfterEcho.isEmpty()});
         echo.clear();
     };
 
@@ -159,7 +171,10 @@ void Engine::respond(QByteArray response, QList<Output> &out)
         o.unplugAfter = true;
     }
     o.bytes = response;
-    o.delayMs = qMax(0, f.lateAnswerMs);
+    if (f.lateAnswerMs > 0 && (f.lateAnswerCount < 0 || m_lateAnswers < f.lateAnswerCount)) {
+        o.delayMs = f.lateAnswerMs;
+        ++m_lateAnswers;
+    }
     out.append(o);
 }
 

@@ -24,8 +24,10 @@ struct Faults
     QByteArray extraAfterEcho;
     // Every echoed character is replaced by another one.
     bool wrongEcho = false;
-    // The response is held back this long after the command ran.
+    // The response is held back this long after the command ran ...
     int lateAnswerMs = 0;
+    // ... for this many responses after the faults were set (negative: all).
+    int lateAnswerCount = -1;
     // Only the first k bytes of the response are sent (negative: all).
     int stopAfterBytes = -1;
     // The line is unplugged after k bytes of the response (negative: never).
@@ -61,7 +63,7 @@ struct Output
     QByteArray bytes;
     // Delay after the input that caused it.
     int delayMs = 0;
-    // Written at once even when the output is paced.
+    // Written at once, in one write, even when the output is paced.
     bool burst = false;
     // The line goes away right after these bytes.
     bool unplugAfter = false;
@@ -77,7 +79,7 @@ public:
     QList<Output> feed(QByteArrayView input, qint64 nowMs);
 
     const Config &config() const { return m_config; }
-    void setConfig(const Config &config) { m_config = config; }
+    void setConfig(const Config &config);
     Faults &faults() { return m_config.faults; }
 
     // The mode in effect at nowMs; a switch takes effect when it has finished.
@@ -85,8 +87,8 @@ public:
     bool switching(qint64 nowMs) const { return nowMs < m_busyUntil; }
     // The line typed so far.
     QByteArray line() const { return m_line; }
-    // Forgets a half-typed line, as when the line goes away.
-    void clearLine() { m_line.clear(); }
+    // Forgets the half-typed line and the probes counted, as after a power cycle.
+    void hangUp();
 
     Memory &memory(Mode mode) { return mode == Mode::Sat ? m_sat : m_tv; }
     void setRecord(Mode mode, int position, const MemoryRecord &record);
@@ -108,6 +110,7 @@ private:
     qint64 m_busyUntil = 0;
     QByteArray m_line;
     int m_loneCarriageReturns = 0;
+    int m_lateAnswers = 0;
 };
 
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int TickMs = 2;
 // Enough for an echo to go out at once when the line was idle.
 constexpr double IdleCredit = 8.0;
+constexpr int UnplugGraceMs = 1000;
 const QByteArray BabblePattern = "BABBLE 0123456789 ";
 
 bool makeRaw(int fd)
@@ -81,6 +83,8 @@ private:
     qint64 lastTick = 0;
     qint64 babbleOffset = 0;
     bool babbling = false;
+    // A scheduled unplug waits until the program has read what was sent.
+    qint64 unplugDeadline = -1;
 };
 
 bool SimulatedInstrument::Worker::plug()
@@ -112,7 +116,7 @@ bool SimulatedInstrument::Worker::plug()
     {
         QMutexLocker lock(&mutex);
         portName = QString::fromLocal8Bit(name);
-        engine.clearLine();
+        engine.hangUp();
     }
     applyHolder();
     return true;
@@ -131,6 +135,7 @@ void SimulatedInstrument::Worker::unplugNow()
     masterFd = slaveFd = -1;
     pending.clear();
     babbling = false;
+    unplugDeadline = -1;
     if (timer)
         timer->stop();
     QMutexLocker lock(&mutex);
@@ -243,6 +248,12 @@ void SimulatedInstrument::Worker::pump()
     if (masterFd < 0)
         return;
     const qint64 t = now();
+    if (unplugDeadline >= 0) {
+        int unread = 0;
+        if (ioctl(slaveFd, FIONREAD, &unread) != 0 || unread == 0 || t >= unplugDeadline)
+            unplugNow();
+        return;
+    }
     const double earned = double(t - lastTick) * LineBytesPerSecond / 1000.0;
     lastTick = t;
     bool paced;
@@ -270,7 +281,9 @@ void SimulatedInstrument::Worker::pump()
         const bool unplug = p.unplugAfter;
         pending.removeFirst();
         if (unplug) {
-            unplugNow();
+            pending.clear();
+            babbling = false;
+            unplugDeadline = t + UnplugGraceMs;
             return;
         }
     }
