@@ -21,11 +21,11 @@ QPixmap drawBanner(qreal dpr)
 
     // A stylised spectrum across the right half: a noise floor with carriers.
     QPainterPath trace;
-    const int left = 170;
+    const int left = 186;
     trace.moveTo(left, 42);
     const int peaks[] = {40, 38, 41, 22, 12, 24, 39, 40, 37, 18, 10, 20, 38, 41, 39, 30, 16, 31, 40, 42};
     for (int i = 0; i < int(std::size(peaks)); ++i)
-        trace.lineTo(left + 4 + i * 9, peaks[i]);
+        trace.lineTo(left + 4 + i * 8, peaks[i]);
     p.setPen(QPen(QColor(0x6e, 0xe0, 0x6e), 1.6));
     p.drawPath(trace);
     p.setPen(QPen(QColor(0xff, 0x50, 0x50), 1));
@@ -42,7 +42,7 @@ QPixmap drawBanner(qreal dpr)
     sub.setItalic(true);
     p.setFont(sub);
     p.setPen(QColor(0xf0, 0xb0, 0x30));
-    p.drawText(QRect(12, 30, 170, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Color  spectrum memory"));
+    p.drawText(QRect(12, 30, 170, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Color"));
     return pixmap;
 }
 

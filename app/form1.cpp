@@ -24,10 +24,24 @@ namespace {
 QFont pixelFont(int pixels, bool bold = false, bool italic = false)
 {
     QFont f = QApplication::font();
+    // Families close in width to the one the layout was drawn for come first.
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), f.family()});
     f.setPixelSize(pixels);
     f.setBold(bold);
     f.setItalic(italic);
     return f;
+}
+
+// Labels keep their designed boxes; where the fonts at hand run wider, the text
+// gets smaller until it fits instead of being cut off.
+void fitText(QLabel *label)
+{
+    QFont f = label->font();
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(label->text()) > label->width()) {
+        f.setPixelSize(f.pixelSize() - 1);
+        label->setFont(f);
+    }
 }
 
 QFrame *silverPanel(QWidget *parent)
@@ -85,6 +99,7 @@ void TForm1::buildWindow()
     Label1 = new QLabel(QStringLiteral("Instrumentmode:"), Panel1);
     Label1->setGeometry(40, 72, 137, 20);
     Label1->setFont(pixelFont(16, true));
+    fitText(Label1);
     Label2 = new QLabel(Panel1);
     Label2->setGeometry(187, 72, 6, 20);
     Label2->setFont(pixelFont(16, true));
@@ -99,6 +114,7 @@ void TForm1::buildWindow()
     Label5 = new QLabel(QStringLiteral("Select a memoryposition to view."), Panel1);
     Label5->setGeometry(8, 128, 235, 16);
     Label5->setFont(pixelFont(15, true, true));
+    fitText(Label5);
 
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setEditable(true);

@@ -1,27 +1,9 @@
-#include "app/banner.h"
-#include "app/form1.h"
-#include "windows/form2.h"
-#include "windows/form4.h"
+#include "app/program.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
-    QApplication::setDesktopFileName(QStringLiteral("quorvan-color"));
-    QApplication::setWindowIcon(applicationIcon());
-
-    TForm1 form1;
-    form1.FormCreate();
-    TForm2 form2(form1.sp_XYLine1);
-    TForm4 form4;
-    // Closing the main window ends the program, whatever else is open.
-    form2.setAttribute(Qt::WA_QuitOnClose, false);
-    form4.setAttribute(Qt::WA_QuitOnClose, false);
-    form4.setMainWindow(&form1);
-    form1.setChartWindows(&form2, &form4);
-
-    app.exec();
-    return 0;
+    return runProgram(app);
 }

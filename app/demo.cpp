@@ -1,0 +1,25 @@
+// The program with a simulated meter on a pseudo-terminal as its only serial
+// port, for trying it without the instrument at hand. The simulator answers
+// the search, switches modes and serves a directory and records in both modes.
+#include "app/program.h"
+#include "serial/porttable.h"
+#include "tools/siminstrument/simulatedinstrument.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    sim::Config config;
+    config.paced = true;
+    sim::SimulatedInstrument instrument(config);
+    if (instrument.portName().isEmpty()) {
+        std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
+        return 1;
+    }
+    serial::setPortTableForTesting([&instrument](int n) { return n == 1 ? instrument.portName() : QString(); });
+    std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
+    std::fflush(stdout);
+    return runProgram(app);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class QApplication;
+class TForm1;
+class TForm2;
+class TForm4;
+
+// Sets up the application, creates the three windows in their order (the main
+// window runs its first search before the other two exist), runs the event
+// loop until the main window is closed and returns the exit code, always 0.
+// `started`, if given, runs once the windows exist, before the event loop.
+using ProgramStarted = std::function<void(TForm1 &, TForm2 &, TForm4 &)>;
+int runProgram(QApplication &app, const ProgramStarted &started = {});
