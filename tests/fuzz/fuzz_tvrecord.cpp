@@ -1,0 +1,39 @@
+#include "reference.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 10000)
+        return -1;
+    // An exactly sized heap copy, so that AddressSanitizer sees any read past the end.
+    const std::unique_ptr<char[]> exact(new char[size]);
+    if (size > 0)
+        std::memcpy(exact.get(), data, size);
+    const QByteArrayView view(exact.get(), qsizetype(size));
+    const std::string text(exact.get(), size);
+
+    const auto header = protocol::scanHeader(view);
+    if (header != reference::scanHeader(text))
+        std::abort();
+    const auto points = protocol::scanPoints(view);
+    const auto expectedPoints = reference::scanPoints(text);
+    if (points.has_value() != expectedPoints.has_value()
+        || (points && !reference::samePoints(*points, *expectedPoints)))
+        std::abort();
+
+    const auto record = protocol::decodeTvRecord(view);
+    if (record.has_value() != (header && points))
+        std::abort();
+    if (record) {
+        // The caption is made for the sanitizers' sake: any field value must format.
+        protocol::tvCaption(7, *record);
+        for (int i = 0; i < protocol::PointCount; ++i) {
+            if (!(record->LevelValues[i] - record->Atten <= 80.0))
+                std::abort();
+        }
+    }
+    return 0;
+}
