@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -87,9 +86,6 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     Panel2->resize(481, Panel2->height());
 
     sp_XYPlotSpec = new Tsp_XYPlot(Panel2);
-    auto *chartLayout = new QVBoxLayout(Panel2);
-    chartLayout->setContentsMargins(1, 1, 1, 1);
-    chartLayout->addWidget(sp_XYPlotSpec);
     sp_XYPlotSpec->setColor(Qt::white);
     sp_XYPlotSpec->setFieldColor(Qt::white);
     sp_XYPlotSpec->setFont(sansPixels(11, true));
@@ -202,6 +198,9 @@ void TForm2::layoutPanels()
     const int height = client->height();
     const int chartWidth = Panel2->width();
     Panel2->setGeometry(0, 0, chartWidth, height);
+    const QRect inside = Panel2->contentsRect();
+    sp_XYPlotSpec->setGeometry(inside.x(), inside.y(), std::max(0, inside.width()),
+                               std::max(0, inside.height()));
     ScrollBar1->setGeometry(chartWidth, 0, 17, height);
     Panel1->setGeometry(client->width() - 100, 0, 100, height);
 }

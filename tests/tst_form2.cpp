@@ -1,0 +1,372 @@
+#include "chart/xyplot.h"
+#include "windows/form2.h"
+#include "windows/messagebox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFrame>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+// A SAT trace as a record gives it: levels as X, frequencies as Y.
+void loadTrace(Tsp_XYLine &trace, double firstFreq, double step, int count = 248)
+{
+    std::vector<double> levels(static_cast<size_t>(count)), freqs(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        freqs[size_t(i)] = firstFreq + i * step;
+        levels[size_t(i)] = 55 + 15 * std::sin(i / 12.0);
+    }
+    trace.Clear();
+    trace.AddXYArrays(levels.data(), freqs.data(), count);
+}
+
+QImage render(Tsp_XYPlot *plot)
+{
+    QImage image(plot->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    plot->paint(painter, plot->rect());
+    return image;
+}
+
+// Rows of the field where most pixels have the given colour.
+QList<int> rowsOf(const QImage &image, const QRect &field, QColor colour)
+{
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        int hits = 0;
+        for (int x = field.left(); x <= field.right(); ++x)
+            hits += image.pixelColor(x, y) == colour;
+        if (hits > field.width() / 2)
+            rows.append(y);
+    }
+    return rows;
+}
+
+int countColour(const QImage &image, const QRect &area, QColor colour)
+{
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            hits += image.pixelColor(x, y) == colour;
+    return hits;
+}
+
+struct Form2Fixture
+{
+    Form2Fixture()
+    {
+        setMessageBoxHook([this](const QString &text, const QString &caption) {
+            messages.append(text);
+            captions.append(caption);
+        });
+        form = std::make_unique<TForm2>(trace);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    ~Form2Fixture() { setMessageBoxHook({}); }
+
+    Tsp_XYPlot *chart() const { return form->sp_XYPlotSpec; }
+
+    Tsp_XYLine trace;
+    std::unique_ptr<TForm2> form;
+    QStringList messages;
+    QStringList captions;
+};
+}
+
+class TestForm2 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scrollBarWithEmptyTrace();
+    void scrollBarReadouts_data();
+    void scrollBarReadouts();
+    void gridToggle();
+    void thickToggle();
+    void cursorToggle();
+    void helpText();
+    void formResize_data();
+    void formResize();
+    void markerLineInRenderedImage();
+    void copyPutsSvgWithTraceAndCaption();
+    void newRecordAfterZoomKeepsLevelAxis();
+    void setFocusShowsClosedWindow();
+};
+
+void TestForm2::scrollBarWithEmptyTrace()
+{
+    Form2Fixture fx;
+    QScrollBar *bar = fx.form->ScrollBar1;
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 10000);
+    QCOMPARE(bar->value(), 10);
+
+    bar->setValue(400);
+    QCOMPARE(fx.form->sp_LineMarker1->Position(), 11500.0);
+    QCOMPARE(fx.form->Label8->text(), QStringLiteral("Label8"));
+    QCOMPARE(fx.form->Label9->text(), QStringLiteral("00.0 dBuV"));
+
+    loadTrace(fx.trace, 1000, 10, 3);
+    bar->setValue(2);
+    QCOMPARE(fx.form->sp_LineMarker1->Position(), 1020.0);
+    bar->setValue(3);
+    QCOMPARE(fx.form->sp_LineMarker1->Position(), 1020.0);
+    QCOMPARE(fx.form->Label8->text(), QStringLiteral("1020MHz"));
+
+    fx.trace.Clear();
+    bar->setValue(1);
+    QCOMPARE(fx.form->sp_LineMarker1->Position(), 1020.0);
+}
+
+void TestForm2::scrollBarReadouts_data()
+{
+    QTest::addColumn<double>("freq");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QString>("label8");
+    QTest::addColumn<QString>("label9");
+
+    QTest::newRow("typical") << 1234.0 << 45.3 << "1234MHz" << "45.3 dBuV ";
+    QTest::newRow("fraction truncated") << 1234.9 << 8.0 << "1234MHz" << "8.0 dBuV ";
+    QTest::newRow("negative level") << 950.0 << -5.0 << "950MHz" << "-5.0 dBuV ";
+    QTest::newRow("negative frequency") << -1.0 << 60.04 << "-1MHz" << "60.0 dBuV ";
+    QTest::newRow("negative toward zero") << -1.7 << 99.96 << "-1MHz" << "100.0 dBuV ";
+}
+
+void TestForm2::scrollBarReadouts()
+{
+    QFETCH(double, freq);
+    QFETCH(double, level);
+    QFETCH(QString, label8);
+    QFETCH(QString, label9);
+
+    Form2Fixture fx;
+    const double levels[] = {50, level, 70};
+    const double freqs[] = {freq - 10, freq, freq + 10};
+    fx.trace.AddXYArrays(levels, freqs, 3);
+    fx.form->ScrollBar1->setValue(1);
+    QCOMPARE(fx.form->sp_LineMarker1->Position(), freq);
+    QCOMPARE(fx.form->Label8->text(), label8);
+    QCOMPARE(fx.form->Label9->text(), label9);
+}
+
+void TestForm2::gridToggle()
+{
+    Form2Fixture fx;
+    loadTrace(fx.trace, 950, 5);
+    const QRect field = fx.chart()->fieldRect();
+    QCOMPARE(countColour(render(fx.chart()), field, Qt::cyan), 0);
+
+    fx.form->Grid1->trigger();
+    QVERIFY(fx.form->Grid1->isChecked());
+    QVERIFY(fx.chart()->LeftAxis()->GridAttr().Visible);
+    QVERIFY(fx.chart()->BottomAxis()->GridAttr().Visible);
+    const QImage grid = render(fx.chart());
+    QVERIFY(!rowsOf(grid, field, Qt::cyan).isEmpty());
+    // Vertical lines at the level ticks: a column of aqua in the field.
+    const int column = qRound(fx.chart()->axisMap(fx.chart()->BottomAxis()).toPixel(60));
+    QVERIFY(countColour(grid, QRect(column, field.top(), 1, field.height()), Qt::cyan)
+            > field.height() / 2);
+
+    fx.form->Grid1->trigger();
+    QVERIFY(!fx.form->Grid1->isChecked());
+    QVERIFY(!fx.chart()->LeftAxis()->GridAttr().Visible);
+    QCOMPARE(countColour(render(fx.chart()), field, Qt::cyan), 0);
+}
+
+void TestForm2::thickToggle()
+{
+    Form2Fixture fx;
+    loadTrace(fx.trace, 950, 5);
+    const QRect field = fx.chart()->fieldRect();
+    const int thin = countColour(render(fx.chart()), field, Qt::black);
+
+    fx.form->Thick1->trigger();
+    QVERIFY(fx.form->Thick1->isChecked());
+    QCOMPARE(fx.trace.LineAttr().Width, 2);
+    const int thick = countColour(render(fx.chart()), field, Qt::black);
+    QVERIFY2(thick > thin * 3 / 2, qPrintable(QStringLiteral("%1 vs %2").arg(thick).arg(thin)));
+
+    fx.form->Thick1->trigger();
+    QVERIFY(!fx.form->Thick1->isChecked());
+    QCOMPARE(fx.trace.LineAttr().Width, 1);
+}
+
+void TestForm2::cursorToggle()
+{
+    Form2Fixture fx;
+    TForm2 &f = *fx.form;
+    f.sp_LineMarker1->setPosition(1200);
+
+    f.Cursor1->trigger();
+    QVERIFY(!f.Cursor1->isChecked());
+    QVERIFY(!f.sp_LineMarker1->Visible());
+    QVERIFY(!f.ScrollBar1->isEnabled());
+    for (QLabel *label : {f.Label7, f.Label8, f.Label9})
+        QVERIFY(!label->isVisible());
+    for (QLabel *label : {f.Label1, f.Label2, f.Label3, f.Label4, f.Label5, f.Label6})
+        QVERIFY(label->isVisible());
+
+    f.Cursor1->trigger();
+    QVERIFY(f.Cursor1->isChecked());
+    QVERIFY(f.sp_LineMarker1->Visible());
+    QVERIFY(f.ScrollBar1->isEnabled());
+    for (QLabel *label : {f.Label7, f.Label8, f.Label9})
+        QVERIFY(label->isVisible());
+    QCOMPARE(f.sp_LineMarker1->Position(), 1200.0);
+}
+
+void TestForm2::helpText()
+{
+    Form2Fixture fx;
+    fx.form->Help1->trigger();
+    QCOMPARE(fx.messages.size(), 1);
+    QCOMPARE(fx.captions.first(), QStringLiteral("QuorvanColor"));
+    const QString text = fx.messages.first();
+    QCOMPARE(text.size(), 240);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines.last().isEmpty());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(lines[i].size(), 58);
+    QCOMPARE(lines[0].trimmed(), QStringLiteral("Press SHIFT and select an area to zoom with the mouse."));
+    QCOMPARE(lines[3].trimmed(), QStringLiteral("Doubble-click to copy picture to clipboard."));
+    QVERIFY(lines[1].endsWith(QString(23, u' ')) && !lines[1].endsWith(QString(24, u' ')));
+}
+
+void TestForm2::formResize_data()
+{
+    QTest::addColumn<int>("outerWidth");
+    QTest::addColumn<int>("panelWidth");
+    QTest::newRow("800") << 800 << 670;
+    QTest::newRow("design") << 610 << 480;
+    QTest::newRow("narrower than 130") << 100 << 0;
+}
+
+void TestForm2::formResize()
+{
+    QFETCH(int, outerWidth);
+    QFETCH(int, panelWidth);
+
+    Form2Fixture fx;
+    TForm2 &f = *fx.form;
+    const int frame = f.frameGeometry().width() - f.width();
+    f.resize(outerWidth - frame, 500);
+    QTRY_COMPARE(f.frameGeometry().width(), outerWidth);
+    QCOMPARE(f.Panel2->width(), panelWidth);
+    QCOMPARE(f.ScrollBar1->x(), f.Panel2->x() + panelWidth);
+    QCOMPARE(f.Panel1->width(), 100);
+    QCOMPARE(f.Panel1->geometry().right(), f.centralWidget()->width() - 1);
+    QCOMPARE(f.sp_XYPlotSpec->width(), std::max(0, panelWidth - 2));
+    loadTrace(fx.trace, 950, 5);
+    f.repaint();
+}
+
+void TestForm2::markerLineInRenderedImage()
+{
+    Form2Fixture fx;
+    loadTrace(fx.trace, 950, 5);
+    Tsp_XYPlot *chart = fx.chart();
+    Tsp_Axis *left = chart->LeftAxis();
+    const QRect field = chart->fieldRect();
+    const QColor red(Qt::red);
+
+    // The frequency axis runs reversed: its minimum is the field's top row.
+    auto expectedRow = [&](double freq) {
+        return qRound(field.top()
+                      + (freq - left->fMin()) / (left->fMax() - left->fMin()) * (field.height() - 1));
+    };
+
+    fx.form->sp_LineMarker1->setPosition(1500);
+    QCOMPARE(rowsOf(render(chart), field, red), QList<int>{expectedRow(1500)});
+    QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(1500)});
+
+    fx.form->sp_LineMarker1->setPosition(2000);
+    QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(2000)});
+
+    fx.form->sp_LineMarker1->setPosition(11500);
+    QCOMPARE(countColour(render(chart), chart->rect(), red), 0);
+    QCOMPARE(countColour(chart->bufferedImage(), chart->rect(), red), 0);
+}
+
+void TestForm2::copyPutsSvgWithTraceAndCaption()
+{
+    Form2Fixture fx;
+    loadTrace(fx.trace, 950, 5);
+    const QString caption = QStringLiteral("Memory:05            Astra            LNB:13V");
+    fx.chart()->TopAxis()->setCaption(caption);
+    QGuiApplication::clipboard()->setText(QStringLiteral("earlier contents"));
+
+    fx.form->Copy1->trigger();
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("Graph is copied to clipboard...")});
+    QVERIFY(fx.captions.first().isEmpty());
+
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QVERIFY(!mime->hasText());
+    QVERIFY(mime->hasImage());
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    QCOMPARE(image.size(), fx.chart()->size() * fx.chart()->devicePixelRatioF());
+    const QString svg = QString::fromUtf8(mime->data(QStringLiteral("image/svg+xml")));
+    QVERIFY(svg.contains(caption));
+    const QRegularExpression polyline(QStringLiteral("<polyline[^>]*points=\"([^\"]*)\""));
+    qsizetype longest = 0;
+    for (const QRegularExpressionMatch &line : polyline.globalMatch(svg))
+        longest = std::max(longest, line.captured(1).split(u' ', Qt::SkipEmptyParts).size());
+    QCOMPARE(longest, qsizetype(248));
+
+    QTest::mouseDClick(fx.chart(), Qt::LeftButton, {}, fx.chart()->rect().center());
+    QTest::mouseRelease(fx.chart(), Qt::LeftButton, {}, fx.chart()->rect().center());
+    QCOMPARE(fx.messages.size(), 2);
+    QCOMPARE(fx.messages.last(), QStringLiteral("Graph is copied to clipboard..."));
+}
+
+void TestForm2::newRecordAfterZoomKeepsLevelAxis()
+{
+    Form2Fixture fx;
+    Tsp_XYPlot *chart = fx.chart();
+    loadTrace(fx.trace, 950, 5);
+    const double firstMin = chart->LeftAxis()->fMin(), firstMax = chart->LeftAxis()->fMax();
+    QVERIFY(firstMin < 950 && firstMax > 950 + 247 * 5);
+
+    const QRect field = chart->fieldRect();
+    const QPoint a = field.topLeft() + QPoint(field.width() / 4, field.height() / 4);
+    const QPoint b = field.center();
+    QTest::mousePress(chart, Qt::LeftButton, Qt::ShiftModifier, a);
+    QTest::mouseMove(chart, b);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::ShiftModifier, b);
+    const double levelMin = chart->BottomAxis()->fMin(), levelMax = chart->BottomAxis()->fMax();
+    QVERIFY(levelMin > 30 && levelMax < 90);
+
+    loadTrace(fx.trace, 10700, 4);
+    QVERIFY(chart->LeftAxis()->fMin() < 10700 && chart->LeftAxis()->fMin() > 10600);
+    QVERIFY(chart->LeftAxis()->fMax() > 10700 + 247 * 4);
+    QCOMPARE(chart->BottomAxis()->fMin(), levelMin);
+    QCOMPARE(chart->BottomAxis()->fMax(), levelMax);
+
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::ShiftModifier, b);
+    QCOMPARE(chart->BottomAxis()->fMin(), 30.0);
+    QCOMPARE(chart->BottomAxis()->fMax(), 90.0);
+    QCOMPARE(chart->LeftAxis()->fMin(), firstMin);
+    QCOMPARE(chart->LeftAxis()->fMax(), firstMax);
+}
+
+void TestForm2::setFocusShowsClosedWindow()
+{
+    Form2Fixture fx;
+    fx.form->close();
+    QVERIFY(!fx.form->isVisible());
+    fx.form->SetFocus();
+    QVERIFY(fx.form->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
+}
+
+QTEST_MAIN(TestForm2)
+#include "tst_form2.moc"
