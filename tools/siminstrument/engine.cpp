@@ -150,6 +150,7 @@ void Engine::run(const QByteArray &command, qint64 nowMs, QList<Output> &out)
         respond(text, out);
         return;
     }
+    // Anything else is refused with a short mark.
     out.append({"\r\n?"});
 }
 
