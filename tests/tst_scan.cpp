@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("32-bit edges") << QByteArray("2147483647 2147483648 -2147483648 -2147483649 FFFFFFFF 100000000");
         QTest::newRow("beyond 64 bits") << QByteArray("FFFFFFFFFFFFFFFF 10000000000000001 -FFFFFFFFFFFFFFFFF 99999999999999999999999");
         QTest::newRow("negative hex") << QByteArray("-FFFFFFFF -80000000 -1a");
-        QTest::newRow("zero byte inside") << QByteArray("12\0" "34 \0 5 -\0" "6", 15);
+        QTest::newRow("zero byte inside") << QByteArrayLiteral("12\0" "34 \0 5 -\0" "6");
         QTest::newRow("high bytes") << QByteArray("\xa0" "5 \x85" "6 \xff");
         QTest::newRow("pairs") << QByteArray("950 350 x 5 12\r\n 13 7x8 9");
     }
