@@ -1,0 +1,179 @@
+#include "chart/xyplot.h"
+#include "windows/form4.h"
+#include "windows/messagebox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QMimeData>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kCopied = QStringLiteral("Graph is copied to clipboard...");
+
+struct Form4Fixture
+{
+    Form4Fixture()
+    {
+        setMessageBoxHook([this](const QString &text, const QString &) {
+            messages.append(text);
+            if (onMessage)
+                onMessage();
+        });
+        form = std::make_unique<TForm4>();
+        const double freqs[] = {48.25, 175.25, 471.25, 855.25};
+        const double levels[] = {60, 75, 52, 40};
+        form->sp_XYLine1->AddXYArrays(freqs, levels, 4);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    ~Form4Fixture() { setMessageBoxHook({}); }
+
+    Tsp_XYPlot *chart() const { return form->sp_XYPlotSpec1; }
+    QPoint inField(double fx, double fy) const
+    {
+        const QRect f = chart()->fieldRect();
+        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
+    }
+    void shiftDrag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(chart(), Qt::LeftButton, Qt::ShiftModifier, from);
+        QTest::mouseMove(chart(), to);
+        QTest::mouseRelease(chart(), Qt::LeftButton, Qt::ShiftModifier, to);
+    }
+
+    std::unique_ptr<TForm4> form;
+    QStringList messages;
+    std::function<void()> onMessage;
+};
+
+bool clipboardHoldsSvg()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    return mime && mime->hasFormat(QStringLiteral("image/svg+xml"));
+}
+}
+
+class TestForm4 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clickAndMenuCopy();
+    void dragEndingOverChartCopiesBeforeZoom();
+    void dragEndingOutsideZoomsWithoutCopy();
+    void restoreClickCopiesFirst();
+    void doubleClickCopiesOnce();
+    void chartKeepsItsSizeOnResize();
+    void mainWithForm1DisabledOrEnabled();
+};
+
+void TestForm4::clickAndMenuCopy()
+{
+    Form4Fixture fx;
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(fx.chart(), Qt::LeftButton, {}, fx.inField(0.5, 0.5));
+    QCOMPARE(fx.messages, QStringList{kCopied});
+    QVERIFY(clipboardHoldsSvg());
+
+    QGuiApplication::clipboard()->clear();
+    fx.form->Copy1->trigger();
+    QCOMPARE(fx.messages, (QStringList{kCopied, kCopied}));
+    QVERIFY(clipboardHoldsSvg());
+}
+
+void TestForm4::dragEndingOverChartCopiesBeforeZoom()
+{
+    Form4Fixture fx;
+    Tsp_Axis *level = fx.chart()->LeftAxis();
+    QVector<double> levelMaxAtCopy;
+    QString svgAtCopy;
+    fx.onMessage = [&] {
+        levelMaxAtCopy.append(level->fMax());
+        svgAtCopy = QString::fromUtf8(
+                QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml")));
+    };
+
+    fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
+
+    QCOMPARE(fx.messages, QStringList{kCopied});
+    QCOMPARE(levelMaxAtCopy, QVector<double>{130.0});
+    QVERIFY(svgAtCopy.contains(QStringLiteral(">130<")));
+    QVERIFY(level->fMax() < 130 && level->fMin() > 10);
+}
+
+void TestForm4::dragEndingOutsideZoomsWithoutCopy()
+{
+    Form4Fixture fx;
+    const double freqMin = fx.chart()->BottomAxis()->fMin();
+    fx.shiftDrag(fx.inField(0.3, 0.3), QPoint(fx.chart()->width() + 40, fx.chart()->height() + 40));
+    QVERIFY(fx.messages.isEmpty());
+    QVERIFY(fx.chart()->BottomAxis()->fMin() > freqMin);
+    QVERIFY(fx.chart()->LeftAxis()->fMax() < 130);
+}
+
+void TestForm4::restoreClickCopiesFirst()
+{
+    Form4Fixture fx;
+    fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
+    QVector<double> levelMaxAtCopy;
+    fx.onMessage = [&] { levelMaxAtCopy.append(fx.chart()->LeftAxis()->fMax()); };
+    const double zoomedMax = fx.chart()->LeftAxis()->fMax();
+
+    QTest::mouseClick(fx.chart(), Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+
+    QCOMPARE(levelMaxAtCopy, QVector<double>{zoomedMax});
+    QCOMPARE(fx.chart()->LeftAxis()->fMax(), 130.0);
+    QCOMPARE(fx.messages.size(), 2);
+}
+
+void TestForm4::doubleClickCopiesOnce()
+{
+    Form4Fixture fx;
+    const QPoint at = fx.inField(0.5, 0.5);
+    QTest::mousePress(fx.chart(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(fx.chart(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(fx.chart(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(fx.chart(), Qt::LeftButton, {}, at);
+    QCOMPARE(fx.messages, QStringList{kCopied});
+}
+
+void TestForm4::chartKeepsItsSizeOnResize()
+{
+    Form4Fixture fx;
+    fx.form->resize(900, 700);
+    QTRY_COMPARE(fx.form->width(), 900);
+    QCOMPARE(fx.chart()->geometry(), QRect(0, 0, 617, 385));
+    fx.form->resize(300, 200);
+    QTRY_COMPARE(fx.form->width(), 300);
+    QCOMPARE(fx.chart()->geometry(), QRect(0, 0, 617, 385));
+}
+
+void TestForm4::mainWithForm1DisabledOrEnabled()
+{
+    Form4Fixture fx;
+    QWidget form1;
+    form1.setWindowTitle(QStringLiteral("Form1"));
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    fx.form->setMainWindow(&form1);
+    fx.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
+
+    form1.setEnabled(false);
+    fx.form->Main1->trigger();
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("Cannot focus a disabled or invisible window")});
+    QVERIFY(!form1.isEnabled());
+    QCOMPARE(QApplication::activeWindow(), fx.form.get());
+
+    form1.setEnabled(true);
+    form1.hide();
+    fx.form->Main1->trigger();
+    QVERIFY(form1.isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&form1));
+    QCOMPARE(fx.messages.size(), 1);
+}
+
+QTEST_MAIN(TestForm4)
+#include "tst_form4.moc"
