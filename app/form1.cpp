@@ -208,6 +208,9 @@ void TForm1::Search1Click()
 
 void TForm1::setComportEnabled(bool enabled)
 {
+    // A menu re-enables its action whenever its own enabled state follows the
+    // window's, so the menu itself is disabled as well.
+    Comport1->setEnabled(enabled);
     Comport1->menuAction()->setEnabled(enabled);
 }
 

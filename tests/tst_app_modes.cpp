@@ -1,0 +1,186 @@
+#include "support/apptest.h"
+
+#include "protocol/directory.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+class TestAppModes : public QObject
+{
+    Q_OBJECT
+
+    static QStringList listEntries(TForm1 &f)
+    {
+        QStringList items;
+        for (int i = 0; i < f.ComboBox1->count(); ++i)
+            items << f.ComboBox1->itemText(i);
+        return items;
+    }
+
+    static QStringList occupiedOf(const sim::Memory &memory)
+    {
+        QStringList items;
+        for (int i = 0; i < sim::PositionCount; ++i) {
+            if (memory.positions[size_t(i)])
+                items << QString::asprintf("%02d", i);
+        }
+        return items;
+    }
+
+    static void fillTrace(Tsp_XYLine &series)
+    {
+        const double x[] = {1, 2, 3};
+        series.AddXYArrays(x, x, 3);
+    }
+
+private slots:
+    void satSwitch()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.instrument->clearLogs();
+        fillTrace(f.sp_XYLine1);
+        rig.chooseSat();
+        QVERIFY(f.SatMode);
+        QVERIFY(f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
+        QCOMPARE(rig.instrument->received(), QByteArray("rS\r\rMS?\r"));
+        QVERIFY(!f.Comport1->menuAction()->isEnabled());
+        QCOMPARE(f.sp_XYLine1.Count(), 0);
+        QCOMPARE(listEntries(f), occupiedOf(sim::defaultSatMemory()));
+        QCOMPARE(f.ComboBox1->currentIndex(), 0);
+        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.ListLoaded);
+        QVERIFY(f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled());
+        QCOMPARE(f.status(), QString());
+        QVERIFY(rig.boxes.texts.isEmpty());
+        // The selection made by the read itself reads no record.
+        QVERIFY(!rig.form2->isVisible());
+
+        // A click on the mode already selected runs nothing.
+        rig.instrument->clearLogs();
+        rig.chooseSat();
+        QTest::qWait(100);
+        QVERIFY(rig.instrument->received().isEmpty());
+        QVERIFY(f.RadioButton1->isChecked());
+
+        // The Comport menu stays disabled whatever mode comes next.
+        rig.chooseTv();
+        QVERIFY(!f.SatMode);
+        QVERIFY(!f.Comport1->menuAction()->isEnabled());
+    }
+
+    void tvSwitch()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.instrument->clearLogs();
+        fillTrace(f.sp_XYLine1);
+        fillTrace(*rig.form4->sp_XYLine1);
+        rig.chooseTv();
+        QVERIFY(!f.SatMode);
+        QVERIFY(!f.RadioButton1->isChecked() && f.RadioButton2->isChecked());
+        QCOMPARE(rig.instrument->received(), QByteArray("rT\r\rPW0\rMS?\r"));
+        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QCOMPARE(f.sp_XYLine1.Count(), 0);
+        QCOMPARE(rig.form4->sp_XYLine1->Count(), 3);
+        QCOMPARE(listEntries(f), occupiedOf(sim::defaultTvMemory()));
+        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.ListLoaded);
+        QCOMPARE(f.status(), QString());
+    }
+
+    void switchesDisableTheirControlsMeanwhile()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        serial::fixedWaits().satSwitchMs = 400;
+        bool sampled = false;
+        QTimer::singleShot(150, [&] {
+            sampled = true;
+            QCOMPARE(f.status(), QString("Changing mode..."));
+            QVERIFY(!f.ComboBox1->isEnabled());
+            QVERIFY(!f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled());
+        });
+        rig.chooseSat();
+        QVERIFY(sampled);
+    }
+
+    void satSwitchWithoutPort()
+    {
+        SimInstrumentFixture ports;
+        BoxRecorder boxes;
+        serial::fixedWaits().satSwitchMs = 50;
+        TForm1 f;
+        f.show();
+        AppRig::clickRadio(f.RadioButton1);
+        serial::fixedWaits() = serial::FixedWaits{};
+        QCOMPARE(boxes.texts, QStringList{"ERROR, No commport."});
+        QVERIFY(!f.Update1->isEnabled());
+        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QCOMPARE(f.status(), QString("Changing mode..."));
+        QVERIFY(!f.ComboBox1->isEnabled());
+        QVERIFY(f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled());
+    }
+
+    void searchWithModeChosenReadsTheDirectoryAgain()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.chooseTv();
+        rig.instrument->clearLogs();
+        f.Search1->trigger();
+        QCOMPARE(rig.instrument->received(), QByteArray("\rMS?\r"));
+        QVERIFY(!f.Comport1->menuAction()->isEnabled());
+        QVERIFY(f.Update1->isEnabled());
+        QVERIFY(f.ComboBox1->count() > 0);
+    }
+
+    void directoryValues_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("entries");
+        QByteArray values = "\r\n";
+        const char *entries[] = {"  0", "  1", " FF", "  0", "FFFFFFFF"};
+        for (const char *e : entries)
+            values += QByteArray(e).leftJustified(4, ' ');
+        // The eight digits of entry 4 run over entry 5, whose read starts at
+        // their second half and finds FFFF.
+        while (values.size() < protocol::DirectoryLength)
+            values += "  0 ";
+        QTest::newRow("1 and FF listed, 0 and FFFFFFFF not")
+            << values.left(protocol::DirectoryLength) << QStringList{"01", "02", "05"};
+        QByteArray empty = "\r\n";
+        while (empty.size() < protocol::DirectoryLength)
+            empty += "000 ";
+        QTest::newRow("empty directory") << empty.left(protocol::DirectoryLength) << QStringList{};
+    }
+
+    void directoryValues()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, entries);
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) { e.memory(sim::Mode::Tv).rawDirectory = text; });
+        TForm1 &f = *rig.form1;
+        rig.chooseTv();
+        QCOMPARE(listEntries(f), entries);
+        QCOMPARE(f.ComboBox1->currentIndex(), entries.isEmpty() ? -1 : 0);
+        QVERIFY(f.ComboBox1->isEnabled() && f.ListLoaded);
+        QCOMPARE(f.status(), QString());
+    }
+
+    void programmaticSelectionRunsNoHandler()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.instrument->clearLogs();
+        f.RadioButton2->setChecked(true);
+        f.RadioButton1->setChecked(true);
+        QTest::qWait(100);
+        QVERIFY(rig.instrument->received().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppModes)
+#include "tst_app_modes.moc"
