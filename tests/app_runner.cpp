@@ -1,0 +1,81 @@
+// The program's windows on a simulated instrument, driven through a list of
+// steps given on the command line, for tests that need a process of their own
+// (the program ends itself after a failed directory read). Every message box
+// is printed as "BOX:<text>" instead of being shown; after the last step
+// "STATUS:<status line>" and "DONE" are printed and the program quits.
+//
+// Steps: sat, tv (click the mode button), update (click Update), silent,
+// nonhex (faults of the instrument from then on), unplug (now), unplug-soon
+// (50 ms later), unplug-mid (after 100 bytes of the next response).
+#include "app/form1.h"
+#include "app/program.h"
+#include "serial/timing.h"
+#include "support/siminstrument_fixture.h"
+#include "windows/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void print(const QString &line)
+{
+    QString escaped = line;
+    escaped.replace(QLatin1String("\r"), QLatin1String("\\r")).replace(QLatin1String("\n"), QLatin1String("\\n"));
+    std::printf("%s\n", qPrintable(escaped));
+    std::fflush(stdout);
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList steps = app.arguments().mid(1);
+
+    serial::FixedWaits &waits = serial::fixedWaits();
+    waits.satSwitchMs = 150;
+    waits.tvSwitchMs = 75;
+    waits.settleMs = 20;
+    sim::Config config;
+    config.switchMs = 50;
+    SimInstrumentFixture ports;
+    sim::SimulatedInstrument &instrument = ports.add(1, config);
+    setMessageBoxHook([](const QString &text, const QString &) { print(QStringLiteral("BOX:") + text); });
+
+    auto changeFaults = [&instrument](const std::function<void(sim::Faults &)> &change) {
+        sim::Faults f = instrument.faults();
+        change(f);
+        instrument.setFaults(f);
+    };
+
+    return runProgram(app, [&](TForm1 &form1, TForm2 &, TForm4 &) {
+        QTimer::singleShot(0, &form1, [&] {
+            for (const QString &step : steps) {
+                if (step == QLatin1String("sat"))
+                    form1.RadioButton1->click();
+                else if (step == QLatin1String("tv"))
+                    form1.RadioButton2->click();
+                else if (step == QLatin1String("update"))
+                    form1.Update1->trigger();
+                else if (step == QLatin1String("silent"))
+                    changeFaults([](sim::Faults &f) { f.silent = true; });
+                else if (step == QLatin1String("nonhex"))
+                    changeFaults([](sim::Faults &f) { f.nonHexDirectoryEntry = 40; });
+                else if (step == QLatin1String("unplug-mid"))
+                    changeFaults([](sim::Faults &f) { f.unplugAfterBytes = 100; });
+                else if (step == QLatin1String("unplug")) {
+                    instrument.unplug();
+                    QTest::qWait(100);
+                } else if (step == QLatin1String("unplug-soon"))
+                    QTimer::singleShot(50, [&instrument] { instrument.unplug(); });
+                print(QStringLiteral("STEP:") + step);
+            }
+            print(QStringLiteral("STATUS:") + form1.status());
+            print(QStringLiteral("DONE"));
+            form1.close();
+        });
+    });
+}

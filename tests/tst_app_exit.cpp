@@ -1,0 +1,81 @@
+// links: Qt6::Core
+#include <QProcess>
+#include <QTest>
+
+// How the program ends (or goes on) when the directory read fails or the line
+// goes away, watched from outside the process.
+class TestAppExit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outcomes_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("carriesOn");
+        // Rows with a line that goes away mid-exchange only know the fewest
+        // "ERROR, No commport." boxes: the attempt under way when the device
+        // vanishes may or may not have sent its command yet.
+        QTest::addColumn<int>("leastNoPortBoxes");
+        const QString check = "ERROR Reading instrument...\\r\\nPlease check connection.";
+        const QString noPort = "ERROR, No commport.";
+        QTest::newRow("silent TV read: one box")
+            << QStringList{"silent", "tv"} << QStringList{check} << false << -1;
+        QTest::newRow("silent SAT read after a good one: two boxes")
+            << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false << -1;
+        QTest::newRow("entry that is not hexadecimal")
+            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1;
+        QStringList unpluggedTv(3, noPort);
+        unpluggedTv += QStringList(5, noPort);
+        unpluggedTv << check;
+        QTest::newRow("unplugged while idle, then TV")
+            << QStringList{"unplug", "tv"} << unpluggedTv << false << -1;
+        QTest::newRow("unplugged during the directory read")
+            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3;
+        QTest::newRow("unplugged during the SAT switch")
+            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1;
+    }
+
+    void outcomes()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, carriesOn);
+        QFETCH(int, leastNoPortBoxes);
+        QProcess program;
+        program.start(QStringLiteral(APP_RUNNER), steps);
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(program.waitForFinished(60000), "the program hung");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        const QStringList lines = QString::fromLatin1(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QStringList seenBoxes;
+        for (const QString &line : lines) {
+            if (line.startsWith("BOX:"))
+                seenBoxes << line.mid(4);
+        }
+        if (leastNoPortBoxes >= 0) {
+            const qsizetype noPort = seenBoxes.removeAll("ERROR, No commport.");
+            QVERIFY2(noPort >= leastNoPortBoxes && noPort <= 4, qPrintable(QString::number(noPort)));
+        }
+        QCOMPARE(seenBoxes, boxes);
+        // After the failed read nothing else runs: not the rest of the
+        // switch, not the steps after it.
+        QCOMPARE(lines.contains("DONE"), carriesOn);
+        if (!carriesOn) {
+            QCOMPARE(lines.last(), boxes.last().prepend("BOX:"));
+        } else {
+            QVERIFY(lines.contains("STATUS:Changing mode..."));
+        }
+
+        QStringList warnings = QString::fromLatin1(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        warnings.removeAll("This plugin does not support propagateSizeHints()");
+        warnings.removeIf([](const QString &w) { return w.startsWith("QStandardPaths:"); });
+        QCOMPARE(warnings, QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppExit)
+#include "tst_app_exit.moc"
