@@ -1,0 +1,260 @@
+#include "support/apptest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+
+// Reading and presenting SAT and TV records against the simulated instrument.
+class TestAppRecords : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int Position = 7;
+    static constexpr qint32 Marker = 1550;
+    static constexpr qint16 Offset = 9750;
+
+    // Points 0..247 at 1000 + 4i MHz, except points 10 and 20, which lie at the marker.
+    static sim::MemoryRecord satFixture(int markerPoints = 2)
+    {
+        sim::SatSettings s;
+        s.startFreq = 950;
+        s.stopFreq = 2150;
+        s.markerFreq = Marker;
+        s.span = 1200;
+        s.tone22k = 1;
+        s.lnb18V = 0xFF;
+        s.freqOffset = Offset;
+        s.name = "TESTSAT";
+        sim::MemoryRecord r;
+        r.header = sim::satHeader(s);
+        for (int i = 0; i < sim::PointCount; ++i)
+            r.points << sim::Point{1000 + 4 * i, 350 + (i % 9) * 10};
+        if (markerPoints == 2) {
+            r.points[10].first = Marker;
+            r.points[20].first = Marker;
+        } else if (markerPoints == 247) {
+            r.points[247].first = Marker;
+        }
+        r.points[20].second = 453;
+        return r;
+    }
+
+    static sim::MemoryRecord tvFixture()
+    {
+        sim::TvSettings t;
+        t.atten = 10;
+        t.vbwCode = 1;
+        t.rbwCode = 1;
+        t.span = 8.0f;
+        sim::MemoryRecord r;
+        r.header = sim::tvHeader(t);
+        for (int i = 0; i < sim::PointCount; ++i)
+            r.points << sim::Point{i * 180 / 247, 300 + (i % 50)};
+        return r;
+    }
+
+    // Picks an entry of the list as the user does, with the keyboard.
+    static void pick(TForm1 &f, const QString &entry)
+    {
+        const int index = f.ComboBox1->findText(entry);
+        QVERIFY(index >= 0 && f.ComboBox1->count() > 1);
+        f.ComboBox1->setCurrentIndex(index > 0 ? index - 1 : 1);
+        QTest::keyClick(f.ComboBox1, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+    static void setSatRecord(AppRig &rig, const sim::MemoryRecord &r)
+    {
+        rig.instrument->withEngine([&](sim::Engine &e) { e.setRecord(sim::Mode::Sat, Position, r); });
+    }
+
+private slots:
+    void satRecord()
+    {
+        AppRig rig;
+        setSatRecord(rig, satFixture());
+        TForm1 &f = *rig.form1;
+        rig.chooseSat();
+        rig.instrument->clearLogs();
+        pick(f, "07");
+        QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
+        TForm2 &w = *rig.form2;
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.sp_XYPlotSpec->TopAxis()->Caption(),
+                 QString("Memory:07            TESTSAT            LNB:18V, 22KHz"));
+        QCOMPARE(f.sp_XYLine1.Count(), 248);
+        QCOMPARE(f.sp_XYLine1.GetY(0), 1000.0 + Offset);
+        QCOMPARE(f.sp_XYLine1.GetX(0), 35.0);
+        QCOMPARE(w.Label4->text(), QString("10700MHz"));
+        QCOMPARE(w.Label5->text(), QString("11900MHz"));
+        QCOMPARE(w.Label6->text(), QString("1200MHz"));
+        // Points 10 and 20 lie at the marker; the last of them wins.
+        QCOMPARE(w.ScrollBar1->maximum(), 247);
+        QCOMPARE(w.ScrollBar1->value(), 20);
+        QCOMPARE(w.sp_LineMarker1->Position(), double(Marker + Offset));
+        QCOMPARE(w.Label8->text(), QString("11300MHz"));
+        QCOMPARE(w.Label9->text(), QString("45.3 dBuV "));
+        QCOMPARE(f.status(), QString());
+        QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
+        QVERIFY(rig.boxes.texts.isEmpty());
+
+        // The marker follows the scroll bar point by point.
+        w.ScrollBar1->setValue(3);
+        QCOMPARE(w.sp_LineMarker1->Position(), 1012.0 + Offset);
+        QCOMPARE(w.Label8->text(), QString("10762MHz"));
+    }
+
+    void markerWithoutMatch_data()
+    {
+        QTest::addColumn<int>("scrollBefore");
+        QTest::newRow("scroll bar elsewhere") << 5;
+        QTest::newRow("scroll bar already at 0") << 0;
+    }
+
+    void markerWithoutMatch()
+    {
+        QFETCH(int, scrollBefore);
+        AppRig rig;
+        setSatRecord(rig, satFixture(247));
+        TForm1 &f = *rig.form1;
+        TForm2 &w = *rig.form2;
+        rig.chooseSat();
+        pick(f, "07");
+        QCOMPARE(w.ScrollBar1->value(), 0);
+        w.ScrollBar1->setValue(scrollBefore);
+        w.Label9->setText("before");
+        pick(f, "07");
+        QCOMPARE(w.ScrollBar1->value(), 0);
+        if (scrollBefore != 0) {
+            // Moving the scroll bar to 0 put the marker on point 0.
+            QCOMPARE(w.sp_LineMarker1->Position(), 1000.0 + Offset);
+            QCOMPARE(w.Label8->text(), QString("10750MHz"));
+            QCOMPARE(w.Label9->text(), QString("35.0 dBuV "));
+        } else {
+            QCOMPARE(w.sp_LineMarker1->Position(), double(Marker + Offset));
+            QCOMPARE(w.Label8->text(), QString("11300MHz"));
+            QCOMPARE(w.Label9->text(), QString("before"));
+        }
+    }
+
+    void tvRecord()
+    {
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) { e.setRecord(sim::Mode::Tv, Position, tvFixture()); });
+        TForm1 &f = *rig.form1;
+        rig.chooseTv();
+        rig.instrument->clearLogs();
+        pick(f, "07");
+        QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
+        TForm4 &w = *rig.form4;
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.sp_XYPlotSpec1->BottomAxis()->Caption(),
+                 QString("Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  "));
+        QCOMPARE(w.sp_XYLine1->Count(), 248);
+        QCOMPARE(w.sp_XYLine1->GetX(247), 9.0);
+        QCOMPARE(w.sp_XYLine1->GetY(0), 40.0);
+        QCOMPARE(w.sp_XYLine1->GetY(49), 44.9);
+        QCOMPARE(f.status(), QString());
+        QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
+        // The SAT window is not touched by a TV read.
+        QVERIFY(!rig.form2->isVisible());
+        QCOMPARE(f.sp_XYLine1.Count(), 0);
+    }
+
+    void failedReadKeepsTheRecordShown_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("SAT silent") << true << "silent";
+        QTest::newRow("SAT malformed") << true << "malformed";
+        QTest::newRow("SAT only line ends") << true << "lineends";
+        QTest::newRow("SAT unplugged mid-record") << true << "unplug";
+        QTest::newRow("TV malformed") << false << "malformed";
+    }
+
+    void failedReadKeepsTheRecordShown()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QString, fault);
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) {
+            e.setRecord(sim::Mode::Sat, Position, satFixture());
+            e.setRecord(sim::Mode::Tv, Position, tvFixture());
+        });
+        TForm1 &f = *rig.form1;
+        sat ? rig.chooseSat() : rig.chooseTv();
+        pick(f, "07");
+        Tsp_XYPlot *chart = sat ? rig.form2->sp_XYPlotSpec : rig.form4->sp_XYPlotSpec1;
+        Tsp_XYLine &trace = sat ? f.sp_XYLine1 : *rig.form4->sp_XYLine1;
+        const QString caption = sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption();
+        const double firstY = trace.GetY(0);
+        const QString label4 = rig.form2->Label4->text();
+
+        rig.setFaults([&](sim::Faults &x) {
+            x.silent = fault == "silent";
+            x.malformedPointGroup = fault == "malformed" ? 5 : -1;
+            x.recordLineEndsOnly = fault == "lineends";
+            x.unplugAfterBytes = fault == "unplug" ? 1000 : -1;
+        });
+        pick(f, f.ComboBox1->itemText(0) == "07" ? f.ComboBox1->itemText(1) : f.ComboBox1->itemText(0));
+
+        const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
+        QVERIFY(!rig.boxes.texts.isEmpty());
+        QCOMPARE(rig.boxes.texts.last(), failure);
+        if (fault == "unplug") {
+            // The attempts after the line went away find no port to write to.
+            QVERIFY(rig.boxes.texts.size() >= 4);
+            QVERIFY(!f.link.portOpen());
+        } else {
+            QCOMPARE(rig.boxes.texts, QStringList{failure});
+        }
+        QCOMPARE(sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption(), caption);
+        QCOMPARE(trace.Count(), 248);
+        QCOMPARE(trace.GetY(0), firstY);
+        QCOMPARE(rig.form2->Label4->text(), label4);
+        QCOMPARE(f.status(), QString());
+        QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
+        QVERIFY((sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get())->isVisible());
+    }
+
+    void windowClosedDuringTheReadIsShownAgain()
+    {
+        AppRig rig;
+        setSatRecord(rig, satFixture());
+        TForm1 &f = *rig.form1;
+        rig.chooseSat();
+        QTimer::singleShot(30, rig.form2.get(), [&] { rig.form2->close(); });
+        pick(f, "07");
+        QVERIFY(rig.form2->isVisible());
+        QCOMPARE(f.sp_XYLine1.Count(), 248);
+        QVERIFY(f.isEnabled());
+    }
+
+    void unpluggedTvReadThenSearchFindsItAgain()
+    {
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) { e.setRecord(sim::Mode::Tv, Position, tvFixture()); });
+        TForm1 &f = *rig.form1;
+        rig.chooseTv();
+        rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = 500; });
+        pick(f, "07");
+        QCOMPARE(rig.boxes.texts.last(), QString("ERROR Reading TV-mode"));
+        QVERIFY(f.isEnabled());
+        QVERIFY(!f.link.portOpen());
+        // Later ticks and the idle loop do nothing harmful.
+        QTest::qWait(200);
+        rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = -1; });
+        QVERIFY(rig.instrument->replug());
+        rig.boxes.texts.clear();
+        f.Search1->trigger();
+        QCOMPARE(f.status(), QString());
+        QVERIFY(f.link.portOpen());
+        QVERIFY(f.ComboBox1->count() > 0);
+        QVERIFY(rig.boxes.texts.isEmpty());
+        pick(f, "07");
+        QCOMPARE(rig.form4->sp_XYLine1->Count(), 248);
+    }
+};
+
+QTEST_MAIN(TestAppRecords)
+#include "tst_app_records.moc"
