@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 constexpr int kTickLength = 4;
@@ -175,13 +176,12 @@ Tsp_XYPlot::Layout Tsp_XYPlot::layoutFor(const QRect &rect) const
         if (axis.TicksLines())
             r += kTickLength;
         if (!layout.ticks[side].labels.isEmpty()) {
-            int extent = fm.height();
-            if (side == Left || side == Right) {
-                extent = 0;
-                for (const QString &label : std::as_const(layout.ticks[side].labels))
-                    extent = std::max(extent, fm.horizontalAdvance(label));
+            int widest = 0;
+            for (const QString &label : std::as_const(layout.ticks[side].labels)) {
+                layout.labelWidths[side].append(fm.horizontalAdvance(label));
+                widest = std::max(widest, layout.labelWidths[side].back());
             }
-            r += kLabelGap + extent;
+            r += kLabelGap + (side == Left || side == Right ? widest : fm.height());
         }
         room[side] = r;
     }
@@ -236,14 +236,21 @@ void Tsp_XYPlot::paintFrame(QPainter &p, const QRect &rect, const Layout &layout
     paintBorder(p, rect);
 }
 
-void Tsp_XYPlot::paintField(QPainter &p, const Layout &layout) const
+void Tsp_XYPlot::paintField(QPainter &p, const Layout &layout, const QRegion &area) const
 {
     if (layout.field.isEmpty())
         return;
     p.save();
-    p.setClipRect(layout.field);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(layout.field, m_fieldColor);
+    const QRegion clip = area.isEmpty() ? QRegion(layout.field) : area & layout.field;
+    if (area.isEmpty())
+        p.setClipRect(layout.field);
+    else
+        p.setClipRegion(clip);
+    // Source mode only matters for a translucent fill, and an opaque fill is much faster without it.
+    if (m_fieldColor.alpha() != 255)
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : clip)
+        p.fillRect(r, m_fieldColor);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintGrid(p, layout);
     paintMarkers(p, layout, Tsp_LineMarker::dmBeforeSeries);
@@ -252,11 +259,14 @@ void Tsp_XYPlot::paintField(QPainter &p, const Layout &layout) const
     p.restore();
 }
 
-void Tsp_XYPlot::paintBackground(QPainter &p, const QRect &rect, const Layout &) const
+void Tsp_XYPlot::paintBackground(QPainter &p, const QRect &rect, const Layout &layout) const
 {
     p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect, m_color);
+    if (m_color.alpha() != 255)
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+    // The field gets its own fill; filling only around it saves a pass over most pixels.
+    for (const QRect &r : QRegion(rect) - QRegion(layout.field))
+        p.fillRect(r, m_color);
     p.restore();
 }
 
@@ -323,7 +333,7 @@ void Tsp_XYPlot::paintLabels(QPainter &p, const Layout &layout) const
         for (int i = 0; i < ticks.labels.size(); ++i) {
             const int at = qRound(layout.maps[size_t(side)].toPixel(ticks.values[i]));
             const QString &label = ticks.labels[i];
-            const int w = fm.horizontalAdvance(label);
+            const int w = layout.labelWidths[size_t(side)][i];
             QRect box;
             switch (side) {
             case Left:
@@ -339,7 +349,7 @@ void Tsp_XYPlot::paintLabels(QPainter &p, const Layout &layout) const
                 box = QRect(at - w / 2, f.top() - offset - h, w, h);
                 break;
             }
-            p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, label);
+            p.drawText(QPoint(box.left(), box.top() + fm.ascent()), label);
         }
     }
     p.restore();
@@ -427,7 +437,7 @@ void Tsp_XYPlot::paintTrace(QPainter &p, const Layout &layout) const
             points[i] = QPointF(xMap.toPixel(line->GetX(i)), yMap.toPixel(line->GetY(i)));
         p.save();
         const Tsp_LineAttr attr = line->LineAttr();
-        p.setPen(QPen(attr.Color, attr.Width, attr.Style, Qt::FlatCap, Qt::MiterJoin));
+        p.setPen(QPen(attr.Color, attr.Width, attr.Style));
         p.drawPolyline(points);
         p.restore();
     }
@@ -449,7 +459,7 @@ void Tsp_XYPlot::paintBorder(QPainter &p, const QRect &rect) const
     p.restore();
 }
 
-QImage Tsp_XYPlot::bufferedImage()
+const QImage &Tsp_XYPlot::bufferedImage()
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels(qCeil(width() * dpr), qCeil(height() * dpr));
@@ -458,15 +468,20 @@ QImage Tsp_XYPlot::bufferedImage()
         m_buffer.setDevicePixelRatio(dpr);
         m_frameDirty = true;
     }
-    if (m_buffer.isNull() || !(m_frameDirty || m_fieldDirty))
+    if (m_buffer.isNull() || !(m_frameDirty || m_fieldDirty || !m_dirtyBands.isEmpty()))
         return m_buffer;
 
-    QPainter p(&m_buffer);
-    const Layout layout = layoutFor(rect());
-    if (m_frameDirty)
-        paintFrame(p, rect(), layout);
-    paintField(p, layout);
+    // The painter must end before the image is handed out, or handing it out copies it.
+    {
+        QPainter p(&m_buffer);
+        if (m_frameDirty) {
+            m_bufferLayout = layoutFor(rect());
+            paintFrame(p, rect(), m_bufferLayout);
+        }
+        paintField(p, m_bufferLayout, m_frameDirty || m_fieldDirty ? QRegion() : m_dirtyBands);
+    }
     m_frameDirty = m_fieldDirty = false;
+    m_dirtyBands = QRegion();
     return m_buffer;
 }
 
@@ -516,6 +531,31 @@ void Tsp_XYPlot::invalidateField()
 {
     m_fieldDirty = true;
     update();
+}
+
+QRect Tsp_XYPlot::markerBand(const Tsp_LineMarker *marker) const
+{
+    const Layout &layout = m_bufferLayout;
+    const bool horizontal = marker->orientation() == Tsp_LineMarker::loHorizontal;
+    const AxisMap &map = layout.maps[horizontal ? Left : Bottom];
+    if (!marker->Visible() || !map.contains(marker->Position()))
+        return QRect();
+    const int at = qRound(map.toPixel(marker->Position()));
+    const int reach = marker->Pen().width() + 1;
+    const QRect &f = layout.field;
+    return horizontal ? QRect(f.left(), at - reach, f.width(), 2 * reach + 1)
+                      : QRect(at - reach, f.top(), 2 * reach + 1, f.height());
+}
+
+void Tsp_XYPlot::invalidateMarker(const Tsp_LineMarker *marker)
+{
+    if (!m_buffered || m_frameDirty || m_fieldDirty) {
+        invalidateField();
+        return;
+    }
+    const QRect band = markerBand(marker);
+    m_dirtyBands += band;
+    update(band);
 }
 
 void Tsp_XYPlot::paintEvent(QPaintEvent *)
@@ -841,14 +881,21 @@ void Tsp_LineMarker::setPen(const QPen &pen)
 
 void Tsp_LineMarker::setPosition(double position)
 {
-    m_position = position;
-    redraw();
+    moveLine([&] { m_position = position; });
 }
 
 void Tsp_LineMarker::setVisible(bool visible)
 {
-    m_visible = visible;
-    redraw();
+    moveLine([&] { m_visible = visible; });
+}
+
+void Tsp_LineMarker::moveLine(const std::function<void()> &change)
+{
+    if (m_plot)
+        m_plot->invalidateMarker(this);
+    change();
+    if (m_plot)
+        m_plot->invalidateMarker(this);
 }
 
 void Tsp_LineMarker::redraw()

@@ -8,9 +8,11 @@
 #include <QList>
 #include <QPen>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -134,7 +136,7 @@ public:
 
     // The off-screen picture of a buffered chart, brought up to date; redraws only
     // the field when nothing outside it changed.
-    QImage bufferedImage();
+    const QImage &bufferedImage();
 
     // Puts the chart at its current size on the clipboard as SVG with a raster
     // image of the same picture; false when the clipboard did not take it.
@@ -170,13 +172,14 @@ private:
         QRect field;
         std::array<TickSet, 4> ticks;
         std::array<AxisMap, 4> maps;
+        std::array<QList<int>, 4> labelWidths;
     };
 
     Layout layoutFor(const QRect &rect) const;
     int borderWidth() const;
 
     void paintFrame(QPainter &p, const QRect &rect, const Layout &layout) const;
-    void paintField(QPainter &p, const Layout &layout) const;
+    void paintField(QPainter &p, const Layout &layout, const QRegion &area = QRegion()) const;
     void paintBackground(QPainter &p, const QRect &rect, const Layout &layout) const;
     void paintAxes(QPainter &p, const Layout &layout) const;
     void paintLabels(QPainter &p, const Layout &layout) const;
@@ -195,6 +198,8 @@ private:
 
     void invalidateAll();
     void invalidateField();
+    void invalidateMarker(const Tsp_LineMarker *marker);
+    QRect markerBand(const Tsp_LineMarker *marker) const;
 
     Ranges ranges() const;
     void setRanges(const Ranges &ranges);
@@ -215,6 +220,8 @@ private:
     QImage m_buffer;
     bool m_frameDirty = true;
     bool m_fieldDirty = true;
+    Layout m_bufferLayout; // the layout the buffer was drawn with, while the frame is clean
+    QRegion m_dirtyBands;  // field strips to redraw when only markers moved
 
     Gesture m_gesture = Gesture::Idle;
     QPoint m_pressPos;
@@ -295,6 +302,8 @@ public:
 private:
     friend class Tsp_XYPlot;
     void redraw();
+    // Position and visibility changes touch only the strips of the old and the new line.
+    void moveLine(const std::function<void()> &change);
 
     QPointer<Tsp_XYPlot> m_plot;
     Orientation m_orientation = loHorizontal;

@@ -290,6 +290,8 @@ void TestForm2::markerLineInRenderedImage()
 
     fx.form->sp_LineMarker1->setPosition(2000);
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(2000)});
+    // Redrawing only the strips of the marker gives the same picture as a full paint.
+    QCOMPARE(chart->bufferedImage(), render(chart));
 
     fx.form->sp_LineMarker1->setPosition(11500);
     QCOMPARE(countColour(render(chart), chart->rect(), red), 0);

@@ -1,0 +1,115 @@
+// links: qc_windows qc_chart Qt6::Charts
+#include "chart/xyplot.h"
+#include "windows/form2.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+constexpr int kPoints = 248;
+const QSize kSize(1920, 1080);
+
+// Mean milliseconds per call over `rounds` calls, after a few calls of warm-up.
+double msPerCall(int rounds, const std::function<void(int)> &work)
+{
+    for (int i = 0; i < 3; ++i)
+        work(i);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        work(i);
+    return double(timer.nsecsElapsed()) / 1e6 / rounds;
+}
+}
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    std::vector<double> freqs(kPoints), levels(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        freqs[size_t(i)] = 950 + i * 5.0;
+        levels[size_t(i)] = 55 + 15 * std::sin(i / 12.0) + 3 * std::sin(i * 1.7);
+    }
+    auto markerAt = [&](int i) { return freqs[size_t((i * 7) % kPoints)]; };
+
+    Tsp_XYLine trace;
+    TForm2 form(trace);
+    trace.AddXYArrays(levels.data(), freqs.data(), kPoints);
+    Tsp_XYPlot *plot = form.sp_XYPlotSpec;
+    plot->resize(kSize);
+
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    const double oursFull = msPerCall(200, [&](int i) {
+        form.sp_LineMarker1->setPosition(markerAt(i));
+        QPainter painter(&image);
+        plot->paint(painter, QRect(QPoint(0, 0), kSize));
+    });
+    const double oursMarker = msPerCall(200, [&](int i) {
+        form.sp_LineMarker1->setPosition(markerAt(i));
+        plot->bufferedImage();
+    });
+
+    auto *series = new QLineSeries;
+    for (int i = 0; i < kPoints; ++i)
+        series->append(levels[size_t(i)], freqs[size_t(i)]);
+    series->setPen(QPen(Qt::black, 1));
+    auto *marker = new QLineSeries;
+    marker->setPen(QPen(Qt::red, 1));
+    auto *chart = new QChart; // the view's scene takes it over
+    chart->legend()->hide();
+    chart->addSeries(marker);
+    chart->addSeries(series);
+    auto *levelAxis = new QValueAxis;
+    levelAxis->setRange(30, 90);
+    levelAxis->setTickCount(13);
+    levelAxis->setReverse(true);
+    levelAxis->setGridLineVisible(false);
+    auto *freqAxis = new QValueAxis;
+    freqAxis->setRange(freqs.front() - 30, freqs.back() + 30);
+    freqAxis->setTickCount(17);
+    freqAxis->setReverse(true);
+    freqAxis->setGridLineVisible(false);
+    chart->addAxis(levelAxis, Qt::AlignBottom);
+    chart->addAxis(freqAxis, Qt::AlignLeft);
+    for (QLineSeries *s : {series, marker}) {
+        s->attachAxis(levelAxis);
+        s->attachAxis(freqAxis);
+    }
+    QChartView view(chart);
+    view.setRenderHint(QPainter::Antialiasing, false);
+    view.resize(kSize);
+    view.show();
+    QCoreApplication::processEvents();
+
+    const double chartsFull = msPerCall(50, [&](int i) {
+        marker->replace(QList<QPointF>{{30, markerAt(i)}, {90, markerAt(i)}});
+        QPainter painter(&image);
+        view.render(&painter);
+    });
+
+    if (qEnvironmentVariableIsSet("BENCH_CHART_SAVE")) {
+        image.save(QStringLiteral("/tmp/bench_qtcharts.png"));
+        plot->bufferedImage().save(QStringLiteral("/tmp/bench_ours.png"));
+    }
+    std::printf("SAT chart, %d points, %dx%d image\n", kPoints, kSize.width(), kSize.height());
+    std::printf("  ours, full repaint      %8.3f ms\n", oursFull);
+    std::printf("  ours, marker repaint    %8.3f ms\n", oursMarker);
+    std::printf("  Qt Charts, repaint      %8.3f ms\n", chartsFull);
+    std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", oursFull / chartsFull);
+    std::printf("  marker / Qt Charts      %8.3f   (target <= 0.15)\n", oursMarker / chartsFull);
+    return 0;
+}
