@@ -1,0 +1,126 @@
+#include "protocol/directory.h"
+#include "support/apptest.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+
+// What the user sees when the serial line misbehaves.
+class TestAppLineFaults : public QObject
+{
+    Q_OBJECT
+
+    static qint64 residentKiB()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1;
+    }
+
+    static const QStringList &accumulatorWarnings()
+    {
+        static const QStringList w{"ERROR, Stat.cbInQue is out of bounds...", "ERROR, BytesRead is out of bounds...",
+                                   "ERROR, ComBufPointer is out of bounds..."};
+        return w;
+    }
+
+private slots:
+    void babblingLine()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        // Each box stays open for half a second, as a user takes time to read it.
+        int boxesOpen = 0;
+        int mostOpen = 0;
+        setMessageBoxHook([&](const QString &text, const QString &) {
+            rig.boxes.texts << text;
+            mostOpen = std::max(mostOpen, ++boxesOpen);
+            QEventLoop loop;
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+            loop.exec();
+            --boxesOpen;
+        });
+        const qint64 memoryBefore = residentKiB();
+        rig.instrument->startBabble();
+
+        // Idle: the count passes 5000 about once a second and wraps at 8500.
+        QTest::qWait(4000);
+        QVERIFY(rig.boxes.texts.size() >= 2);
+        QVERIFY2(rig.boxes.texts.size() <= 8, qPrintable(QString::number(rig.boxes.texts.size())));
+        QCOMPARE(mostOpen, 1);
+        QVERIFY(f.link.ComBufPointer < serial::Link::WrapAt);
+        for (const QString &t : std::as_const(rig.boxes.texts))
+            QVERIFY(accumulatorWarnings().contains(t));
+
+        // An exchange never gets past its drain: five bounded drains, then the failure.
+        rig.boxes.texts.clear();
+        f.ListLoaded = true;
+        rig.instrument->clearLogs();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 5 * serial::DrainLimitMs && took < 5 * serial::DrainLimitMs + 10000,
+                 qPrintable(QString::number(took)));
+        QVERIFY(!rig.instrument->received().contains("MS?"));
+        QCOMPARE(rig.boxes.texts, QStringList{"ERROR Reading SAT-mode."});
+        QVERIFY(f.isEnabled());
+        rig.instrument->stopBabble();
+        const qint64 memoryAfter = residentKiB();
+        QVERIFY2(memoryAfter - memoryBefore < 20 * 1024, qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryAfter)));
+    }
+
+    void burstOfMoreThanTheBuffer()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.setFaults([](sim::Faults &x) { x.burstBytes = 25000; });
+        const bool ok = f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength);
+        // Whatever a tick found waiting, nothing was written past the buffers
+        // and only the accumulator's warnings were shown.
+        for (const QString &t : std::as_const(rig.boxes.texts))
+            QVERIFY2(accumulatorWarnings().contains(t), qPrintable(t));
+        QVERIFY(!rig.boxes.texts.isEmpty());
+        if (ok)
+            QVERIFY(f.link.response().size() >= protocol::DirectoryLength);
+        QCOMPARE(f.link.ComBufPointer, 0);
+        // The line is usable again once the burst has been drained.
+        rig.setFaults([](sim::Faults &x) { x.burstBytes = 0; });
+        rig.boxes.texts.clear();
+        QVERIFY(f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(protocol::parseDirectory(f.link.response()).has_value());
+        QVERIFY(rig.boxes.texts.isEmpty());
+    }
+
+    void oddButUsableAnswers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("echo of wrong characters") << "wrongEcho";
+        QTest::newRow("response far longer than expected") << "longer";
+        QTest::newRow("zero byte inside a number") << "zero";
+    }
+
+    void oddButUsableAnswers()
+    {
+        QFETCH(QString, fault);
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.setFaults([&](sim::Faults &x) {
+            x.wrongEcho = fault == "wrongEcho";
+            x.extraResponseBytes = fault == "longer" ? 3000 : 0;
+            // Inside entry 24's digits: that read ends there, the next reads on.
+            x.zeroByteAt = fault == "zero" ? 2 + 4 * 24 + 1 : -1;
+        });
+        QVERIFY(f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(protocol::parseDirectory(f.link.response()).has_value());
+        QVERIFY(rig.boxes.texts.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppLineFaults)
+#include "tst_app_linefaults.moc"
