@@ -3,6 +3,7 @@
 #include "app/banner.h"
 #include "protocol/directory.h"
 #include "windows/form2.h"
+#include "windows/fonts.h"
 #include "windows/form4.h"
 #include "windows/messagebox.h"
 
@@ -20,29 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-QFont pixelFont(int pixels, bool bold = false, bool italic = false)
-{
-    QFont f = QApplication::font();
-    // Families close in width to the one the layout was drawn for come first.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), f.family()});
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
-// Labels keep their designed boxes; where the fonts at hand run wider, the text
-// gets smaller until it fits instead of being cut off.
-void fitText(QLabel *label)
-{
-    QFont f = label->font();
-    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(label->text()) > label->width()) {
-        f.setPixelSize(f.pixelSize() - 1);
-        label->setFont(f);
-    }
-}
 
 QFrame *silverPanel(QWidget *parent)
 {

@@ -4,7 +4,7 @@
 #include "windows/messagebox.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include "windows/fonts.h"
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -15,27 +15,15 @@
 #include <cmath>
 
 namespace {
-QFont sansPixels(int pixels, bool bold = false)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QFont &font)
 {
     auto *label = new QLabel(text, panel);
     label->setFont(font);
-    label->move(left, top);
-    label->adjustSize();
+    // The readouts change with every record and marker move: each gets the
+    // panel's width from its left edge, so no value is ever cut short.
+    constexpr int panelWidth = 100;
+    label->setGeometry(left, top, panelWidth - left - 2, label->sizeHint().height());
     return label;
-}
-
-void setLabelText(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->adjustSize();
 }
 
 void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
@@ -57,7 +45,7 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     QPalette windowColour = palette();
     windowColour.setColor(QPalette::Window, windowColour.color(QPalette::Base));
     setPalette(windowColour);
-    const QFont windowFont = sansPixels(11);
+    const QFont windowFont = pixelFont(11);
 
     MainMenu1 = menuBar();
     Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
@@ -88,7 +76,7 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     sp_XYPlotSpec = new Tsp_XYPlot(Panel2);
     sp_XYPlotSpec->setColor(Qt::white);
     sp_XYPlotSpec->setFieldColor(Qt::white);
-    sp_XYPlotSpec->setFont(sansPixels(11, true));
+    sp_XYPlotSpec->setFont(pixelFont(11, true));
     sp_XYPlotSpec->setBorderStyle(Tsp_XYPlot::bs_BoldRect);
     sp_XYPlotSpec->setBufferedDisplay(true);
     sp_XYPlotSpec->setPanCursor(Qt::SizeAllCursor);
@@ -109,7 +97,7 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     sp_LineMarker1->setVisible(true);
     sp_LineMarker1->setPlot(sp_XYPlotSpec);
 
-    const QFont font13 = sansPixels(13);
+    const QFont font13 = pixelFont(13);
     Label1 = readout(Panel1, QStringLiteral("Start:"), 8, 16, font13);
     Label4 = readout(Panel1, QStringLiteral("Label4"), 16, 32, windowFont);
     Label2 = readout(Panel1, QStringLiteral("Stop:"), 8, 56, windowFont);
@@ -118,7 +106,7 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     Label6 = readout(Panel1, QStringLiteral("Label6"), 16, 112, windowFont);
     Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
     Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
-    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, sansPixels(16, true));
+    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, pixelFont(16, true));
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, client);
     ScrollBar1->setRange(0, 10000);
@@ -211,9 +199,12 @@ void TForm2::ScrollBar1Change()
     if (p < 0 || p >= m_satTrace.Count())
         return;
     sp_LineMarker1->setPosition(m_satTrace.GetY(p));
-    setLabelText(Label8, QString::number(static_cast<int>(sp_LineMarker1->Position()))
+    // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
+    Label8->setText(QString::number(static_cast<qint64>(sp_LineMarker1->Position()))
                                  + QStringLiteral("MHz"));
-    setLabelText(Label9, QString::asprintf("%2.1f dBuV ", m_satTrace.GetX(p)));
+    Label9->setText(QString::asprintf("%2.1f dBuV ", m_satTrace.GetX(p)));
+    Label9->setFont(pixelFont(16, true));
+    fitText(Label9);
 }
 
 void TForm2::Cursor1Click()

@@ -3,7 +3,7 @@
 #include "chart/xyplot.h"
 #include "windows/messagebox.h"
 
-#include <QFontDatabase>
+#include "windows/fonts.h"
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -24,8 +24,7 @@ void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
 TForm4::TForm4(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("TV"));
-    QFont windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    windowFont.setPixelSize(11);
+    const QFont windowFont = pixelFont(11);
 
     MainMenu1 = menuBar();
     Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
