@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a configured build directory, validates its
+# desktop entry and AppStream metainfo, installs it, starts the installed
+# program and the demo under Xvfb until each has finished its search, closes
+# their main windows as a window manager would, and uninstalls the package.
+#
+#   tools/package-check.sh [build-dir]        (default: build)
+#
+# Needs: dpkg-dev desktop-file-utils appstream xvfb xauth xdotool imagemagick python3
+set -euo pipefail
+
+app_id=org.quorvancolor.QuorvanColor
+title="Quorvan Color V2.2"
+
+fail() {
+    echo "package-check: $*" >&2
+    exit 1
+}
+
+# Sends WM_DELETE_WINDOW to a top-level window, which is what the close button
+# of a window manager does; bare Xvfb has no window manager to do it.
+close_window() {
+    python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the X display")
+window = int(sys.argv[1])
+event = XEvent()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+    sys.exit("cannot send the close request")
+x.XFlush(display)
+x.XCloseDisplay(display)
+EOF
+}
+
+# Inside Xvfb: starts one installed program, waits for its main window and for
+# the end of its search, keeps a screenshot, closes the window, checks exit 0.
+run_one() {
+    local program=$1 shots=$2
+    local name
+    name=$(basename "$program")
+    "$program" >"$shots/$name.log" 2>&1 &
+    local pid=$!
+    local window
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
+        fail "$name: no main window within 30 s"
+    echo "$name: main window $window is up"
+
+    # The search rewrites the status line for every port it tries; once the
+    # window stays the same for 2 s it has settled on its result.
+    local previous="" current same=0
+    for _ in $(seq 1 240); do
+        sleep 0.5
+        kill -0 "$pid" 2>/dev/null || fail "$name ended during its search"
+        import -window "$window" "$shots/$name.png" 2>/dev/null || continue
+        current=$(md5sum <"$shots/$name.png")
+        if [ "$current" = "$previous" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 4 ] && break
+        else
+            same=0
+        fi
+        previous=$current
+    done
+    [ "$same" -ge 4 ] || fail "$name: the main window did not settle within 120 s"
+    echo "$name: search over, screenshot in $shots/$name.png"
+
+    close_window "$window"
+    local status=0
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        fail "$name: still running 10 s after its main window was closed"
+    fi
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "$name: exit status $status after the close"
+    echo "$name: closed, exit status 0"
+}
+
+if [ "${1:-}" = "--run-installed" ]; then
+    shots=$2
+    run_one /usr/bin/quorvan-color "$shots"
+    run_one /usr/bin/quorvan-color-demo "$shots"
+    exit 0
+fi
+
+build=$(realpath "${1:-build}")
+[ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build directory"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+echo "== building the package in $build"
+cmake --build "$build" --target quorvan-color quorvan-color-demo qc_icons -j"$(nproc)"
+rm -f "$build"/quorvan-color_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/quorvan-color_*.deb)
+dpkg-deb --field "$deb" Package Version Depends
+
+echo "== validating the desktop entry and the metainfo"
+contents=$(mktemp -d)
+trap 'rm -rf "$contents"' EXIT
+dpkg-deb -x "$deb" "$contents"
+for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo \
+         usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/quorvan-color.svg; do
+    [ -f "$contents/$f" ] || fail "$f is missing from the package"
+done
+for side in 16 24 32 48 64 128 256; do
+    png=$contents/usr/share/icons/hicolor/${side}x${side}/apps/quorvan-color.png
+    [ "$(identify -format '%wx%h' "$png")" = "${side}x${side}" ] || fail "$png is not ${side}x${side}"
+done
+desktop-file-validate "$contents/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$contents/usr/share/metainfo/$app_id.metainfo.xml"
+
+echo "== installing"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$deb" >/dev/null
+[ -x /usr/bin/quorvan-color ] || fail "/usr/bin/quorvan-color was not installed"
+if ldd /usr/bin/quorvan-color | grep -q "not found"; then
+    fail "the installed program misses libraries: $(ldd /usr/bin/quorvan-color | grep 'not found')"
+fi
+
+echo "== starting the installed programs under Xvfb"
+shots=$build/package-check
+mkdir -p "$shots"
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" --run-installed "$shots"
+rm -rf "$runtime"
+
+echo "== uninstalling"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y quorvan-color >/dev/null
+[ ! -e /usr/bin/quorvan-color ] || fail "/usr/bin/quorvan-color is still there after the removal"
+echo "package-check: all good"
