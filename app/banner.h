@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
-// The banner strip of the main window and the window icon, drawn in code so
-// they stay sharp at any scale.
-QPixmap drawBanner(qreal devicePixelRatio);
+// The banner strip of the main window (353 x 50) and the window icon, sharp
+// at any scale.
+QPixmap bannerPixmap(qreal devicePixelRatio);
 QIcon applicationIcon();

@@ -72,7 +72,7 @@ void TForm1::buildWindow()
     Panel2->setGeometry(1, 1, 363, 56);
     Image1 = new QLabel(Panel2);
     Image1->setGeometry(8, 3, 353, 50);
-    Image1->setPixmap(drawBanner(devicePixelRatioF()));
+    Image1->setPixmap(bannerPixmap(devicePixelRatioF()));
 
     Label1 = new QLabel(QStringLiteral("Instrumentmode:"), Panel1);
     Label1->setGeometry(40, 72, 137, 20);

@@ -1,0 +1,93 @@
+// Directory and record reads against the simulated instrument paced at the
+// line rate (57600 baud 8N1: 5760 bytes per second), each printed as a ratio
+// to the protocol's floor: one drain tick, one echo tick and the transfer time
+// rounded up to whole response ticks. The record read runs from the list
+// selection to the drawn chart.
+#include "app/form1.h"
+#include "protocol/directory.h"
+#include "protocol/record.h"
+#include "serial/porttable.h"
+#include "tools/siminstrument/simulatedinstrument.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
+#include "windows/messagebox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int Runs = 5;
+
+double floorMs(const serial::TimingProfile &p, int bytes)
+{
+    const double transfer = bytes * 1000.0 / sim::SimulatedInstrument::LineBytesPerSecond;
+    return p.drainTickMs + p.echoTickMs + std::ceil(transfer / p.responseTickMs) * p.responseTickMs;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void report(const char *what, const std::vector<double> &ms, double floor)
+{
+    const double m = median(ms);
+    std::printf("%-34s median %7.1f ms  floor %6.0f ms  ratio %.3f (target <= 1.05)\n", what, m, floor, m / floor);
+}
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    setMessageBoxHook([](const QString &text, const QString &) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); });
+    sim::Config config;
+    config.paced = true;
+    sim::SimulatedInstrument instrument(config);
+    serial::setPortTableForTesting([&](int n) { return n == 1 ? instrument.portName() : QString(); });
+
+    TForm1 form1;
+    form1.FindInstrument();
+    TForm2 form2(form1.sp_XYLine1);
+    TForm4 form4;
+    form1.setChartWindows(&form2, &form4);
+    if (!form1.link.portOpen()) {
+        std::fprintf(stderr, "the simulated instrument was not found\n");
+        return 1;
+    }
+
+    for (const serial::TimingProfile *profile : {&serial::SatTiming, &serial::TvTiming}) {
+        std::vector<double> ms;
+        for (int i = 0; i < Runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!form1.ExchangeCommand(*profile, protocol::DirectoryCommand, protocol::DirectoryLength))
+                return 1;
+            ms.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        report(profile == &serial::SatTiming ? "directory read, SAT timing" : "directory read, TV timing", ms,
+               floorMs(*profile, protocol::DirectoryLength));
+    }
+
+    form1.SatMode = true;
+    form1.ComboBox1->addItem(QStringLiteral("05"));
+    form1.ComboBox1->setCurrentIndex(0);
+    form2.show();
+    std::vector<double> ms;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        form1.ComboBox1Change();
+        form2.sp_XYPlotSpec->repaint();
+        ms.push_back(clock.nsecsElapsed() / 1e6);
+        if (form1.sp_XYLine1.Count() != protocol::PointCount)
+            return 1;
+    }
+    report("SAT record read to drawn chart", ms, floorMs(serial::SatTiming, protocol::RecordLength));
+    return 0;
+}
