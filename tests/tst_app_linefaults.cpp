@@ -72,7 +72,11 @@ private slots:
         QVERIFY(f.isEnabled());
         rig.instrument->stopBabble();
         const qint64 memoryAfter = residentKiB();
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed memory in quarantine, so only a plain
+        // build can tell whether memory stayed flat.
         QVERIFY2(memoryAfter - memoryBefore < 20 * 1024, qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryAfter)));
+#endif
     }
 
     void burstOfMoreThanTheBuffer()
