@@ -351,24 +351,27 @@ void TForm1::recordReadFailed(const serial::TimingProfile &profile)
     setEnabled(true);
 }
 
-void TForm1::readSatRecord(int itemIndex)
+bool TForm1::fetchRecord(int itemIndex, const serial::TimingProfile &profile, const QString &status, QWidget *window)
 {
     setEnabled(false);
-    setStatus(QStringLiteral("Reading instrument..."));
-    m_form2->show();
+    setStatus(status);
+    window->show();
     link.ComBufPointer = 0;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
-    if (!number) {
-        setStatus(QString());
-        setEnabled(true);
-        return;
+    if (number) {
+        MemoryNumber = *number;
+        if (ExchangeCommand(profile, protocol::recordCommand(MemoryNumber), protocol::RecordLength))
+            return true;
     }
-    MemoryNumber = *number;
-    if (!ExchangeCommand(serial::SatTiming, protocol::recordCommand(MemoryNumber), protocol::RecordLength)) {
-        setStatus(QString());
-        setEnabled(true);
+    setStatus(QString());
+    setEnabled(true);
+    return false;
+}
+
+void TForm1::readSatRecord(int itemIndex)
+{
+    if (!fetchRecord(itemIndex, serial::SatTiming, QStringLiteral("Reading instrument..."), m_form2))
         return;
-    }
     const std::optional<protocol::SatRecord> record = protocol::decodeSatRecord(link.response());
     if (!record) {
         recordReadFailed(serial::SatTiming);
@@ -410,22 +413,8 @@ void TForm1::presentSatRecord()
 
 void TForm1::readTvRecord(int itemIndex)
 {
-    setEnabled(false);
-    setStatus(QStringLiteral("Retrieving data from instrument"));
-    m_form4->show();
-    link.ComBufPointer = 0;
-    const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
-    if (!number) {
-        setStatus(QString());
-        setEnabled(true);
+    if (!fetchRecord(itemIndex, serial::TvTiming, QStringLiteral("Retrieving data from instrument"), m_form4))
         return;
-    }
-    MemoryNumber = *number;
-    if (!ExchangeCommand(serial::TvTiming, protocol::recordCommand(MemoryNumber), protocol::RecordLength)) {
-        setStatus(QString());
-        setEnabled(true);
-        return;
-    }
     const std::optional<protocol::TvRecord> record = protocol::decodeTvRecord(link.response());
     if (!record) {
         recordReadFailed(serial::TvTiming);

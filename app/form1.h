@@ -82,6 +82,8 @@ private:
     void setComportEnabled(bool enabled);
     void restoreModeButtons();
     [[noreturn]] void failDirectoryRead();
+    // The steps both modes share up to the exchange; true with the response read.
+    bool fetchRecord(int itemIndex, const serial::TimingProfile &profile, const QString &status, QWidget *window);
     void readSatRecord(int itemIndex);
     void readTvRecord(int itemIndex);
     void presentSatRecord();

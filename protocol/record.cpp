@@ -61,28 +61,45 @@ std::optional<RawPoints> scanPoints(QByteArrayView response)
     return points;
 }
 
-std::optional<SatRecord> decodeSatRecord(QByteArrayView response)
+namespace {
+// A record decodes only when both its header and its points scan.
+struct ScannedRecord
+{
+    MemoryHeader header;
+    RawPoints points;
+};
+
+std::optional<ScannedRecord> scanRecord(QByteArrayView response)
 {
     const auto header = scanHeader(response);
-    if (!header)
-        return std::nullopt;
-    const auto points = scanPoints(response);
+    const auto points = header ? scanPoints(response) : std::nullopt;
     if (!points)
         return std::nullopt;
+    return ScannedRecord{*header, *points};
+}
+} // namespace
+
+std::optional<SatRecord> decodeSatRecord(QByteArrayView response)
+{
+    const std::optional<ScannedRecord> scanned = scanRecord(response);
+    if (!scanned)
+        return std::nullopt;
+    const MemoryHeader &header = scanned->header;
+    const RawPoints &points = scanned->points;
 
     SatRecord record;
-    record.StartFreq = littleEndianAt<qint32>(*header, 8);
-    record.StopFreq = littleEndianAt<qint32>(*header, 12);
-    record.MarkerFreq = float(littleEndianAt<qint32>(*header, 18));
-    record.Span = float(littleEndianAt<qint32>(*header, 22));
-    record.Tone22k = (*header)[26];
-    record.Lnb18V = (*header)[27];
-    record.FreqOffset = littleEndianAt<qint16>(*header, 28);
-    for (int i = 0; i < 12 && (*header)[80 + i] != 0; ++i)
-        record.MemoryName[i] = char((*header)[80 + i]);
+    record.StartFreq = littleEndianAt<qint32>(header, 8);
+    record.StopFreq = littleEndianAt<qint32>(header, 12);
+    record.MarkerFreq = float(littleEndianAt<qint32>(header, 18));
+    record.Span = float(littleEndianAt<qint32>(header, 22));
+    record.Tone22k = header[26];
+    record.Lnb18V = header[27];
+    record.FreqOffset = littleEndianAt<qint16>(header, 28);
+    for (int i = 0; i < 12 && header[80 + i] != 0; ++i)
+        record.MemoryName[i] = char(header[80 + i]);
 
     for (int i = 0; i < PointCount; ++i) {
-        const RawPoint &point = (*points)[i];
+        const RawPoint &point = points[i];
         record.FreqValues[i] = double(point.first) + record.FreqOffset;
         const double level = tenths(point.second);
         record.LevelValues[i] = level > LevelCeiling ? 80.0 : level;
@@ -92,21 +109,20 @@ std::optional<SatRecord> decodeSatRecord(QByteArrayView response)
 
 std::optional<TvRecord> decodeTvRecord(QByteArrayView response)
 {
-    const auto header = scanHeader(response);
-    if (!header)
+    const std::optional<ScannedRecord> scanned = scanRecord(response);
+    if (!scanned)
         return std::nullopt;
-    const auto points = scanPoints(response);
-    if (!points)
-        return std::nullopt;
+    const MemoryHeader &header = scanned->header;
+    const RawPoints &points = scanned->points;
 
     TvRecord record;
-    record.Atten = qint8((*header)[3]);
-    record.VbwCode = (*header)[4];
-    record.RbwCode = (*header)[5];
-    record.Span = std::bit_cast<float>(littleEndianAt<quint32>(*header, 23));
+    record.Atten = qint8(header[3]);
+    record.VbwCode = header[4];
+    record.RbwCode = header[5];
+    record.Span = std::bit_cast<float>(littleEndianAt<quint32>(header, 23));
 
     for (int i = 0; i < PointCount; ++i) {
-        const RawPoint &point = (*points)[i];
+        const RawPoint &point = points[i];
         record.FreqValues[i] = double(point.first * TvFreqFactor);
         const double level = double(point.second * LevelFactor + record.Atten);
         record.LevelValues[i] = level - record.Atten > LevelCeiling ? double(record.Atten + 80) : level;

@@ -1,4 +1,5 @@
 #include "protocol/directory.h"
+#include "reference.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 10000)
         return -1;
-    // An exactly sized heap copy, so that AddressSanitizer sees any read past the end.
-    const std::unique_ptr<char[]> exact(new char[size]);
-    if (size > 0)
-        std::memcpy(exact.get(), data, size);
-    const auto result = protocol::parseDirectory(QByteArrayView(exact.get(), qsizetype(size)));
+    const reference::ExactCopy exact(data, size);
+    const auto result = protocol::parseDirectory(exact.view());
 
-    if (result != referenceDirectory(std::string(exact.get(), size)))
+    if (result != referenceDirectory(exact.text()))
         std::abort();
     if (result) {
         for (int position : *result) {

@@ -8,12 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 10000)
         return -1;
-    // An exactly sized heap copy, so that AddressSanitizer sees any read past the end.
-    const std::unique_ptr<char[]> exact(new char[size]);
-    if (size > 0)
-        std::memcpy(exact.get(), data, size);
-    const QByteArrayView view(exact.get(), qsizetype(size));
-    const std::string text(exact.get(), size);
+    const reference::ExactCopy exact(data, size);
+    const QByteArrayView view = exact.view();
+    const std::string text = exact.text();
 
     const auto header = protocol::scanHeader(view);
     if (header != reference::scanHeader(text))

@@ -3,6 +3,8 @@
 #include "protocol/record.h"
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -65,5 +67,25 @@ inline bool samePoints(const protocol::RawPoints &a, const protocol::RawPoints &
     }
     return true;
 }
+
+// The fuzz input in a heap block of exactly its size, so that
+// AddressSanitizer sees any read past its end.
+class ExactCopy
+{
+public:
+    ExactCopy(const uint8_t *data, size_t size)
+        : m_data(new char[size])
+        , m_size(size)
+    {
+        if (size > 0)
+            std::memcpy(m_data.get(), data, size);
+    }
+    QByteArrayView view() const { return QByteArrayView(m_data.get(), qsizetype(m_size)); }
+    std::string text() const { return std::string(m_data.get(), m_size); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size;
+};
 
 } // namespace reference
