@@ -226,6 +226,31 @@ private slots:
         QVERIFY(rule.reached(400));
     }
 
+    void probeFindsThePromptInGarbage_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("probes");
+        QTest::newRow("'>' among other bytes") << QByteArray("\x00\x13noise\xff>\r\n", 11) << 1;
+        // The probe reads at most 10000 bytes; the rest waits for the next try.
+        QTest::newRow("'>' beyond the first 10000 bytes") << QByteArray(11000, 'x') + ">" << 2;
+    }
+
+    void probeFindsThePromptInGarbage()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, probes);
+        serial::fixedWaits().probeMs = 10;
+        serial::fixedWaits().probeRetryMs = 10;
+        port->pending = answer;
+        const auto result = link->findInstrument([](int) {});
+        serial::fixedWaits() = serial::FixedWaits{};
+        QCOMPARE(result, Link::SearchResult::Found);
+        QCOMPARE(port->written, QByteArray(probes, '\r'));
+        QVERIFY(port->largestRead <= Link::ComBufSize);
+        QVERIFY(link->Timer1.isActive());
+        QCOMPARE(link->ComBufPointer, 0);
+    }
+
     void searchSkipsPortsThatRefuseSettings()
     {
         port->refuseSettings = true;
