@@ -126,7 +126,8 @@ dpkg-deb --field "$deb" Package Version Depends
 
 echo "== validating the desktop entry and the metainfo"
 contents=$(mktemp -d)
-trap 'rm -rf "$contents"' EXIT
+runtime=$(mktemp -d)
+trap 'rm -rf "$contents" "$runtime"' EXIT
 dpkg-deb -x "$deb" "$contents"
 for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo \
          usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
@@ -150,10 +151,8 @@ fi
 echo "== starting the installed programs under Xvfb"
 shots=$build/package-check
 mkdir -p "$shots"
-runtime=$(mktemp -d)
 chmod 700 "$runtime"
 XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" --run-installed "$shots"
-rm -rf "$runtime"
 
 echo "== uninstalling"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y quorvan-color >/dev/null
