@@ -28,6 +28,8 @@ QFrame *silverPanel(QWidget *parent)
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    // The default disabled text is all but invisible on silver.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     panel->setPalette(pal);
     return panel;
 }
@@ -317,6 +319,8 @@ void TForm1::Update1Click()
     setEnabled(true);
     ListLoaded = true;
     ComboBox1->setEnabled(true);
+    // Disabling the controls took the keyboard focus; the list is what comes next.
+    ComboBox1->setFocus();
 }
 
 void TForm1::failDirectoryRead()
@@ -392,6 +396,7 @@ void TForm1::presentSatRecord()
     ComboBox1->setEnabled(true);
     m_form2->SetFocus();
     setEnabled(true);
+    ComboBox1->setFocus();
     const protocol::SatReadouts readouts = protocol::satReadouts(SatFields);
     m_form2->Label4->setText(readouts.start);
     m_form2->Label5->setText(readouts.stop);
@@ -430,4 +435,5 @@ void TForm1::readTvRecord(int itemIndex)
     ComboBox1->setEnabled(true);
     m_form4->SetFocus();
     setEnabled(true);
+    ComboBox1->setFocus();
 }

@@ -10,7 +10,7 @@
 int runProgram(QApplication &app, const ProgramStarted &started)
 {
     QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
-    QApplication::setDesktopFileName(QStringLiteral("quorvan-color"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
     QApplication::setWindowIcon(applicationIcon());
 
     TForm1 form1;

@@ -333,12 +333,7 @@ private slots:
         QCOMPARE(f.modeChoice(), 2);
         QTRY_VERIFY(f.ListLoaded);
         QVERIFY(f.ComboBox1->count() > 1);
-        QEXPECT_FAIL("", "the switch disables every control that had the focus, and none gets it back", Continue);
-        QVERIFY(QApplication::focusWidget());
-
-        QTest::keyClick(&f, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.RadioButton2);
-        QTest::keyClick(f.RadioButton2, Qt::Key_Tab);
+        // The filled list takes the focus, ready for the first record.
         QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
         QTest::keyClick(f.ComboBox1, Qt::Key_Down);
         QVERIFY(rig.form4->isVisible());
@@ -347,10 +342,6 @@ private slots:
 
         // Back in the main window, the keyboard reaches the list again for the next record.
         QVERIFY(activate(&f));
-        QEXPECT_FAIL("", "a record read disables the window, which takes the focus from the list", Continue);
-        QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
-        QCOMPARE(QApplication::focusWidget(), f.RadioButton2);
-        QTest::keyClick(f.RadioButton2, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
         QTest::keyClick(f.ComboBox1, Qt::Key_Down);
         QCOMPARE(f.MemoryNumber, f.ComboBox1->itemText(2).toInt());

@@ -113,6 +113,8 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     ScrollBar1->setValue(10);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
+    // The marker can be moved from the keyboard as well.
+    ScrollBar1->setFocusPolicy(Qt::StrongFocus);
 
     Cursor1 = Setup1->addAction(QStringLiteral("Cursor"));
     Cursor1->setCheckable(true);
