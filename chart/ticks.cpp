@@ -43,9 +43,18 @@ TickSet placeTicks(double min, double max, int count, bool spreadEvenly, const Q
         const double tolerance = step * 1e-9;
         const double first = std::ceil((min - tolerance) / step);
         const double last = std::floor((max + tolerance) / step);
-        // Multiples of the step, not repeated additions, keep 0.1 + 0.2 errors out of labels.
-        for (double k = first; k <= last; ++k)
-            ticks.values.append(k * step);
+        // Multiples of the step, not repeated additions, keep 0.1 + 0.2 errors out
+        // of labels. The multiples are counted in an int: after deep zooms they
+        // pass 2^53, where adding 1 to a double no longer changes it.
+        const double n = last - first;
+        const int steps = n >= 0 && n <= 4.0 * count ? int(n) : -1;
+        for (int i = 0; i <= steps; ++i) {
+            const double v = (first + i) * step;
+            if (ticks.values.isEmpty() || v != ticks.values.last())
+                ticks.values.append(v);
+        }
+        if (ticks.values.isEmpty())
+            ticks.values.append(min);
     }
     for (double v : std::as_const(ticks.values))
         ticks.labels.append(formatLabel(v, picture));

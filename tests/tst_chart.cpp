@@ -69,6 +69,7 @@ private slots:
     void labelPicture();
     void tickPlacement_data();
     void tickPlacement();
+    void ticksAfterZoomingBelowTheValuesResolution();
     void evenTicksHaveNoLabels();
     void axisMapWithReversedEnds();
     void plotMapsReversedAxes();
@@ -149,6 +150,16 @@ void TestChart::tickPlacement()
                  qPrintable(QStringLiteral("tick %1 at %2").arg(i).arg(set.values[i])));
         QCOMPARE(set.labels[i], formatLabel(expected, u"###0.##"));
     }
+}
+
+void TestChart::ticksAfterZoomingBelowTheValuesResolution()
+{
+    // Far below the resolution of doubles near 10^6: must end, with few ticks.
+    const TickSet set = placeTicks(1e6, 1e6 + 1e-9, 17, false, QStringLiteral("##.#"));
+    QVERIFY(!set.values.isEmpty() && set.values.size() <= 18);
+    QCOMPARE(set.labels.size(), set.values.size());
+    for (double v : set.values)
+        QVERIFY(v >= 1e6 - 1e-6 && v <= 1e6 + 1e-6);
 }
 
 void TestChart::evenTicksHaveNoLabels()
