@@ -1,17 +1,17 @@
 #include "windows/form2.h"
 
 #include "chart/xyplot.h"
+#include "windows/copychart.h"
+#include "windows/fonts.h"
 #include "windows/messagebox.h"
 
 #include <QApplication>
-#include "windows/fonts.h"
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
-
 #include <cmath>
 
 namespace {
@@ -152,11 +152,7 @@ void TForm2::SetFocus()
 
 void TForm2::Copy1Click()
 {
-    if (!sp_XYPlotSpec->CopyToClipboardMetafile()) {
-        messageBox(QStringLiteral("Cannot open clipboard"));
-        return;
-    }
-    messageBox(QStringLiteral("Graph is copied to clipboard..."));
+    copyChart(sp_XYPlotSpec);
 }
 
 void TForm2::sp_XYPlotSpecDblClick()

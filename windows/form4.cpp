@@ -1,9 +1,10 @@
 #include "windows/form4.h"
 
 #include "chart/xyplot.h"
+#include "windows/copychart.h"
+#include "windows/fonts.h"
 #include "windows/messagebox.h"
 
-#include "windows/fonts.h"
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -86,11 +87,7 @@ void TForm4::sp_XYPlotSpec1Click()
 
 void TForm4::Copy1Click()
 {
-    if (!sp_XYPlotSpec1->CopyToClipboardMetafile()) {
-        messageBox(QStringLiteral("Cannot open clipboard"));
-        return;
-    }
-    messageBox(QStringLiteral("Graph is copied to clipboard..."));
+    copyChart(sp_XYPlotSpec1);
 }
 
 void TForm4::Main1Click()
