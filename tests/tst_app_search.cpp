@@ -193,6 +193,29 @@ private slots:
         QCOMPARE(instrument.received(), QByteArray("\r"));
     }
 
+    void modeButtonDuringSearchIsRefused()
+    {
+        SimInstrumentFixture ports;
+        sim::Config config;
+        config.faults.silent = true;
+        auto &silent = ports.add(1, config);
+        ports.add(2);
+        BoxRecorder boxes;
+        TForm1 f;
+        f.show();
+        QSignalSpy clicks(f.RadioButton1, &QRadioButton::clicked);
+        QTimer::singleShot(200, &f, [&] {
+            QTest::mouseClick(f.RadioButton1, Qt::LeftButton, {}, QPoint(6, f.RadioButton1->height() / 2));
+        });
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+        QCOMPARE(clicks.count(), 1);
+        QVERIFY(!f.RadioButton1->isChecked());
+        QCOMPARE(f.modeChoice(), 0);
+        QVERIFY(!silent.received().contains("rS"));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     void closingWaitsBeforeClosingThePort()
     {
         SimInstrumentFixture ports;
