@@ -29,7 +29,8 @@ QFrame *silverPanel(QWidget *parent)
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
     // The default disabled text is all but invisible on silver.
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     panel->setPalette(pal);
     return panel;
 }
