@@ -2,8 +2,8 @@
 
 #include "app/banner.h"
 #include "protocol/directory.h"
-#include "windows/form2.h"
 #include "windows/fonts.h"
+#include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/messagebox.h"
 
