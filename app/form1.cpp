@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -328,11 +329,28 @@ void TForm1::failDirectoryRead()
 {
     setStatus(QString());
     messageBox(QStringLiteral("ERROR Reading instrument...\r\nPlease check connection."));
+    endProgramNow();
+}
+
+void TForm1::endProgramNow()
+{
     link.closePort();
     std::fflush(nullptr);
-    // Ends the program at once: nothing after the click that started the read
-    // may run, so no destructor or event loop gets another turn.
+    // Nothing after the handler that ends the program may run, so no
+    // destructor or event loop gets another turn.
     std::_Exit(0);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program. Inside a wait, the handler
+    // that waits would otherwise run on unseen for up to half a minute,
+    // holding the port.
+    if (link.waiting()) {
+        FormDestroy();
+        endProgramNow();
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::ComboBox1Change()

@@ -75,8 +75,12 @@ public slots:
     void ComboBox1Change();
 
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormDestroy();
+    [[noreturn]] void endProgramNow();
     void buildWindow();
     void clickUpdate1();
     void setComportEnabled(bool enabled);

@@ -96,6 +96,7 @@ void Link::Delay(int ms)
     // Blocks on the event queue between events: the windows stay live, the
     // timers run, and no processor is kept busy. One Timer2 serves every wait,
     // so a wait started inside this one ends both.
+    QScopedValueRollback depth(m_delayDepth, m_delayDepth + 1);
     while (Timer2.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

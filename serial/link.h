@@ -45,6 +45,8 @@ public:
     bool SendBytes(const char *data, int count);
     bool SendString(const char *text);
     void Delay(int ms);
+    // True while a paced wait runs, at any depth.
+    bool waiting() const { return m_delayDepth > 0; }
 
     // Drain, command, echo, "\r", response; up to five attempts. On success
     // the response lies in ComBuf from 0, zero-terminated, and ComBufPointer is 0.
@@ -71,6 +73,7 @@ private:
     bool m_warningOpen = false;
     bool m_searching = false;
     bool m_exchanging = false;
+    int m_delayDepth = 0;
     int m_responseLength = 0;
 };
 

@@ -6,7 +6,8 @@
 //
 // Steps: sat, tv (click the mode button), update (click Update), silent,
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
-// (50 ms later), unplug-mid (after 100 bytes of the next response).
+// (50 ms later), unplug-mid (after 100 bytes of the next response),
+// close-soon (close the main window 500 ms later).
 #include "app/form1.h"
 #include "app/program.h"
 #include "serial/timing.h"
@@ -69,7 +70,9 @@ int main(int argc, char *argv[])
                 else if (step == QLatin1String("unplug")) {
                     instrument.unplug();
                     QTest::qWait(100);
-                } else if (step == QLatin1String("unplug-soon"))
+                } else if (step == QLatin1String("close-soon"))
+                    QTimer::singleShot(500, &form1, [&form1] { form1.close(); });
+                else if (step == QLatin1String("unplug-soon"))
                     QTimer::singleShot(50, [&instrument] { instrument.unplug(); });
                 print(QStringLiteral("STEP:") + step);
             }

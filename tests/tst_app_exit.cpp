@@ -1,4 +1,5 @@
 // links: Qt6::Core
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -33,6 +34,10 @@ private slots:
             << QStringList{"unplug", "tv"} << unpluggedTv << false << -1;
         QTest::newRow("unplugged during the directory read")
             << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3;
+        // Closed while the read waits: the program ends then, without the
+        // 8.5 s of failing attempts and their box.
+        QTest::newRow("main window closed during a read")
+            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1;
         QTest::newRow("unplugged during the SAT switch")
             << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1;
     }
@@ -44,6 +49,8 @@ private slots:
         QFETCH(bool, carriesOn);
         QFETCH(int, leastNoPortBoxes);
         QProcess program;
+        QElapsedTimer clock;
+        clock.start();
         program.start(QStringLiteral(APP_RUNNER), steps);
         QVERIFY(program.waitForStarted());
         QVERIFY2(program.waitForFinished(60000), "the program hung");
@@ -64,8 +71,10 @@ private slots:
         // After the failed read nothing else runs: not the rest of the
         // switch, not the steps after it.
         QCOMPARE(lines.contains("DONE"), carriesOn);
-        if (!carriesOn) {
+        if (!carriesOn && !boxes.isEmpty()) {
             QCOMPARE(lines.last(), boxes.last().prepend("BOX:"));
+        } else if (!carriesOn) {
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         } else {
             QVERIFY(lines.contains("STATUS:Changing mode..."));
         }
