@@ -3,6 +3,7 @@
 #include "protocol/record.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <cstdio>
@@ -87,5 +88,33 @@ private:
     std::unique_ptr<char[]> m_data;
     size_t m_size;
 };
+
+// One fuzz input through a record decoder: the scans must agree with the
+// reference, the record must decode exactly when both scans succeed, and
+// `check` sees every decoded record. Returns what libFuzzer expects.
+template<typename Decode, typename Check>
+int fuzzRecord(const uint8_t *data, size_t size, Decode decode, Check check)
+{
+    if (size > 10000)
+        return -1;
+    const ExactCopy exact(data, size);
+    const QByteArrayView view = exact.view();
+    const std::string text = exact.text();
+
+    const auto header = protocol::scanHeader(view);
+    if (header != scanHeader(text))
+        std::abort();
+    const auto points = protocol::scanPoints(view);
+    const auto expectedPoints = scanPoints(text);
+    if (points.has_value() != expectedPoints.has_value() || (points && !samePoints(*points, *expectedPoints)))
+        std::abort();
+
+    const auto record = decode(view);
+    if (record.has_value() != (header && points))
+        std::abort();
+    if (record)
+        check(*record);
+    return 0;
+}
 
 } // namespace reference
