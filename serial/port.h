@@ -17,7 +17,6 @@ struct LineSettings
     bool dataTerminalReady = false;
     bool requestToSend = false;
 
-    bool operator==(const LineSettings &) const = default;
 };
 
 // The instrument's line: 57600 baud, 8N1, XON/XOFF both ways, DTR and RTS raised.
