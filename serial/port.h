@@ -16,7 +16,6 @@ struct LineSettings
     QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
     bool dataTerminalReady = false;
     bool requestToSend = false;
-
 };
 
 // The instrument's line: 57600 baud, 8N1, XON/XOFF both ways, DTR and RTS raised.
