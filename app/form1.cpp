@@ -424,6 +424,8 @@ void TForm1::presentSatRecord()
     const double marker = protocol::markerPosition(SatFields);
     m_form2->sp_LineMarker1->setPosition(marker);
     QScrollBar *scroll = m_form2->ScrollBar1;
+    // Setting the range gives a scroll bar back that "Cursor" off had taken.
+    scroll->setEnabled(true);
     scroll->setMinimum(0);
     scroll->setMaximum(protocol::PointCount - 1);
     scroll->setValue(0);

@@ -4,15 +4,15 @@
 #include "app/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/messagebox.h"
 
 #include <QApplication>
+#include <exception>
 
-int runProgram(QApplication &app, const ProgramStarted &started)
+namespace {
+
+void runWindows(QApplication &app, const ProgramStarted &started)
 {
-    QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
-    QApplication::setWindowIcon(applicationIcon());
-
     TForm1 form1;
     form1.FormCreate();
     TForm2 form2(form1.sp_XYLine1);
@@ -26,5 +26,24 @@ int runProgram(QApplication &app, const ProgramStarted &started)
         started(form1, form2, form4);
 
     app.exec();
+}
+
+}
+
+int runProgram(QApplication &app, const ProgramStarted &started)
+{
+    QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
+    QApplication::setWindowIcon(applicationIcon());
+
+    // An exception that escapes start-up is shown, and the program still ends
+    // normally.
+    try {
+        runWindows(app, started);
+    } catch (const std::exception &e) {
+        messageBox(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        messageBox(QStringLiteral("Unknown error at start-up."));
+    }
     return 0;
 }

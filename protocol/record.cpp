@@ -12,10 +12,10 @@ namespace protocol {
 
 namespace {
 
-// The scale factors are applied in extended precision and the result rounded
-// once, so that 3 tenths give 0.3 and not 0.30000000000000004.
-constexpr long double LevelFactor = 0.1L;
-constexpr long double TvFreqFactor = 0.05L;
+// The levels and TV frequencies are the nearest doubles to n/10 and n/20, so
+// that 3 tenths give 0.3 and not 0.30000000000000004. One IEEE division gives
+// exactly that on every compiler; a product with long double factors would
+// not where long double is a plain double.
 constexpr float LevelCeiling = 80.0f;
 
 template<typename T>
@@ -26,7 +26,7 @@ T littleEndianAt(const MemoryHeader &header, int offset)
 
 double tenths(qint32 value)
 {
-    return double(value * LevelFactor);
+    return double(value) / 10.0;
 }
 
 } // namespace
@@ -123,8 +123,9 @@ std::optional<TvRecord> decodeTvRecord(QByteArrayView response)
 
     for (int i = 0; i < PointCount; ++i) {
         const RawPoint &point = points[i];
-        record.FreqValues[i] = double(point.first * TvFreqFactor);
-        const double level = double(point.second * LevelFactor + record.Atten);
+        record.FreqValues[i] = double(point.first) / 20.0;
+        // b/10 + Atten rounded once: (b + 10 Atten)/10 in one division.
+        const double level = double(qint64(point.second) + 10 * qint64(record.Atten)) / 10.0;
         record.LevelValues[i] = level - record.Atten > LevelCeiling ? double(record.Atten + 80) : level;
     }
     return record;

@@ -7,7 +7,8 @@
 // Steps: sat, tv (click the mode button), update (click Update), silent,
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
 // (50 ms later), unplug-mid (after 100 bytes of the next response),
-// close-soon (close the main window 500 ms later).
+// close-soon (close the main window 500 ms later), throw (an exception escapes
+// start-up once the windows exist).
 #include "app/form1.h"
 #include "app/program.h"
 #include "serial/timing.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 void print(const QString &line)
@@ -53,6 +55,8 @@ int main(int argc, char *argv[])
     };
 
     return runProgram(app, [&](TForm1 &form1, TForm2 &, TForm4 &) {
+        if (steps.contains(QLatin1String("throw")))
+            throw std::runtime_error("start-up went wrong");
         QTimer::singleShot(0, &form1, [&] {
             for (const QString &step : steps) {
                 if (step == QLatin1String("sat"))

@@ -38,6 +38,8 @@ private slots:
         // 8.5 s of failing attempts and their box.
         QTest::newRow("main window closed during a read")
             << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1;
+        QTest::newRow("exception escaping start-up")
+            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1;
         QTest::newRow("unplugged during the SAT switch")
             << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1;
     }

@@ -104,6 +104,28 @@ private slots:
         QCOMPARE(w.Label8->text(), QString("10762MHz"));
     }
 
+    // With the cursor off, a read still moves the hidden marker and its
+    // readouts, and gives the scroll bar back; what is hidden stays hidden.
+    void satReadWithCursorOff()
+    {
+        AppRig rig;
+        setSatRecord(rig, satFixture());
+        TForm1 &f = *rig.form1;
+        TForm2 &w = *rig.form2;
+        rig.chooseSat();
+        w.Cursor1->trigger();
+        QVERIFY(!w.ScrollBar1->isEnabled());
+        pick(f, "07");
+        QCOMPARE(w.ScrollBar1->value(), 20);
+        QVERIFY(w.ScrollBar1->isEnabled());
+        QCOMPARE(w.sp_LineMarker1->Position(), double(Marker + Offset));
+        QCOMPARE(w.Label8->text(), QString("11300MHz"));
+        QCOMPARE(w.Label9->text(), QString("45.3 dBuV "));
+        QVERIFY(!w.Cursor1->isChecked());
+        QVERIFY(!w.sp_LineMarker1->Visible());
+        QVERIFY(w.Label7->isHidden() && w.Label8->isHidden() && w.Label9->isHidden());
+    }
+
     void markerWithoutMatch_data()
     {
         QTest::addColumn<int>("scrollBefore");

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QtTest>
 
 #include <functional>
@@ -67,6 +68,7 @@ private slots:
     void doubleClickCopiesOnce();
     void chartKeepsItsSizeOnResize();
     void mainWithForm1DisabledOrEnabled();
+    void levelGridIsGray();
 };
 
 void TestForm4::clickAndMenuCopy()
@@ -173,6 +175,28 @@ void TestForm4::mainWithForm1DisabledOrEnabled()
     QVERIFY(form1.isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&form1));
     QCOMPARE(fx.messages.size(), 1);
+}
+
+void TestForm4::levelGridIsGray()
+{
+    Form4Fixture fx;
+    QImage image(fx.chart()->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    fx.chart()->paint(painter, image.rect());
+    painter.end();
+
+    // The level grid crosses the field at each of its ticks: count the rows of
+    // a column near the field's left edge, left of the trace's first point.
+    const QRect field = fx.chart()->fieldRect();
+    const int x = field.left() + 3;
+    int grayRows = 0;
+    for (int y = field.top() + 1; y < field.bottom(); ++y) {
+        const QRgb pixel = image.pixel(x, y);
+        if (pixel != qRgb(0xff, 0xff, 0xff))
+            QCOMPARE(QColor(pixel).name(), QStringLiteral("#808080"));
+        grayRows += pixel == qRgb(0x80, 0x80, 0x80);
+    }
+    QVERIFY2(grayRows >= 10, qPrintable(QString::number(grayRows)));
 }
 
 QTEST_MAIN(TestForm4)

@@ -85,9 +85,9 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     configureAxis(sp_XYPlotSpec->BottomAxis(), 2, 30, 90, 13, QStringLiteral("###.##"), 2,
                   Qt::cyan, 10);
     configureAxis(sp_XYPlotSpec->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), 2,
-                  Qt::gray, 4);
+                  QColor(0x80, 0x80, 0x80), 4);
     configureAxis(sp_XYPlotSpec->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), 2,
-                  Qt::gray, 30);
+                  QColor(0x80, 0x80, 0x80), 30);
 
     sp_LineMarker1 = new Tsp_LineMarker(this);
     sp_LineMarker1->setOrientation(Tsp_LineMarker::loHorizontal);

@@ -44,13 +44,13 @@ TForm4::TForm4(QWidget *parent) : QMainWindow(parent)
     sp_XYPlotSpec1->setBorderStyle(Tsp_XYPlot::bs_BlackRect);
     sp_XYPlotSpec1->setBufferedDisplay(false);
     sp_XYPlotSpec1->setPanCursor(Qt::ArrowCursor);
-    configureAxis(sp_XYPlotSpec1->LeftAxis(), 9, 10, 130, 13, QStringLiteral("##.#"), Qt::gray,
+    configureAxis(sp_XYPlotSpec1->LeftAxis(), 9, 10, 130, 13, QStringLiteral("##.#"), QColor(0x80, 0x80, 0x80),
                   true, 4);
     configureAxis(sp_XYPlotSpec1->BottomAxis(), 200, -0.225, 9.225, 10,
                   QStringLiteral("###0.##"), Qt::black, true, 18);
-    configureAxis(sp_XYPlotSpec1->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), Qt::gray,
+    configureAxis(sp_XYPlotSpec1->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), QColor(0x80, 0x80, 0x80),
                   false, 4);
-    configureAxis(sp_XYPlotSpec1->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), Qt::gray,
+    configureAxis(sp_XYPlotSpec1->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), QColor(0x80, 0x80, 0x80),
                   false, 4);
 
     sp_XYLine1 = new Tsp_XYLine(this);
