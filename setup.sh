@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
           qt6-charts-dev libgl-dev)
 
-tools/install-packages.sh "${packages[@]}"
+scripts/install-packages.sh "${packages[@]}"
 
 cmake --preset default >/dev/null
 cmake --build build -j"$(nproc)"

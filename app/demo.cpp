@@ -2,8 +2,7 @@
 // port, for trying it without the instrument at hand. The simulator answers
 // the search, switches modes and serves a directory and records in both modes.
 #include "app/program.h"
-#include "serial/porttable.h"
-#include "tools/siminstrument/simulatedinstrument.h"
+#include "sim/simulatedinstrument.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -18,8 +17,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
         return 1;
     }
-    serial::setPortTableForTesting([&instrument](int n) { return n == 1 ? instrument.portName() : QString(); });
     std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
     std::fflush(stdout);
-    return runProgram(app);
+    ProgramParts parts;
+    parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
+    return runProgram(app, parts);
 }

@@ -1,7 +1,7 @@
 #include "app/program.h"
 
-#include "app/banner.h"
-#include "app/form1.h"
+#include "windows/banner.h"
+#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/messagebox.h"
@@ -11,12 +11,14 @@
 
 namespace {
 
-void runWindows(QApplication &app, const ProgramStarted &started)
+void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSink &messages,
+                const ProgramStarted &started)
 {
-    TForm1 form1;
+    session::InstrumentSession instrument(parts.timings, parts.ports, messages);
+    TForm1 form1(instrument, messages);
     form1.FormCreate();
-    TForm2 form2(form1.sp_XYLine1);
-    TForm4 form4;
+    TForm2 form2(messages);
+    TForm4 form4(messages);
     // Closing the main window ends the program, whatever else is open.
     form2.setAttribute(Qt::WA_QuitOnClose, false);
     form4.setAttribute(Qt::WA_QuitOnClose, false);
@@ -30,7 +32,7 @@ void runWindows(QApplication &app, const ProgramStarted &started)
 
 }
 
-int runProgram(QApplication &app, const ProgramStarted &started)
+int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarted &started)
 {
     QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
     QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
@@ -38,12 +40,14 @@ int runProgram(QApplication &app, const ProgramStarted &started)
 
     // An exception that escapes start-up is shown, and the program still ends
     // normally.
+    MessageBoxes boxes;
+    serial::MessageSink &messages = parts.messages ? *parts.messages : boxes;
     try {
-        runWindows(app, started);
+        runWindows(app, parts, messages, started);
     } catch (const std::exception &e) {
-        messageBox(QString::fromLocal8Bit(e.what()));
+        messages.message(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        messageBox(QStringLiteral("Unknown error at start-up."));
+        messages.message(QStringLiteral("Unknown error at start-up."));
     }
     return 0;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "serial/messagesink.h"
+#include "serial/porttable.h"
+#include "serial/timing.h"
+
 #include <functional>
 
 class QApplication;
@@ -12,4 +16,15 @@ class TForm4;
 // loop until the main window is closed and returns the exit code, always 0.
 // `started`, if given, runs once the windows exist, before the event loop.
 using ProgramStarted = std::function<void(TForm1 &, TForm2 &, TForm4 &)>;
-int runProgram(QApplication &app, const ProgramStarted &started = {});
+
+// What the windows run on. The program takes the defaults; the demo names a
+// pseudo-terminal, and tests shorten waits and record the boxes.
+struct ProgramParts
+{
+    serial::PortTable ports = serial::systemPortName;
+    serial::Timings timings;
+    // Null: the program's message boxes.
+    serial::MessageSink *messages = nullptr;
+};
+
+int runProgram(QApplication &app, const ProgramParts &parts = {}, const ProgramStarted &started = {});

@@ -1,4 +1,3 @@
-// links: qc_windows qc_chart Qt6::Charts
 #include "chart/xyplot.h"
 #include "windows/form2.h"
 
@@ -46,20 +45,24 @@ int main(int argc, char **argv)
     }
     auto markerAt = [&](int i) { return freqs[size_t((i * 7) % kPoints)]; };
 
-    Tsp_XYLine trace;
-    TForm2 form(trace);
+    struct : serial::MessageSink {
+        void message(const QString &, const QString &) override {}
+    } noBoxes;
+    TForm2 form(noBoxes);
+    Tsp_XYLine &trace = *form.findChild<Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     trace.AddXYArrays(levels.data(), freqs.data(), kPoints);
-    Tsp_XYPlot *plot = form.sp_XYPlotSpec;
+    Tsp_XYPlot *plot = form.findChild<Tsp_XYPlot *>(QStringLiteral("sp_XYPlotSpec"));
+    Tsp_LineMarker *ourMarker = form.findChild<Tsp_LineMarker *>(QStringLiteral("sp_LineMarker1"));
     plot->resize(kSize);
 
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
     const double oursFull = msPerCall(200, [&](int i) {
-        form.sp_LineMarker1->setPosition(markerAt(i));
+        ourMarker->setPosition(markerAt(i));
         QPainter painter(&image);
         plot->paint(painter, QRect(QPoint(0, 0), kSize));
     });
     const double oursMarker = msPerCall(200, [&](int i) {
-        form.sp_LineMarker1->setPosition(markerAt(i));
+        ourMarker->setPosition(markerAt(i));
         plot->bufferedImage();
     });
 

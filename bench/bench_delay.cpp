@@ -1,9 +1,8 @@
-// links: qc_serial util
 // CPU cost of waiting: a 5 s paced wait, and 5 s in the idle event loop with
 // the 20 ms receive tick running on an open pseudo-terminal. Both should stay
 // well under 1% of one core.
 #include "serial/link.h"
-#include "serial/porttable.h"
+#include "serial/qtserialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,9 +43,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString device = QString::fromLocal8Bit(name);
-    serial::setPortTableForTesting([device](int n) { return n == 1 ? device : QString(); });
-
-    serial::Link link;
+    struct : serial::MessageSink {
+        void message(const QString &text, const QString &) override { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
+    } sink;
+    serial::Link link(serial::Timings{},
+                      std::make_unique<serial::QtSerialPort>([device](int n) { return n == 1 ? device : QString(); }),
+                      sink);
     if (link.port().open(1) != serial::Port::OpenResult::Opened) {
         std::fprintf(stderr, "cannot open %s\n", name);
         return 1;

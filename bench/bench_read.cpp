@@ -3,17 +3,18 @@
 // to the protocol's floor: one drain tick, one echo tick and the transfer time
 // rounded up to whole response ticks. The record read runs from the list
 // selection to the drawn chart.
-#include "app/form1.h"
 #include "protocol/directory.h"
+#include "chart/xyplot.h"
 #include "protocol/record.h"
-#include "serial/porttable.h"
-#include "tools/siminstrument/simulatedinstrument.h"
+#include "session/instrumentsession.h"
+#include "sim/simulatedinstrument.h"
+#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
-#include "windows/messagebox.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,15 @@
 
 namespace {
 constexpr int Runs = 5;
+
+class StderrSink : public serial::MessageSink
+{
+public:
+    void message(const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    }
+};
 
 double floorMs(const serial::TimingProfile &p, int bytes)
 {
@@ -45,18 +55,24 @@ void report(const char *what, const std::vector<double> &ms, double floor)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    setMessageBoxHook([](const QString &text, const QString &) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); });
+    StderrSink sink;
     sim::Config config;
     config.paced = true;
+    config.switchMs = 50;
     sim::SimulatedInstrument instrument(config);
-    serial::setPortTableForTesting([&](int n) { return n == 1 ? instrument.portName() : QString(); });
+    // The mode switch is not what is measured here.
+    serial::Timings timings;
+    timings.satSwitchMs = 100;
+    timings.settleMs = 20;
+    session::InstrumentSession session(timings, [&](int n) { return n == 1 ? instrument.portName() : QString(); },
+                                       sink);
 
-    TForm1 form1;
+    TForm1 form1(session, sink);
     form1.FindInstrument();
-    TForm2 form2(form1.sp_XYLine1);
-    TForm4 form4;
+    TForm2 form2(sink);
+    TForm4 form4(sink);
     form1.setChartWindows(&form2, &form4);
-    if (!form1.link.portOpen()) {
+    if (!session.portOpen()) {
         std::fprintf(stderr, "the simulated instrument was not found\n");
         return 1;
     }
@@ -66,7 +82,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < Runs; ++i) {
             QElapsedTimer clock;
             clock.start();
-            if (!form1.ExchangeCommand(*profile, protocol::DirectoryCommand, protocol::DirectoryLength))
+            if (!session.link().exchange(*profile, protocol::DirectoryCommand, protocol::DirectoryLength))
                 return 1;
             ms.push_back(clock.nsecsElapsed() / 1e6);
         }
@@ -74,18 +90,22 @@ int main(int argc, char **argv)
                floorMs(*profile, protocol::DirectoryLength));
     }
 
-    form1.SatMode = true;
-    form1.ComboBox1->addItem(QStringLiteral("05"));
-    form1.ComboBox1->setCurrentIndex(0);
+    form1.RadioButton1->click();
+    const int position = form1.ComboBox1->findText(QStringLiteral("05"));
+    if (position < 0)
+        return 1;
+    form1.ComboBox1->setCurrentIndex(position);
     form2.show();
+    auto *chart = form2.findChild<QWidget *>(QStringLiteral("sp_XYPlotSpec"));
+    auto *trace = form2.findChild<Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     std::vector<double> ms;
     for (int i = 0; i < Runs; ++i) {
         QElapsedTimer clock;
         clock.start();
         form1.ComboBox1Change();
-        form2.sp_XYPlotSpec->repaint();
+        chart->repaint();
         ms.push_back(clock.nsecsElapsed() / 1e6);
-        if (form1.sp_XYLine1.Count() != protocol::PointCount)
+        if (trace->Count() != protocol::PointCount)
             return 1;
     }
     report("SAT record read to drawn chart", ms, floorMs(serial::SatTiming, protocol::RecordLength));

@@ -1,4 +1,3 @@
-// links: Qt6::Core
 // Process start to the first paint of the main window, for the program and
 // for a bare Qt window program, started alternately in the same run.
 #include <QCoreApplication>

@@ -6,9 +6,10 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // No serial ports: the paint comes before the search anyway.
-    serial::setPortTableForTesting([](int) { return QString(); });
     FirstPaintProbe probe;
     app.installEventFilter(&probe);
-    return runProgram(app);
+    // No serial ports: the paint comes before the search anyway.
+    ProgramParts parts;
+    parts.ports = [](int) { return QString(); };
+    return runProgram(app, parts);
 }

@@ -1,7 +1,6 @@
 #include "serial/link.h"
 
 #include "serial/porttable.h"
-#include "serial/qtserialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,15 +10,11 @@
 
 namespace serial {
 
-FixedWaits &fixedWaits()
-{
-    static FixedWaits waits;
-    return waits;
-}
-
-Link::Link(std::unique_ptr<Port> port, QObject *parent)
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent)
     : QObject(parent)
-    , m_port(port ? std::move(port) : std::make_unique<QtSerialPort>())
+    , m_timings(timings)
+    , m_port(std::move(port))
+    , m_sink(sink)
 {
     Timer1.setInterval(20);
     connect(&Timer1, &QTimer::timeout, this, &Link::Timer1Timer);
@@ -41,8 +36,7 @@ void Link::warn(const char *text)
     if (m_warningOpen)
         return;
     QScopedValueRollback guard(m_warningOpen, true);
-    if (m_sink)
-        m_sink(QString::fromLatin1(text));
+    m_sink.message(QString::fromLatin1(text));
 }
 
 void Link::Timer1Timer()
@@ -75,8 +69,7 @@ void Link::Timer1Timer()
 bool Link::SendBytes(const char *data, int count)
 {
     if (!m_port->isOpen()) {
-        if (m_sink)
-            m_sink(QStringLiteral("ERROR, No commport."));
+        m_sink.message(QStringLiteral("ERROR, No commport."));
         return false;
     }
     m_port->write(data, count);
@@ -103,7 +96,6 @@ void Link::Delay(int ms)
 
 Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
 {
-    QScopedValueRollback guard(m_searching, true);
     m_port->close();
     bool anyOpened = false;
     for (int n = FirstPortNumber; n <= LastPortNumber; ++n) {
@@ -120,7 +112,7 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
             SendBytes("\r", 1);
-            Delay(fixedWaits().probeMs);
+            Delay(m_timings.probeMs);
             const std::optional<qint64> waiting = m_port->bytesWaiting();
             if (waiting && *waiting > 0) {
                 const qint64 got = m_port->read(ComBuf.data(), std::min<qint64>(*waiting, ComBufSize));
@@ -129,7 +121,7 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
                     return SearchResult::Found;
                 }
             }
-            Delay(fixedWaits().probeRetryMs);
+            Delay(m_timings.probeRetryMs);
         }
         m_port->close();
     }
@@ -142,7 +134,7 @@ bool Link::drain(int tickMs)
     elapsed.start();
     Delay(tickMs);
     while (ComBufPointer != 0) {
-        if (elapsed.elapsed() >= DrainLimitMs)
+        if (elapsed.elapsed() >= m_timings.drainLimitMs)
             return false;
         ComBufPointer = 0;
         Delay(tickMs);
@@ -163,7 +155,6 @@ bool Link::waitFor(int target, int tickMs, int stallLimit)
 
 bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength)
 {
-    QScopedValueRollback guard(m_exchanging, true);
     for (int attempt = 0; attempt < ExchangeAttempts; ++attempt) {
         if (!drain(profile.drainTickMs))
             continue;

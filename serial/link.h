@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/messagesink.h"
 #include "serial/port.h"
 #include "serial/timing.h"
 
@@ -26,12 +27,11 @@ public:
 
     enum class SearchResult { Found, NotFound, NoPort };
 
-    // The link owns the port; a null port gives the Qt serial port.
-    explicit Link(std::unique_ptr<Port> port = nullptr, QObject *parent = nullptr);
+    // The link owns the port; its boxes and warnings go to the sink.
+    Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent = nullptr);
     ~Link() override;
 
-    // Boxes and warnings go through this function.
-    void setMessageSink(std::function<void(const QString &)> sink) { m_sink = std::move(sink); }
+    const Timings &timings() const { return m_timings; }
 
     Port &port() { return *m_port; }
     bool portOpen() const { return m_port->isOpen(); }
@@ -39,7 +39,6 @@ public:
 
     // Walks the port numbers; onPort is told each number before it is tried.
     SearchResult findInstrument(const std::function<void(int)> &onPort);
-    bool searching() const { return m_searching; }
 
     void Timer1Timer();
     bool SendBytes(const char *data, int count);
@@ -51,7 +50,6 @@ public:
     // Drain, command, echo, "\r", response; up to five attempts. On success
     // the response lies in ComBuf from 0, zero-terminated, and ComBufPointer is 0.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
-    bool exchanging() const { return m_exchanging; }
     // The received bytes of the last successful exchange, without the zero
     // byte after them; valid until the event loop runs again.
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
@@ -67,12 +65,11 @@ private:
     bool drain(int tickMs);
     bool waitFor(int target, int tickMs, int stallLimit);
 
+    Timings m_timings;
     std::unique_ptr<Port> m_port;
-    std::function<void(const QString &)> m_sink;
+    MessageSink &m_sink;
     std::array<char, TickReadLimit> m_scratch{};
     bool m_warningOpen = false;
-    bool m_searching = false;
-    bool m_exchanging = false;
     int m_delayDepth = 0;
     int m_responseLength = 0;
 };

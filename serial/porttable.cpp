@@ -2,14 +2,7 @@
 
 namespace serial {
 
-namespace {
-PortTable &testTable()
-{
-    static PortTable table;
-    return table;
-}
-
-QString systemDeviceName(int n)
+QString systemPortName(int n)
 {
     if (n < FirstPortNumber || n > LastPortNumber)
         return {};
@@ -29,19 +22,6 @@ QString systemDeviceName(int n)
     }
     return {};
 #endif
-}
-}
-
-QString portDeviceName(int n)
-{
-    if (testTable())
-        return testTable()(n);
-    return systemDeviceName(n);
-}
-
-void setPortTableForTesting(PortTable table)
-{
-    testTable() = std::move(table);
 }
 
 }

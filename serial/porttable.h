@@ -15,11 +15,10 @@ inline constexpr int LastPortNumber = 126;
 //   COM33-COM64  /dev/ttyACM0-31   (USB CDC-ACM devices)
 //   COM65-COM96  /dev/ttyS0-31     (built-in UARTs)
 //   COM97-COM126 /dev/ttyAMA0-29   (ARM board UARTs)
-QString portDeviceName(int n);
+QString systemPortName(int n);
 
-// Tests point the port numbers at pseudo-terminals. An empty function restores
-// the real table.
+// Which device each port number names. The program uses systemPortName; the
+// demo and the tests point numbers at pseudo-terminals.
 using PortTable = std::function<QString(int n)>;
-void setPortTableForTesting(PortTable table);
 
 }

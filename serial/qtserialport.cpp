@@ -1,7 +1,5 @@
 #include "serial/qtserialport.h"
 
-#include "serial/porttable.h"
-
 #include <QFileInfo>
 #include <QPointer>
 
@@ -19,8 +17,9 @@ LineSettings instrumentLineSettings(LineSettings s)
     return s;
 }
 
-QtSerialPort::QtSerialPort(QObject *parent)
+QtSerialPort::QtSerialPort(PortTable table, QObject *parent)
     : QObject(parent)
+    , m_table(std::move(table))
     , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
@@ -34,7 +33,7 @@ QtSerialPort::~QtSerialPort()
 Port::OpenResult QtSerialPort::open(int portNumber)
 {
     close();
-    const QString device = portDeviceName(portNumber);
+    const QString device = m_table ? m_table(portNumber) : QString();
     if (device.isEmpty() || !QFileInfo::exists(device))
         return OpenResult::Missing;
     m_port->setPortName(device);
@@ -134,7 +133,6 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
         if (port && !m_open && port->isOpen())
             port->close();
     }, Qt::QueuedConnection);
-    emit vanished();
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/port.h"
+#include "serial/porttable.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -18,7 +19,7 @@ class QtSerialPort : public QObject, public Port
 {
     Q_OBJECT
 public:
-    explicit QtSerialPort(QObject *parent = nullptr);
+    explicit QtSerialPort(PortTable table = systemPortName, QObject *parent = nullptr);
     ~QtSerialPort() override;
 
     OpenResult open(int portNumber) override;
@@ -30,12 +31,10 @@ public:
     void close() override;
     bool isOpen() const override;
 
-signals:
-    void vanished();
-
 private:
     void onError(QSerialPort::SerialPortError error);
 
+    PortTable m_table;
     QSerialPort *m_port;
     bool m_open = false;
 };

@@ -57,18 +57,19 @@ private:
     int m_lastCount = 0;
 };
 
-// The fixed waits of the search, the mode switches and shutdown. Tests shorten
-// them through fixedWaits(); the program never changes them.
-struct FixedWaits
+// Every wait of the program. The values are the instrument's; the program
+// always runs with a default-constructed Timings, tests pass shorter ones.
+struct Timings
 {
+    TimingProfile sat = SatTiming;
+    TimingProfile tv = TvTiming;
     int probeMs = 300;
     int probeRetryMs = 100;
     int satSwitchMs = 15000;
     int tvSwitchMs = 5000; // made twice
     int settleMs = 300;
     int closeMs = 300;
+    int drainLimitMs = DrainLimitMs;
 };
-
-FixedWaits &fixedWaits();
 
 }

@@ -9,11 +9,10 @@
 // (50 ms later), unplug-mid (after 100 bytes of the next response),
 // close-soon (close the main window 500 ms later), throw (an exception escapes
 // start-up once the windows exist).
-#include "app/form1.h"
+#include "windows/form1.h"
 #include "app/program.h"
-#include "serial/timing.h"
+#include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
-#include "windows/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,15 +37,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList steps = app.arguments().mid(1);
 
-    serial::FixedWaits &waits = serial::fixedWaits();
-    waits.satSwitchMs = 150;
-    waits.tvSwitchMs = 75;
-    waits.settleMs = 20;
     sim::Config config;
     config.switchMs = 50;
     SimInstrumentFixture ports;
     sim::SimulatedInstrument &instrument = ports.add(1, config);
-    setMessageBoxHook([](const QString &text, const QString &) { print(QStringLiteral("BOX:") + text); });
+    struct : serial::MessageSink {
+        void message(const QString &text, const QString &) override { print(QStringLiteral("BOX:") + text); }
+    } printedBoxes;
+    ProgramParts parts;
+    parts.ports = ports.table();
+    parts.timings = shortSwitchTimings();
+    parts.messages = &printedBoxes;
 
     auto changeFaults = [&instrument](const std::function<void(sim::Faults &)> &change) {
         sim::Faults f = instrument.faults();
@@ -54,7 +55,7 @@ int main(int argc, char *argv[])
         instrument.setFaults(f);
     };
 
-    return runProgram(app, [&](TForm1 &form1, TForm2 &, TForm4 &) {
+    return runProgram(app, parts, [&](TForm1 &form1, TForm2 &, TForm4 &) {
         if (steps.contains(QLatin1String("throw")))
             throw std::runtime_error("start-up went wrong");
         QTimer::singleShot(0, &form1, [&] {

@@ -1,4 +1,3 @@
-// links: qc_app qc_sim
 #include "support/apptest.h"
 
 #include <QAccessible>
@@ -114,6 +113,11 @@ class TestAppAccessibility : public QObject
         return nullptr;
     }
 
+    static QString tvCaption(AppRig &rig)
+    {
+        return child<Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1")->BottomAxis()->Caption();
+    }
+
 private slots:
     void searchOutcome_data()
     {
@@ -128,15 +132,16 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QString, status);
         std::optional<AppRig> rig;
-        std::optional<SimInstrumentFixture> noPorts;
+        BoxRecorder boxes;
+        std::optional<session::InstrumentSession> noPorts;
         std::unique_ptr<TForm1> alone;
         TForm1 *f = nullptr;
         if (present) {
             rig.emplace();
             f = rig->form1.get();
         } else {
-            noPorts.emplace();
-            alone = std::make_unique<TForm1>();
+            noPorts.emplace(serial::Timings{}, [](int) { return QString(); }, boxes);
+            alone = std::make_unique<TForm1>(*noPorts, boxes);
             QCOMPARE(name(findObject(alone.get(), alone->Panel3)), QString("Select instrumentmode."));
             alone->FormCreate();
             f = alone.get();
@@ -197,7 +202,7 @@ private slots:
         AppRig rig;
         TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
-        QVERIFY(f.ListLoaded);
+        QVERIFY(f.instrument().listLoaded());
 
         QAccessibleInterface *chosen = findRole(&f, QAccessible::RadioButton, sat ? "SAT" : "TV");
         QAccessibleInterface *other = findRole(&f, QAccessible::RadioButton, sat ? "TV" : "SAT");
@@ -229,26 +234,26 @@ private slots:
         rig.chooseSat();
         QTest::keyClick(f.ComboBox1, Qt::Key_Down);
         QVERIFY(sat.isVisible());
-        QVERIFY(f.sp_XYLine1.Count() > 0);
+        QVERIFY(rig.satTrace().Count() > 0);
 
-        const QList<QLabel *> readouts{sat.Label4, sat.Label5, sat.Label6, sat.Label7, sat.Label8, sat.Label9};
+        const QList<QLabel *> readouts{child<QLabel>(&sat, "Label4"), child<QLabel>(&sat, "Label5"), child<QLabel>(&sat, "Label6"), child<QLabel>(&sat, "Label7"), child<QLabel>(&sat, "Label8"), child<QLabel>(&sat, "Label9")};
         const QStringList placeholders{"Label4", "Label5", "Label6", "Marker:", "Label8", "00.0 dBuV"};
         for (int i = 0; i < readouts.size(); ++i) {
             QAccessibleInterface *readout = findObject(&sat, readouts[i]);
             QVERIFY(readout);
             QCOMPARE(name(readout), readouts[i]->text());
-            if (readouts[i] != sat.Label7)
+            if (readouts[i] != child<QLabel>(&sat, "Label7"))
                 QVERIFY2(name(readout) != placeholders[i], qPrintable(name(readout)));
         }
 
         // Moving the marker rewrites its frequency and level, and the names follow.
-        QAccessibleInterface *frequency = findObject(&sat, sat.Label8);
-        QAccessibleInterface *level = findObject(&sat, sat.Label9);
+        QAccessibleInterface *frequency = findObject(&sat, child<QLabel>(&sat, "Label8"));
+        QAccessibleInterface *level = findObject(&sat, child<QLabel>(&sat, "Label9"));
         const QString before = name(frequency);
-        sat.ScrollBar1->setValue(sat.ScrollBar1->value() == 0 ? 100 : 0);
+        child<QScrollBar>(&sat, "ScrollBar1")->setValue(child<QScrollBar>(&sat, "ScrollBar1")->value() == 0 ? 100 : 0);
         QVERIFY(name(frequency) != before);
-        QCOMPARE(name(frequency), sat.Label8->text());
-        QCOMPARE(name(level), sat.Label9->text());
+        QCOMPARE(name(frequency), child<QLabel>(&sat, "Label8")->text());
+        QCOMPARE(name(level), child<QLabel>(&sat, "Label9")->text());
         QVERIFY(name(frequency).endsWith("MHz"));
         QVERIFY(name(level).contains("dBuV"));
     }
@@ -328,23 +333,23 @@ private slots:
         // The two buttons are one stop of the Tab chain; the arrow keys move between them.
         QTest::keyClick(f.RadioButton1, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), f.RadioButton2);
-        QCOMPARE(f.modeChoice(), 0);
+        QCOMPARE(f.instrument().mode(), session::Mode::None);
         QTest::keyClick(f.RadioButton2, Qt::Key_Space);
-        QCOMPARE(f.modeChoice(), 2);
-        QTRY_VERIFY(f.ListLoaded);
+        QCOMPARE(f.instrument().mode(), session::Mode::Tv);
+        QTRY_VERIFY(f.instrument().listLoaded());
         QVERIFY(f.ComboBox1->count() > 1);
         // The filled list takes the focus, ready for the first record.
         QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
         QTest::keyClick(f.ComboBox1, Qt::Key_Down);
         QVERIFY(rig.form4->isVisible());
-        QCOMPARE(f.MemoryNumber, f.ComboBox1->itemText(1).toInt());
-        QVERIFY(rig.form4->sp_XYLine1->Count() > 0);
+        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(f.ComboBox1->itemText(1).toInt()) + " "));
+        QVERIFY(rig.tvTrace().Count() > 0);
 
         // Back in the main window, the keyboard reaches the list again for the next record.
         QVERIFY(activate(&f));
         QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
         QTest::keyClick(f.ComboBox1, Qt::Key_Down);
-        QCOMPARE(f.MemoryNumber, f.ComboBox1->itemText(2).toInt());
+        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(f.ComboBox1->itemText(2).toInt()) + " "));
         QCOMPARE(rig.boxes.texts, QStringList());
     }
 };

@@ -1,4 +1,3 @@
-// links: Qt6::Core
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "protocol/directory.h"
 #include "support/apptest.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -32,19 +33,24 @@ class TestAppLineFaults : public QObject
 private slots:
     void babblingLine()
     {
-        AppRig rig;
+        // The drain's bound shortened from its 10 s, so that five of them pass quickly.
+        serial::Timings timings = shortSwitchTimings();
+        timings.drainLimitMs = 2000;
+        AppRig rig(timings, AppRig::shortSwitch());
         TForm1 &f = *rig.form1;
+        rig.chooseSat();
+        QVERIFY(f.instrument().listLoaded());
+        rig.boxes.texts.clear();
         // Each box stays open for half a second, as a user takes time to read it.
         int boxesOpen = 0;
         int mostOpen = 0;
-        setMessageBoxHook([&](const QString &text, const QString &) {
-            rig.boxes.texts << text;
+        rig.boxes.onMessage = [&](const QString &) {
             mostOpen = std::max(mostOpen, ++boxesOpen);
             QEventLoop loop;
             QTimer::singleShot(500, &loop, &QEventLoop::quit);
             loop.exec();
             --boxesOpen;
-        });
+        };
         const qint64 memoryBefore = residentKiB();
         rig.instrument->startBabble();
 
@@ -53,22 +59,22 @@ private slots:
         QVERIFY(rig.boxes.texts.size() >= 2);
         QVERIFY2(rig.boxes.texts.size() <= 8, qPrintable(QString::number(rig.boxes.texts.size())));
         QCOMPARE(mostOpen, 1);
-        QVERIFY(f.link.ComBufPointer < serial::Link::WrapAt);
+        QVERIFY(f.instrument().link().ComBufPointer < serial::Link::WrapAt);
         for (const QString &t : std::as_const(rig.boxes.texts))
             QVERIFY(accumulatorWarnings().contains(t));
 
-        // An exchange never gets past its drain: five bounded drains, then the failure.
+        // A record read never gets past its drain: five bounded drains, then the failure.
         rig.boxes.texts.clear();
-        f.ListLoaded = true;
         rig.instrument->clearLogs();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        f.ComboBox1->setCurrentIndex(1);
+        f.ComboBox1Change();
         const qint64 took = clock.elapsed();
-        QVERIFY2(took >= 5 * serial::DrainLimitMs && took < 5 * serial::DrainLimitMs + 10000,
-                 qPrintable(QString::number(took)));
-        QVERIFY(!rig.instrument->received().contains("MS?"));
+        QVERIFY2(took >= 5 * 2000 && took < 5 * 2000 + 8000, qPrintable(QString::number(took)));
+        QVERIFY(!rig.instrument->received().contains("MS"));
         QCOMPARE(rig.boxes.texts, QStringList{"ERROR Reading SAT-mode."});
+        QCOMPARE(f.status(), QString());
         QVERIFY(f.isEnabled());
         rig.instrument->stopBabble();
         const qint64 memoryAfter = residentKiB();
@@ -84,20 +90,20 @@ private slots:
         AppRig rig;
         TForm1 &f = *rig.form1;
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 25000; });
-        const bool ok = f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength);
+        const bool ok = rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength);
         // Whatever a tick found waiting, nothing was written past the buffers
         // and only the accumulator's warnings were shown.
         for (const QString &t : std::as_const(rig.boxes.texts))
             QVERIFY2(accumulatorWarnings().contains(t), qPrintable(t));
         QVERIFY(!rig.boxes.texts.isEmpty());
         if (ok)
-            QVERIFY(f.link.response().size() >= protocol::DirectoryLength);
-        QCOMPARE(f.link.ComBufPointer, 0);
+            QVERIFY(f.instrument().link().response().size() >= protocol::DirectoryLength);
+        QCOMPARE(f.instrument().link().ComBufPointer, 0);
         // The line is usable again once the burst has been drained.
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 0; });
         rig.boxes.texts.clear();
-        QVERIFY(f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength));
-        QVERIFY(protocol::parseDirectory(f.link.response()).has_value());
+        QVERIFY(rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(protocol::parseDirectory(f.instrument().link().response()).has_value());
         QVERIFY(rig.boxes.texts.isEmpty());
     }
 
@@ -120,8 +126,8 @@ private slots:
             // Inside entry 24's digits: that read ends there, the next reads on.
             x.zeroByteAt = fault == "zero" ? 2 + 4 * 24 + 1 : -1;
         });
-        QVERIFY(f.ExchangeCommand(serial::SatTiming, "MS?", protocol::DirectoryLength));
-        QVERIFY(protocol::parseDirectory(f.link.response()).has_value());
+        QVERIFY(rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(protocol::parseDirectory(f.instrument().link().response()).has_value());
         QVERIFY(rig.boxes.texts.isEmpty());
     }
 };

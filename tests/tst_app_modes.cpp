@@ -42,16 +42,16 @@ private slots:
         AppRig rig;
         TForm1 &f = *rig.form1;
         rig.instrument->clearLogs();
-        fillTrace(f.sp_XYLine1);
+        fillTrace(rig.satTrace());
         rig.chooseSat();
-        QVERIFY(f.SatMode);
+        QVERIFY((f.instrument().mode() == session::Mode::Sat));
         QVERIFY(f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rS\r\rMS?\r"));
         QVERIFY(!f.Comport1->menuAction()->isEnabled());
-        QCOMPARE(f.sp_XYLine1.Count(), 0);
+        QCOMPARE(rig.satTrace().Count(), 0);
         QCOMPARE(listEntries(f), occupiedOf(sim::defaultSatMemory()));
         QCOMPARE(f.ComboBox1->currentIndex(), 0);
-        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.ListLoaded);
+        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
         QVERIFY(f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled());
         QCOMPARE(f.status(), QString());
         QVERIFY(rig.boxes.texts.isEmpty());
@@ -67,7 +67,7 @@ private slots:
 
         // The Comport menu stays disabled whatever mode comes next.
         rig.chooseTv();
-        QVERIFY(!f.SatMode);
+        QVERIFY(!(f.instrument().mode() == session::Mode::Sat));
         QVERIFY(!f.Comport1->menuAction()->isEnabled());
     }
 
@@ -76,25 +76,26 @@ private slots:
         AppRig rig;
         TForm1 &f = *rig.form1;
         rig.instrument->clearLogs();
-        fillTrace(f.sp_XYLine1);
-        fillTrace(*rig.form4->sp_XYLine1);
+        fillTrace(rig.satTrace());
+        fillTrace(rig.tvTrace());
         rig.chooseTv();
-        QVERIFY(!f.SatMode);
+        QVERIFY(!(f.instrument().mode() == session::Mode::Sat));
         QVERIFY(!f.RadioButton1->isChecked() && f.RadioButton2->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rT\r\rPW0\rMS?\r"));
         QVERIFY(f.Comport1->menuAction()->isEnabled());
-        QCOMPARE(f.sp_XYLine1.Count(), 0);
-        QCOMPARE(rig.form4->sp_XYLine1->Count(), 3);
+        QCOMPARE(rig.satTrace().Count(), 0);
+        QCOMPARE(rig.tvTrace().Count(), 3);
         QCOMPARE(listEntries(f), occupiedOf(sim::defaultTvMemory()));
-        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.ListLoaded);
+        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
         QCOMPARE(f.status(), QString());
     }
 
     void switchesDisableTheirControlsMeanwhile()
     {
-        AppRig rig;
+        serial::Timings timings = shortSwitchTimings();
+        timings.satSwitchMs = 400;
+        AppRig rig(timings, AppRig::shortSwitch());
         TForm1 &f = *rig.form1;
-        serial::fixedWaits().satSwitchMs = 400;
         bool sampled = false;
         QTimer::singleShot(150, [&] {
             sampled = true;
@@ -108,13 +109,13 @@ private slots:
 
     void satSwitchWithoutPort()
     {
-        SimInstrumentFixture ports;
         BoxRecorder boxes;
-        serial::fixedWaits().satSwitchMs = 50;
-        TForm1 f;
+        serial::Timings timings;
+        timings.satSwitchMs = 50;
+        session::InstrumentSession noPorts(timings, [](int) { return QString(); }, boxes);
+        TForm1 f(noPorts, boxes);
         f.show();
         AppRig::clickRadio(f.RadioButton1);
-        serial::fixedWaits() = serial::FixedWaits{};
         QCOMPARE(boxes.texts, QStringList{"ERROR, No commport."});
         QVERIFY(!f.Update1->isEnabled());
         QVERIFY(f.Comport1->menuAction()->isEnabled());
@@ -166,7 +167,7 @@ private slots:
         rig.chooseTv();
         QCOMPARE(listEntries(f), entries);
         QCOMPARE(f.ComboBox1->currentIndex(), entries.isEmpty() ? -1 : 0);
-        QVERIFY(f.ComboBox1->isEnabled() && f.ListLoaded);
+        QVERIFY(f.ComboBox1->isEnabled() && f.instrument().listLoaded());
         QCOMPARE(f.status(), QString());
     }
 

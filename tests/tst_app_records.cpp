@@ -80,28 +80,28 @@ private slots:
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         TForm2 &w = *rig.form2;
         QVERIFY(w.isVisible());
-        QCOMPARE(w.sp_XYPlotSpec->TopAxis()->Caption(),
+        QCOMPARE(child<Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption(),
                  QString("Memory:07            TESTSAT            LNB:18V, 22KHz"));
-        QCOMPARE(f.sp_XYLine1.Count(), 248);
-        QCOMPARE(f.sp_XYLine1.GetY(0), 1000.0 + Offset);
-        QCOMPARE(f.sp_XYLine1.GetX(0), 35.0);
-        QCOMPARE(w.Label4->text(), QString("10700MHz"));
-        QCOMPARE(w.Label5->text(), QString("11900MHz"));
-        QCOMPARE(w.Label6->text(), QString("1200MHz"));
+        QCOMPARE(rig.satTrace().Count(), 248);
+        QCOMPARE(rig.satTrace().GetY(0), 1000.0 + Offset);
+        QCOMPARE(rig.satTrace().GetX(0), 35.0);
+        QCOMPARE(child<QLabel>(&w, "Label4")->text(), QString("10700MHz"));
+        QCOMPARE(child<QLabel>(&w, "Label5")->text(), QString("11900MHz"));
+        QCOMPARE(child<QLabel>(&w, "Label6")->text(), QString("1200MHz"));
         // Points 10 and 20 lie at the marker; the last of them wins.
-        QCOMPARE(w.ScrollBar1->maximum(), 247);
-        QCOMPARE(w.ScrollBar1->value(), 20);
-        QCOMPARE(w.sp_LineMarker1->Position(), double(Marker + Offset));
-        QCOMPARE(w.Label8->text(), QString("11300MHz"));
-        QCOMPARE(w.Label9->text(), QString("45.3 dBuV "));
+        QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->maximum(), 247);
+        QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
+        QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
+        QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
+        QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("45.3 dBuV "));
         QCOMPARE(f.status(), QString());
         QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
         QVERIFY(rig.boxes.texts.isEmpty());
 
         // The marker follows the scroll bar point by point.
-        w.ScrollBar1->setValue(3);
-        QCOMPARE(w.sp_LineMarker1->Position(), 1012.0 + Offset);
-        QCOMPARE(w.Label8->text(), QString("10762MHz"));
+        child<QScrollBar>(&w, "ScrollBar1")->setValue(3);
+        QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1012.0 + Offset);
+        QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("10762MHz"));
     }
 
     // With the cursor off, a read still moves the hidden marker and its
@@ -113,17 +113,17 @@ private slots:
         TForm1 &f = *rig.form1;
         TForm2 &w = *rig.form2;
         rig.chooseSat();
-        w.Cursor1->trigger();
-        QVERIFY(!w.ScrollBar1->isEnabled());
+        child<QAction>(&w, "Cursor1")->trigger();
+        QVERIFY(!child<QScrollBar>(&w, "ScrollBar1")->isEnabled());
         pick(f, "07");
-        QCOMPARE(w.ScrollBar1->value(), 20);
-        QVERIFY(w.ScrollBar1->isEnabled());
-        QCOMPARE(w.sp_LineMarker1->Position(), double(Marker + Offset));
-        QCOMPARE(w.Label8->text(), QString("11300MHz"));
-        QCOMPARE(w.Label9->text(), QString("45.3 dBuV "));
-        QVERIFY(!w.Cursor1->isChecked());
-        QVERIFY(!w.sp_LineMarker1->Visible());
-        QVERIFY(w.Label7->isHidden() && w.Label8->isHidden() && w.Label9->isHidden());
+        QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
+        QVERIFY(child<QScrollBar>(&w, "ScrollBar1")->isEnabled());
+        QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
+        QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
+        QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("45.3 dBuV "));
+        QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
+        QVERIFY(!child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
+        QVERIFY(child<QLabel>(&w, "Label7")->isHidden() && child<QLabel>(&w, "Label8")->isHidden() && child<QLabel>(&w, "Label9")->isHidden());
     }
 
     void markerWithoutMatch_data()
@@ -142,20 +142,20 @@ private slots:
         TForm2 &w = *rig.form2;
         rig.chooseSat();
         pick(f, "07");
-        QCOMPARE(w.ScrollBar1->value(), 0);
-        w.ScrollBar1->setValue(scrollBefore);
-        w.Label9->setText("before");
+        QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 0);
+        child<QScrollBar>(&w, "ScrollBar1")->setValue(scrollBefore);
+        child<QLabel>(&w, "Label9")->setText("before");
         pick(f, "07");
-        QCOMPARE(w.ScrollBar1->value(), 0);
+        QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 0);
         if (scrollBefore != 0) {
             // Moving the scroll bar to 0 put the marker on point 0.
-            QCOMPARE(w.sp_LineMarker1->Position(), 1000.0 + Offset);
-            QCOMPARE(w.Label8->text(), QString("10750MHz"));
-            QCOMPARE(w.Label9->text(), QString("35.0 dBuV "));
+            QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1000.0 + Offset);
+            QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("10750MHz"));
+            QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("35.0 dBuV "));
         } else {
-            QCOMPARE(w.sp_LineMarker1->Position(), double(Marker + Offset));
-            QCOMPARE(w.Label8->text(), QString("11300MHz"));
-            QCOMPARE(w.Label9->text(), QString("before"));
+            QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
+            QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
+            QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("before"));
         }
     }
 
@@ -170,17 +170,17 @@ private slots:
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         TForm4 &w = *rig.form4;
         QVERIFY(w.isVisible());
-        QCOMPARE(w.sp_XYPlotSpec1->BottomAxis()->Caption(),
+        QCOMPARE(child<Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
                  QString("Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  "));
-        QCOMPARE(w.sp_XYLine1->Count(), 248);
-        QCOMPARE(w.sp_XYLine1->GetX(247), 9.0);
-        QCOMPARE(w.sp_XYLine1->GetY(0), 40.0);
-        QCOMPARE(w.sp_XYLine1->GetY(49), 44.9);
+        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->Count(), 248);
+        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->GetX(247), 9.0);
+        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->GetY(0), 40.0);
+        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->GetY(49), 44.9);
         QCOMPARE(f.status(), QString());
         QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
         // The SAT window is not touched by a TV read.
         QVERIFY(!rig.form2->isVisible());
-        QCOMPARE(f.sp_XYLine1.Count(), 0);
+        QCOMPARE(rig.satTrace().Count(), 0);
     }
 
     void failedReadKeepsTheRecordShown_data()
@@ -206,11 +206,11 @@ private slots:
         TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
         pick(f, "07");
-        Tsp_XYPlot *chart = sat ? rig.form2->sp_XYPlotSpec : rig.form4->sp_XYPlotSpec1;
-        Tsp_XYLine &trace = sat ? f.sp_XYLine1 : *rig.form4->sp_XYLine1;
+        Tsp_XYPlot *chart = sat ? child<Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec") : child<Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
+        Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
         const QString caption = sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption();
         const double firstY = trace.GetY(0);
-        const QString label4 = rig.form2->Label4->text();
+        const QString label4 = child<QLabel>(rig.form2.get(), "Label4")->text();
 
         rig.setFaults([&](sim::Faults &x) {
             x.silent = fault == "silent";
@@ -226,14 +226,14 @@ private slots:
         if (fault == "unplug") {
             // The attempts after the line went away find no port to write to.
             QVERIFY(rig.boxes.texts.size() >= 4);
-            QVERIFY(!f.link.portOpen());
+            QVERIFY(!f.instrument().link().portOpen());
         } else {
             QCOMPARE(rig.boxes.texts, QStringList{failure});
         }
         QCOMPARE(sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption(), caption);
         QCOMPARE(trace.Count(), 248);
         QCOMPARE(trace.GetY(0), firstY);
-        QCOMPARE(rig.form2->Label4->text(), label4);
+        QCOMPARE(child<QLabel>(rig.form2.get(), "Label4")->text(), label4);
         QCOMPARE(f.status(), QString());
         QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
         QVERIFY((sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get())->isVisible());
@@ -248,7 +248,7 @@ private slots:
         QTimer::singleShot(30, rig.form2.get(), [&] { rig.form2->close(); });
         pick(f, "07");
         QVERIFY(rig.form2->isVisible());
-        QCOMPARE(f.sp_XYLine1.Count(), 248);
+        QCOMPARE(rig.satTrace().Count(), 248);
         QVERIFY(f.isEnabled());
     }
 
@@ -262,7 +262,7 @@ private slots:
         pick(f, "07");
         QCOMPARE(rig.boxes.texts.last(), QString("ERROR Reading TV-mode"));
         QVERIFY(f.isEnabled());
-        QVERIFY(!f.link.portOpen());
+        QVERIFY(!f.instrument().link().portOpen());
         // Later ticks and the idle loop do nothing harmful.
         QTest::qWait(200);
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = -1; });
@@ -270,11 +270,11 @@ private slots:
         rig.boxes.texts.clear();
         f.Search1->trigger();
         QCOMPARE(f.status(), QString());
-        QVERIFY(f.link.portOpen());
+        QVERIFY(f.instrument().link().portOpen());
         QVERIFY(f.ComboBox1->count() > 0);
         QVERIFY(rig.boxes.texts.isEmpty());
         pick(f, "07");
-        QCOMPARE(rig.form4->sp_XYLine1->Count(), 248);
+        QCOMPARE(rig.tvTrace().Count(), 248);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "windows/form1.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
 
@@ -28,7 +28,8 @@ private slots:
     void startState()
     {
         SimInstrumentFixture ports;
-        TForm1 f;
+        MainWindowOn main1(ports);
+        TForm1 &f = main1.form;
         QCOMPARE(f.windowTitle(), QString("Quorvan Color V2.2"));
         QCOMPARE(f.status(), QString("Select instrumentmode."));
         QVERIFY(!f.ComboBox1->isEnabled());
@@ -44,7 +45,7 @@ private slots:
         QCOMPARE(f.ComboBox1->geometry(), QRect(256, 128, 57, 21));
         QCOMPARE(f.Image1->geometry(), QRect(8, 3, 353, 50));
         QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!f.link.Timer1.isActive());
+        QVERIFY(!f.instrument().link().Timer1.isActive());
     }
 
     void outcomes_data()
@@ -73,18 +74,19 @@ private slots:
         config.faults.silent = silent;
         auto &instrument = ports.add(12, config);
         BoxRecorder boxes;
-        TForm1 f;
-        f.link.ComBufPointer = 1234;
+        MainWindowOn main2(ports);
+        TForm1 &f = main2.form;
+        f.instrument().link().ComBufPointer = 1234;
         QStringList seen;
         QElapsedTimer clock;
         clock.start();
         f.FindInstrument();
         const bool found = status.startsWith("Instrument found");
         QCOMPARE(f.status(), status);
-        QCOMPARE(f.link.portOpen(), found);
-        QCOMPARE(f.link.Timer1.isActive(), found);
+        QCOMPARE(f.instrument().link().portOpen(), found);
+        QCOMPARE(f.instrument().link().Timer1.isActive(), found);
         QVERIFY(found ? modeControlsEnabled(f) : modeControlsDisabled(f));
-        QCOMPARE(f.link.ComBufPointer, 1234);
+        QCOMPARE(f.instrument().link().ComBufPointer, 1234);
         QVERIFY(boxes.texts.isEmpty());
         // Each probe is one carriage return; each failed try waits 300 + 100 ms.
         const int probes = found ? promptFrom : 3;
@@ -98,14 +100,15 @@ private slots:
     void noPortAtAll()
     {
         SimInstrumentFixture ports;
-        TForm1 f;
+        MainWindowOn main3(ports);
+        TForm1 &f = main3.form;
         QElapsedTimer clock;
         clock.start();
         f.FormCreate();
         QVERIFY(f.isVisible());
         QCOMPARE(f.status(), QString("No comport available..."));
         QVERIFY(modeControlsDisabled(f));
-        QVERIFY(!f.link.portOpen());
+        QVERIFY(!f.instrument().link().portOpen());
         QVERIFY(clock.elapsed() < 1000);
     }
 
@@ -115,7 +118,8 @@ private slots:
         sim::Config config;
         config.faults.refuseOpen = true;
         auto &held = ports.add(3, config);
-        TForm1 f;
+        MainWindowOn main4(ports);
+        TForm1 &f = main4.form;
         f.FindInstrument();
         QCOMPARE(f.status(), QString("No comport available..."));
         QVERIFY(held.received().isEmpty());
@@ -128,7 +132,8 @@ private slots:
     {
         SimInstrumentFixture ports;
         ports.add(10);
-        TForm1 f;
+        MainWindowOn main5(ports);
+        TForm1 &f = main5.form;
         QStringList shown;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
@@ -146,9 +151,10 @@ private slots:
         SimInstrumentFixture ports;
         auto &low = ports.add(5);
         auto &high = ports.add(70);
-        TForm1 f;
+        MainWindowOn main6(ports);
+        TForm1 &f = main6.form;
         f.FindInstrument();
-        QVERIFY(f.link.portOpen());
+        QVERIFY(f.instrument().link().portOpen());
         QCOMPARE(low.received(), QByteArray("\r"));
         QVERIFY(high.received().isEmpty());
 
@@ -156,7 +162,7 @@ private slots:
         low.clearLogs();
         f.Search1->trigger();
         QCOMPARE(low.received(), QByteArray("\r"));
-        QVERIFY(f.link.portOpen());
+        QVERIFY(f.instrument().link().portOpen());
         QVERIFY(f.Comport1->menuAction()->isEnabled());
         QVERIFY(modeControlsEnabled(f));
     }
@@ -166,11 +172,12 @@ private slots:
         SimInstrumentFixture ports;
         auto &instrument = ports.add(2);
         BoxRecorder boxes;
-        TForm1 f;
+        MainWindowOn main7(ports);
+        TForm1 &f = main7.form;
         f.FindInstrument();
-        QVERIFY(f.link.portOpen());
+        QVERIFY(f.instrument().link().portOpen());
         instrument.unplug();
-        QTRY_VERIFY(!f.link.portOpen());
+        QTRY_VERIFY(!f.instrument().link().portOpen());
         // Nothing spins: the idle loop with the receive timer stays quiet.
         QTest::qWait(200);
         QVERIFY(instrument.replug());
@@ -186,7 +193,8 @@ private slots:
         config.faults.silent = true;
         ports.add(1, config);
         auto &instrument = ports.add(2);
-        TForm1 f;
+        MainWindowOn main8(ports);
+        TForm1 &f = main8.form;
         QTimer::singleShot(200, &f, [&] { f.Search1->trigger(); });
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
@@ -201,7 +209,8 @@ private slots:
         auto &silent = ports.add(1, config);
         ports.add(2);
         BoxRecorder boxes;
-        TForm1 f;
+        MainWindowOn main9(ports);
+        TForm1 &f = main9.form;
         f.show();
         QSignalSpy clicks(f.RadioButton1, &QRadioButton::clicked);
         QTimer::singleShot(200, &f, [&] {
@@ -211,7 +220,7 @@ private slots:
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         QCOMPARE(clicks.count(), 1);
         QVERIFY(!f.RadioButton1->isChecked());
-        QCOMPARE(f.modeChoice(), 0);
+        QCOMPARE(f.instrument().mode(), session::Mode::None);
         QVERIFY(!silent.received().contains("rS"));
         QVERIFY(boxes.texts.isEmpty());
     }
@@ -222,14 +231,16 @@ private slots:
         ports.add(1);
         QElapsedTimer clock;
         {
-            TForm1 f;
+            MainWindowOn main10(ports);
+            TForm1 &f = main10.form;
             f.FindInstrument();
-            QVERIFY(f.link.portOpen());
+            QVERIFY(f.instrument().link().portOpen());
             clock.start();
         }
         QVERIFY(clock.elapsed() >= 295);
         {
-            TForm1 f;
+            MainWindowOn main11(ports);
+            TForm1 &f = main11.form;
             clock.restart();
         }
         QVERIFY(clock.elapsed() < 200);

@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "windows/form2.h"
-#include "windows/messagebox.h"
+#include "support/boxrecorder.h"
+#include "support/child.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -63,22 +64,19 @@ struct Form2Fixture
 {
     Form2Fixture()
     {
-        setMessageBoxHook([this](const QString &text, const QString &caption) {
-            messages.append(text);
-            captions.append(caption);
-        });
-        form = std::make_unique<TForm2>(trace);
+        form = std::make_unique<TForm2>(boxes);
+        trace = child<Tsp_XYLine>(form.get(), "sp_XYLine1");
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    ~Form2Fixture() { setMessageBoxHook({}); }
 
-    Tsp_XYPlot *chart() const { return form->sp_XYPlotSpec; }
+    Tsp_XYPlot *chart() const { return child<Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
 
-    Tsp_XYLine trace;
+    BoxRecorder boxes;
+    QStringList &messages = boxes.texts;
+    QStringList &captions = boxes.captions;
     std::unique_ptr<TForm2> form;
-    QStringList messages;
-    QStringList captions;
+    Tsp_XYLine *trace = nullptr;
 };
 }
 
@@ -104,26 +102,26 @@ private slots:
 void TestForm2::scrollBarWithEmptyTrace()
 {
     Form2Fixture fx;
-    QScrollBar *bar = fx.form->ScrollBar1;
+    QScrollBar *bar = child<QScrollBar>(fx.form.get(), "ScrollBar1");
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), 10000);
     QCOMPARE(bar->value(), 10);
 
     bar->setValue(400);
-    QCOMPARE(fx.form->sp_LineMarker1->Position(), 11500.0);
-    QCOMPARE(fx.form->Label8->text(), QStringLiteral("Label8"));
-    QCOMPARE(fx.form->Label9->text(), QStringLiteral("00.0 dBuV"));
+    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 11500.0);
+    QCOMPARE(child<QLabel>(fx.form.get(), "Label8")->text(), QStringLiteral("Label8"));
+    QCOMPARE(child<QLabel>(fx.form.get(), "Label9")->text(), QStringLiteral("00.0 dBuV"));
 
-    loadTrace(fx.trace, 1000, 10, 3);
+    loadTrace(*fx.trace, 1000, 10, 3);
     bar->setValue(2);
-    QCOMPARE(fx.form->sp_LineMarker1->Position(), 1020.0);
+    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
     bar->setValue(3);
-    QCOMPARE(fx.form->sp_LineMarker1->Position(), 1020.0);
-    QCOMPARE(fx.form->Label8->text(), QStringLiteral("1020MHz"));
+    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
+    QCOMPARE(child<QLabel>(fx.form.get(), "Label8")->text(), QStringLiteral("1020MHz"));
 
-    fx.trace.Clear();
+    fx.trace->Clear();
     bar->setValue(1);
-    QCOMPARE(fx.form->sp_LineMarker1->Position(), 1020.0);
+    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
 }
 
 void TestForm2::scrollBarReadouts_data()
@@ -150,22 +148,22 @@ void TestForm2::scrollBarReadouts()
     Form2Fixture fx;
     const double levels[] = {50, level, 70};
     const double freqs[] = {freq - 10, freq, freq + 10};
-    fx.trace.AddXYArrays(levels, freqs, 3);
-    fx.form->ScrollBar1->setValue(1);
-    QCOMPARE(fx.form->sp_LineMarker1->Position(), freq);
-    QCOMPARE(fx.form->Label8->text(), label8);
-    QCOMPARE(fx.form->Label9->text(), label9);
+    fx.trace->AddXYArrays(levels, freqs, 3);
+    child<QScrollBar>(fx.form.get(), "ScrollBar1")->setValue(1);
+    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), freq);
+    QCOMPARE(child<QLabel>(fx.form.get(), "Label8")->text(), label8);
+    QCOMPARE(child<QLabel>(fx.form.get(), "Label9")->text(), label9);
 }
 
 void TestForm2::gridToggle()
 {
     Form2Fixture fx;
-    loadTrace(fx.trace, 950, 5);
+    loadTrace(*fx.trace, 950, 5);
     const QRect field = fx.chart()->fieldRect();
     QCOMPARE(countColour(render(fx.chart()), field, Qt::cyan), 0);
 
-    fx.form->Grid1->trigger();
-    QVERIFY(fx.form->Grid1->isChecked());
+    child<QAction>(fx.form.get(), "Grid1")->trigger();
+    QVERIFY(child<QAction>(fx.form.get(), "Grid1")->isChecked());
     QVERIFY(fx.chart()->LeftAxis()->GridAttr().Visible);
     QVERIFY(fx.chart()->BottomAxis()->GridAttr().Visible);
     const QImage grid = render(fx.chart());
@@ -175,8 +173,8 @@ void TestForm2::gridToggle()
     QVERIFY(countColour(grid, QRect(column, field.top(), 1, field.height()), Qt::cyan)
             > field.height() / 2);
 
-    fx.form->Grid1->trigger();
-    QVERIFY(!fx.form->Grid1->isChecked());
+    child<QAction>(fx.form.get(), "Grid1")->trigger();
+    QVERIFY(!child<QAction>(fx.form.get(), "Grid1")->isChecked());
     QVERIFY(!fx.chart()->LeftAxis()->GridAttr().Visible);
     QCOMPARE(countColour(render(fx.chart()), field, Qt::cyan), 0);
 }
@@ -184,49 +182,49 @@ void TestForm2::gridToggle()
 void TestForm2::thickToggle()
 {
     Form2Fixture fx;
-    loadTrace(fx.trace, 950, 5);
+    loadTrace(*fx.trace, 950, 5);
     const QRect field = fx.chart()->fieldRect();
     const int thin = countColour(render(fx.chart()), field, Qt::black);
 
-    fx.form->Thick1->trigger();
-    QVERIFY(fx.form->Thick1->isChecked());
-    QCOMPARE(fx.trace.LineAttr().Width, 2);
+    child<QAction>(fx.form.get(), "Thick1")->trigger();
+    QVERIFY(child<QAction>(fx.form.get(), "Thick1")->isChecked());
+    QCOMPARE(fx.trace->LineAttr().Width, 2);
     const int thick = countColour(render(fx.chart()), field, Qt::black);
     QVERIFY2(thick > thin * 3 / 2, qPrintable(QStringLiteral("%1 vs %2").arg(thick).arg(thin)));
 
-    fx.form->Thick1->trigger();
-    QVERIFY(!fx.form->Thick1->isChecked());
-    QCOMPARE(fx.trace.LineAttr().Width, 1);
+    child<QAction>(fx.form.get(), "Thick1")->trigger();
+    QVERIFY(!child<QAction>(fx.form.get(), "Thick1")->isChecked());
+    QCOMPARE(fx.trace->LineAttr().Width, 1);
 }
 
 void TestForm2::cursorToggle()
 {
     Form2Fixture fx;
     TForm2 &f = *fx.form;
-    f.sp_LineMarker1->setPosition(1200);
+    child<Tsp_LineMarker>(&f, "sp_LineMarker1")->setPosition(1200);
 
-    f.Cursor1->trigger();
-    QVERIFY(!f.Cursor1->isChecked());
-    QVERIFY(!f.sp_LineMarker1->Visible());
-    QVERIFY(!f.ScrollBar1->isEnabled());
-    for (QLabel *label : {f.Label7, f.Label8, f.Label9})
+    child<QAction>(&f, "Cursor1")->trigger();
+    QVERIFY(!child<QAction>(&f, "Cursor1")->isChecked());
+    QVERIFY(!child<Tsp_LineMarker>(&f, "sp_LineMarker1")->Visible());
+    QVERIFY(!child<QScrollBar>(&f, "ScrollBar1")->isEnabled());
+    for (QLabel *label : {child<QLabel>(&f, "Label7"), child<QLabel>(&f, "Label8"), child<QLabel>(&f, "Label9")})
         QVERIFY(!label->isVisible());
-    for (QLabel *label : {f.Label1, f.Label2, f.Label3, f.Label4, f.Label5, f.Label6})
+    for (QLabel *label : {child<QLabel>(&f, "Label1"), child<QLabel>(&f, "Label2"), child<QLabel>(&f, "Label3"), child<QLabel>(&f, "Label4"), child<QLabel>(&f, "Label5"), child<QLabel>(&f, "Label6")})
         QVERIFY(label->isVisible());
 
-    f.Cursor1->trigger();
-    QVERIFY(f.Cursor1->isChecked());
-    QVERIFY(f.sp_LineMarker1->Visible());
-    QVERIFY(f.ScrollBar1->isEnabled());
-    for (QLabel *label : {f.Label7, f.Label8, f.Label9})
+    child<QAction>(&f, "Cursor1")->trigger();
+    QVERIFY(child<QAction>(&f, "Cursor1")->isChecked());
+    QVERIFY(child<Tsp_LineMarker>(&f, "sp_LineMarker1")->Visible());
+    QVERIFY(child<QScrollBar>(&f, "ScrollBar1")->isEnabled());
+    for (QLabel *label : {child<QLabel>(&f, "Label7"), child<QLabel>(&f, "Label8"), child<QLabel>(&f, "Label9")})
         QVERIFY(label->isVisible());
-    QCOMPARE(f.sp_LineMarker1->Position(), 1200.0);
+    QCOMPARE(child<Tsp_LineMarker>(&f, "sp_LineMarker1")->Position(), 1200.0);
 }
 
 void TestForm2::helpText()
 {
     Form2Fixture fx;
-    fx.form->Help1->trigger();
+    child<QAction>(fx.form.get(), "Help1")->trigger();
     QCOMPARE(fx.messages.size(), 1);
     QCOMPARE(fx.captions.first(), QStringLiteral("QuorvanColor"));
     const QString text = fx.messages.first();
@@ -260,19 +258,19 @@ void TestForm2::formResize()
     const int frame = f.frameGeometry().width() - f.width();
     f.resize(outerWidth - frame, 500);
     QTRY_COMPARE(f.frameGeometry().width(), outerWidth);
-    QCOMPARE(f.Panel2->width(), panelWidth);
-    QCOMPARE(f.ScrollBar1->x(), f.Panel2->x() + panelWidth);
-    QCOMPARE(f.Panel1->width(), 100);
-    QCOMPARE(f.Panel1->geometry().right(), f.centralWidget()->width() - 1);
-    QCOMPARE(f.sp_XYPlotSpec->width(), std::max(0, panelWidth - 2));
-    loadTrace(fx.trace, 950, 5);
+    QCOMPARE(child<QFrame>(&f, "Panel2")->width(), panelWidth);
+    QCOMPARE(child<QScrollBar>(&f, "ScrollBar1")->x(), child<QFrame>(&f, "Panel2")->x() + panelWidth);
+    QCOMPARE(child<QFrame>(&f, "Panel1")->width(), 100);
+    QCOMPARE(child<QFrame>(&f, "Panel1")->geometry().right(), f.centralWidget()->width() - 1);
+    QCOMPARE(child<Tsp_XYPlot>(&f, "sp_XYPlotSpec")->width(), std::max(0, panelWidth - 2));
+    loadTrace(*fx.trace, 950, 5);
     f.repaint();
 }
 
 void TestForm2::markerLineInRenderedImage()
 {
     Form2Fixture fx;
-    loadTrace(fx.trace, 950, 5);
+    loadTrace(*fx.trace, 950, 5);
     Tsp_XYPlot *chart = fx.chart();
     Tsp_Axis *left = chart->LeftAxis();
     const QRect field = chart->fieldRect();
@@ -284,16 +282,16 @@ void TestForm2::markerLineInRenderedImage()
                       + (freq - left->fMin()) / (left->fMax() - left->fMin()) * (field.height() - 1));
     };
 
-    fx.form->sp_LineMarker1->setPosition(1500);
+    child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(1500);
     QCOMPARE(rowsOf(render(chart), field, red), QList<int>{expectedRow(1500)});
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(1500)});
 
-    fx.form->sp_LineMarker1->setPosition(2000);
+    child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(2000);
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(2000)});
     // Redrawing only the strips of the marker gives the same picture as a full paint.
     QCOMPARE(chart->bufferedImage(), render(chart));
 
-    fx.form->sp_LineMarker1->setPosition(11500);
+    child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(11500);
     QCOMPARE(countColour(render(chart), chart->rect(), red), 0);
     QCOMPARE(countColour(chart->bufferedImage(), chart->rect(), red), 0);
 }
@@ -301,12 +299,12 @@ void TestForm2::markerLineInRenderedImage()
 void TestForm2::copyPutsSvgWithTraceAndCaption()
 {
     Form2Fixture fx;
-    loadTrace(fx.trace, 950, 5);
+    loadTrace(*fx.trace, 950, 5);
     const QString caption = QStringLiteral("Memory:05            Astra            LNB:13V");
     fx.chart()->TopAxis()->setCaption(caption);
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier contents"));
 
-    fx.form->Copy1->trigger();
+    child<QAction>(fx.form.get(), "Copy1")->trigger();
     QCOMPARE(fx.messages, QStringList{QStringLiteral("Graph is copied to clipboard...")});
     QVERIFY(fx.captions.first().isEmpty());
 
@@ -334,7 +332,7 @@ void TestForm2::newRecordAfterZoomKeepsLevelAxis()
 {
     Form2Fixture fx;
     Tsp_XYPlot *chart = fx.chart();
-    loadTrace(fx.trace, 950, 5);
+    loadTrace(*fx.trace, 950, 5);
     const double firstMin = chart->LeftAxis()->fMin(), firstMax = chart->LeftAxis()->fMax();
     QVERIFY(firstMin < 950 && firstMax > 950 + 247 * 5);
 
@@ -347,7 +345,7 @@ void TestForm2::newRecordAfterZoomKeepsLevelAxis()
     const double levelMin = chart->BottomAxis()->fMin(), levelMax = chart->BottomAxis()->fMax();
     QVERIFY(levelMin > 30 && levelMax < 90);
 
-    loadTrace(fx.trace, 10700, 4);
+    loadTrace(*fx.trace, 10700, 4);
     QVERIFY(chart->LeftAxis()->fMin() < 10700 && chart->LeftAxis()->fMin() > 10600);
     QVERIFY(chart->LeftAxis()->fMax() > 10700 + 247 * 4);
     QCOMPARE(chart->BottomAxis()->fMin(), levelMin);

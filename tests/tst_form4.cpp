@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "windows/form4.h"
-#include "windows/messagebox.h"
+#include "support/boxrecorder.h"
+#include "support/child.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -18,21 +19,19 @@ struct Form4Fixture
 {
     Form4Fixture()
     {
-        setMessageBoxHook([this](const QString &text, const QString &) {
-            messages.append(text);
+        boxes.onMessage = [this](const QString &) {
             if (onMessage)
                 onMessage();
-        });
-        form = std::make_unique<TForm4>();
+        };
+        form = std::make_unique<TForm4>(boxes);
         const double freqs[] = {48.25, 175.25, 471.25, 855.25};
         const double levels[] = {60, 75, 52, 40};
-        form->sp_XYLine1->AddXYArrays(freqs, levels, 4);
+        child<Tsp_XYLine>(form.get(), "sp_XYLine1")->AddXYArrays(freqs, levels, 4);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    ~Form4Fixture() { setMessageBoxHook({}); }
 
-    Tsp_XYPlot *chart() const { return form->sp_XYPlotSpec1; }
+    Tsp_XYPlot *chart() const { return child<Tsp_XYPlot>(form.get(), "sp_XYPlotSpec1"); }
     QPoint inField(double fx, double fy) const
     {
         const QRect f = chart()->fieldRect();
@@ -45,8 +44,9 @@ struct Form4Fixture
         QTest::mouseRelease(chart(), Qt::LeftButton, Qt::ShiftModifier, to);
     }
 
+    BoxRecorder boxes;
+    QStringList &messages = boxes.texts;
     std::unique_ptr<TForm4> form;
-    QStringList messages;
     std::function<void()> onMessage;
 };
 
@@ -80,7 +80,7 @@ void TestForm4::clickAndMenuCopy()
     QVERIFY(clipboardHoldsSvg());
 
     QGuiApplication::clipboard()->clear();
-    fx.form->Copy1->trigger();
+    child<QAction>(fx.form.get(), "Copy1")->trigger();
     QCOMPARE(fx.messages, (QStringList{kCopied, kCopied}));
     QVERIFY(clipboardHoldsSvg());
 }
@@ -164,14 +164,14 @@ void TestForm4::mainWithForm1DisabledOrEnabled()
     QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
 
     form1.setEnabled(false);
-    fx.form->Main1->trigger();
+    child<QAction>(fx.form.get(), "Main1")->trigger();
     QCOMPARE(fx.messages, QStringList{QStringLiteral("Cannot focus a disabled or invisible window")});
     QVERIFY(!form1.isEnabled());
     QCOMPARE(QApplication::activeWindow(), fx.form.get());
 
     form1.setEnabled(true);
     form1.hide();
-    fx.form->Main1->trigger();
+    child<QAction>(fx.form.get(), "Main1")->trigger();
     QVERIFY(form1.isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&form1));
     QCOMPARE(fx.messages.size(), 1);

@@ -1,5 +1,5 @@
-// links: qc_serial
 #include "serial/link.h"
+#include "support/boxrecorder.h"
 #include "support/fakeport.h"
 
 #include <QElapsedTimer>
@@ -14,16 +14,22 @@ class TestLink : public QObject
 
     FakePort *port = nullptr;
     std::unique_ptr<Link> link;
-    QStringList boxes;
+    BoxRecorder recorder;
+    QStringList &boxes = recorder.texts;
+
+    void makeLink(const serial::Timings &timings = {})
+    {
+        auto p = std::make_unique<FakePort>();
+        port = p.get();
+        link = std::make_unique<Link>(timings, std::move(p), recorder);
+    }
 
 private slots:
     void init()
     {
-        auto p = std::make_unique<FakePort>();
-        port = p.get();
-        link = std::make_unique<Link>(std::move(p));
+        makeLink();
         boxes.clear();
-        link->setMessageSink([this](const QString &t) { boxes << t; });
+        recorder.onMessage = {};
     }
 
     void tickWithoutPortChangesNothing()
@@ -117,14 +123,13 @@ private slots:
     {
         // While the first box is open further ticks collect but open no box.
         int nested = 0;
-        link->setMessageSink([&](const QString &t) {
-            boxes << t;
+        recorder.onMessage = [&](const QString &) {
             for (int i = 0; i < 3; ++i) {
                 port->pending = QByteArray(100, 'z');
                 link->Timer1Timer();
                 ++nested;
             }
-        });
+        };
         link->ComBufPointer = 5000;
         port->pending = QByteArray(10, 'a');
         link->Timer1Timer();
@@ -239,11 +244,12 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(int, probes);
-        serial::fixedWaits().probeMs = 10;
-        serial::fixedWaits().probeRetryMs = 10;
+        serial::Timings quick;
+        quick.probeMs = 10;
+        quick.probeRetryMs = 10;
+        makeLink(quick);
         port->pending = answer;
         const auto result = link->findInstrument([](int) {});
-        serial::fixedWaits() = serial::FixedWaits{};
         QCOMPARE(result, Link::SearchResult::Found);
         QCOMPARE(port->written, QByteArray(probes, '\r'));
         QVERIFY(port->largestRead <= Link::ComBufSize);

@@ -1,6 +1,6 @@
 #include "support/siminstrument_fixture.h"
-#include "tools/siminstrument/engine.h"
-#include "tools/siminstrument/recordtext.h"
+#include "sim/engine.h"
+#include "sim/recordtext.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -590,22 +590,19 @@ void TestSimInstrument::pacedOutputTakesLineTime()
 
 void TestSimInstrument::fixtureMapsPortNumbers()
 {
-    const QString realName = serial::portDeviceName(3);
-    {
-        SimInstrumentFixture fixture;
-        SimulatedInstrument &a = fixture.add(3);
-        SimulatedInstrument &b = fixture.add(40);
-        QCOMPARE(serial::portDeviceName(3), a.portName());
-        QCOMPARE(serial::portDeviceName(40), b.portName());
-        QVERIFY(a.portName() != b.portName());
-        QCOMPARE(serial::portDeviceName(4), QString());
-        a.unplug();
-        QCOMPARE(serial::portDeviceName(3), QString());
-        QVERIFY(a.replug());
-        QCOMPARE(serial::portDeviceName(3), a.portName());
-        QVERIFY(!a.portName().isEmpty());
-    }
-    QCOMPARE(serial::portDeviceName(3), realName);
+    SimInstrumentFixture fixture;
+    SimulatedInstrument &a = fixture.add(3);
+    SimulatedInstrument &b = fixture.add(40);
+    const serial::PortTable table = fixture.table();
+    QCOMPARE(table(3), a.portName());
+    QCOMPARE(table(40), b.portName());
+    QVERIFY(a.portName() != b.portName());
+    QCOMPARE(table(4), QString());
+    a.unplug();
+    QCOMPARE(table(3), QString());
+    QVERIFY(a.replug());
+    QCOMPARE(table(3), a.portName());
+    QVERIFY(!a.portName().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSimInstrument)

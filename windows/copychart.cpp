@@ -1,13 +1,12 @@
 #include "windows/copychart.h"
 
 #include "chart/xyplot.h"
-#include "windows/messagebox.h"
 
-void copyChart(Tsp_XYPlot *chart)
+void copyChart(Tsp_XYPlot *chart, serial::MessageSink &messages)
 {
     if (!chart->CopyToClipboardMetafile()) {
-        messageBox(QStringLiteral("Cannot open clipboard"));
+        messages.message(QStringLiteral("Cannot open clipboard"));
         return;
     }
-    messageBox(QStringLiteral("Graph is copied to clipboard..."));
+    messages.message(QStringLiteral("Graph is copied to clipboard..."));
 }

@@ -1,9 +1,10 @@
 #include "windows/form2.h"
 
 #include "chart/xyplot.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
-#include "windows/messagebox.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -39,7 +40,7 @@ void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
 }
 }
 
-TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_satTrace(satTrace)
+TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
 {
     setWindowTitle(QStringLiteral("Spec-Memory"));
     QPalette windowColour = palette();
@@ -121,8 +122,9 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     Cursor1->setChecked(true);
     Help1 = MainMenu1->addAction(QStringLiteral("&Help"));
 
-    satTrace.setLineAttr({Qt::black, 1, true, Qt::SolidLine});
-    satTrace.setPlot(sp_XYPlotSpec);
+    sp_XYLine1 = new Tsp_XYLine(this);
+    sp_XYLine1->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
+    sp_XYLine1->setPlot(sp_XYPlotSpec);
 
     connect(Copy1, &QAction::triggered, this, &TForm2::Copy1Click);
     connect(sp_XYPlotSpec, &Tsp_XYPlot::doubleClicked, this, &TForm2::sp_XYPlotSpecDblClick);
@@ -132,7 +134,46 @@ TForm2::TForm2(Tsp_XYLine &satTrace, QWidget *parent) : QMainWindow(parent), m_s
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
+    const std::pair<QObject *, const char *> names[] = {
+        {MainMenu1, "MainMenu1"}, {Copy1, "Copy1"}, {StatusBar1, "StatusBar1"}, {Setup1, "Setup1"},
+        {Grid1, "Grid1"}, {Thick1, "Thick1"}, {sp_LineMarker1, "sp_LineMarker1"}, {Panel1, "Panel1"},
+        {Panel2, "Panel2"}, {sp_XYPlotSpec, "sp_XYPlotSpec"}, {Label1, "Label1"}, {Label2, "Label2"},
+        {Label3, "Label3"}, {Label4, "Label4"}, {Label5, "Label5"}, {Label6, "Label6"}, {Label7, "Label7"},
+        {Label8, "Label8"}, {Label9, "Label9"}, {ScrollBar1, "ScrollBar1"}, {Cursor1, "Cursor1"},
+        {Help1, "Help1"}, {sp_XYLine1, "sp_XYLine1"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
+
     resize(610, 500);
+}
+
+void TForm2::showRecord(const session::SatView &view)
+{
+    sp_XYPlotSpec->TopAxis()->setCaption(view.caption);
+    const protocol::SatRecord &r = view.record;
+    sp_XYLine1->Clear();
+    sp_XYLine1->AddXYArrays(r.LevelValues.data(), r.FreqValues.data(), protocol::PointCount);
+    Label4->setText(view.readouts.start);
+    Label5->setText(view.readouts.stop);
+    Label6->setText(view.readouts.span);
+    Label8->setText(view.readouts.marker);
+    sp_LineMarker1->setPosition(view.markerFrequency);
+    // Setting the range gives a scroll bar back that "Cursor" off had taken.
+    ScrollBar1->setEnabled(true);
+    ScrollBar1->setMinimum(0);
+    ScrollBar1->setMaximum(protocol::PointCount - 1);
+    ScrollBar1->setValue(0);
+    // The last point whose frequency is exactly the marker's wins; point 247 is
+    // never compared.
+    for (int u = 0; u < protocol::PointCount - 1; ++u) {
+        if (sp_XYLine1->GetY(u) == view.markerFrequency)
+            ScrollBar1->setValue(u);
+    }
+}
+
+void TForm2::emptyTrace()
+{
+    sp_XYLine1->Clear();
 }
 
 QString TForm2::helpText()
@@ -152,7 +193,7 @@ void TForm2::SetFocus()
 
 void TForm2::Copy1Click()
 {
-    copyChart(sp_XYPlotSpec);
+    copyChart(sp_XYPlotSpec, m_messages);
 }
 
 void TForm2::sp_XYPlotSpecDblClick()
@@ -169,7 +210,7 @@ void TForm2::Grid1Click()
 
 void TForm2::Thick1Click()
 {
-    m_satTrace.setLineWidth(Thick1->isChecked() ? 2 : 1);
+    sp_XYLine1->setLineWidth(Thick1->isChecked() ? 2 : 1);
 }
 
 void TForm2::FormResize()
@@ -194,13 +235,12 @@ void TForm2::layoutPanels()
 void TForm2::ScrollBar1Change()
 {
     const int p = ScrollBar1->value();
-    if (p < 0 || p >= m_satTrace.Count())
+    if (p < 0 || p >= sp_XYLine1->Count())
         return;
-    sp_LineMarker1->setPosition(m_satTrace.GetY(p));
+    sp_LineMarker1->setPosition(sp_XYLine1->GetY(p));
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
-    Label8->setText(QString::number(static_cast<qint64>(sp_LineMarker1->Position()))
-                                 + QStringLiteral("MHz"));
-    Label9->setText(QString::asprintf("%2.1f dBuV ", m_satTrace.GetX(p)));
+    Label8->setText(protocol::mhzText(qint64(sp_LineMarker1->Position())));
+    Label9->setText(QString::asprintf("%2.1f dBuV ", sp_XYLine1->GetX(p)));
     Label9->setFont(pixelFont(16, true));
     fitText(Label9);
 }
@@ -217,7 +257,7 @@ void TForm2::Cursor1Click()
 
 void TForm2::Help1Click()
 {
-    messageBox(helpText(), QStringLiteral("QuorvanColor"));
+    m_messages.message(helpText(), QStringLiteral("QuorvanColor"));
 }
 
 void TForm2::resizeEvent(QResizeEvent *event)

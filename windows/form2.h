@@ -1,6 +1,10 @@
 #pragma once
 
+#include "serial/messagesink.h"
+
 #include <QMainWindow>
+
+namespace session { struct SatView; }
 
 class QAction;
 class QFrame;
@@ -15,17 +19,45 @@ class Tsp_XYPlot;
 
 // The SAT spectrum window: the chart with frequency down the left axis and level
 // along the bottom, a marker moved by the scroll bar, and the readout panel.
+//
+// Its components carry their names as object names, for tests and for
+// accessibility tools.
 class TForm2 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm2(Tsp_XYLine &satTrace, QWidget *parent = nullptr);
+    explicit TForm2(serial::MessageSink &messages, QWidget *parent = nullptr);
 
     // After a record read: show the window again if the user closed it, and bring it to the front.
     void SetFocus();
 
+    // A SAT record read: trace, caption, readouts, marker and its scroll position.
+    void showRecord(const session::SatView &view);
+    // A change of the instrument's mode empties the trace; the rest stays.
+    void emptyTrace();
+
     static QString helpText();
 
+public slots:
+    void Copy1Click();
+    void sp_XYPlotSpecDblClick();
+    // The View items are checkable actions: a trigger has already inverted the
+    // check mark when these run, and they apply it.
+    void Grid1Click();
+    void Thick1Click();
+    void FormResize();
+    void ScrollBar1Change();
+    void Cursor1Click();
+    void Help1Click();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void layoutPanels();
+
+    serial::MessageSink &m_messages;
     QMenuBar *MainMenu1;
     QAction *Copy1;
     QStatusBar *StatusBar1;
@@ -48,25 +80,6 @@ public:
     QScrollBar *ScrollBar1;
     QAction *Cursor1;
     QAction *Help1;
-
-public slots:
-    void Copy1Click();
-    void sp_XYPlotSpecDblClick();
-    // The View items are checkable actions: a trigger has already inverted the
-    // check mark when these run, and they apply it.
-    void Grid1Click();
-    void Thick1Click();
-    void FormResize();
-    void ScrollBar1Change();
-    void Cursor1Click();
-    void Help1Click();
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void layoutPanels();
-
-    Tsp_XYLine &m_satTrace;
+    // The SAT trace series: levels as X, frequencies as Y.
+    Tsp_XYLine *sp_XYLine1;
 };

@@ -1,9 +1,10 @@
 #include "windows/form4.h"
 
 #include "chart/xyplot.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
-#include "windows/messagebox.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -22,7 +23,7 @@ void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
 }
 }
 
-TForm4::TForm4(QWidget *parent) : QMainWindow(parent)
+TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
 {
     setWindowTitle(QStringLiteral("TV"));
     const QFont windowFont = pixelFont(11);
@@ -64,8 +65,21 @@ TForm4::TForm4(QWidget *parent) : QMainWindow(parent)
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
+    const std::pair<QObject *, const char *> names[] = {
+        {MainMenu1, "MainMenu1"}, {Copy1, "Copy1"}, {Window1, "Window1"}, {Main1, "Main1"},
+        {sp_XYPlotSpec1, "sp_XYPlotSpec1"}, {sp_XYLine1, "sp_XYLine1"}, {StatusBar1, "StatusBar1"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
+
     resize(632, 463);
     move(235, 285);
+}
+
+void TForm4::showRecord(const session::TvView &view)
+{
+    sp_XYPlotSpec1->BottomAxis()->setCaption(view.caption);
+    sp_XYLine1->Clear();
+    sp_XYLine1->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);
 }
 
 void TForm4::setMainWindow(QWidget *form1)
@@ -87,7 +101,7 @@ void TForm4::sp_XYPlotSpec1Click()
 
 void TForm4::Copy1Click()
 {
-    copyChart(sp_XYPlotSpec1);
+    copyChart(sp_XYPlotSpec1, m_messages);
 }
 
 void TForm4::Main1Click()
@@ -96,7 +110,7 @@ void TForm4::Main1Click()
         return;
     m_form1->show();
     if (!m_form1->isEnabled() || !m_form1->isVisible()) {
-        messageBox(QStringLiteral("Cannot focus a disabled or invisible window"));
+        m_messages.message(QStringLiteral("Cannot focus a disabled or invisible window"));
         return;
     }
     m_form1->raise();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "serial/messagesink.h"
+
 #include <QMainWindow>
 #include <QPointer>
+
+namespace session { struct TvView; }
 
 class QAction;
 class QMenu;
@@ -11,11 +15,12 @@ class Tsp_XYLine;
 class Tsp_XYPlot;
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
+// Its components carry their names as object names.
 class TForm4 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
+    explicit TForm4(serial::MessageSink &messages, QWidget *parent = nullptr);
 
     // The window that "&Main" brings to the front.
     void setMainWindow(QWidget *form1);
@@ -23,13 +28,8 @@ public:
     // After a record read: show the window again if the user closed it, and bring it to the front.
     void SetFocus();
 
-    QMenuBar *MainMenu1;
-    QAction *Copy1;
-    QMenu *Window1;
-    QAction *Main1;
-    Tsp_XYPlot *sp_XYPlotSpec1;
-    Tsp_XYLine *sp_XYLine1;
-    QStatusBar *StatusBar1;
+    // A TV record read: its trace and the caption with its settings.
+    void showRecord(const session::TvView &view);
 
 public slots:
     void sp_XYPlotSpec1Click();
@@ -41,5 +41,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    serial::MessageSink &m_messages;
     QPointer<QWidget> m_form1;
+    QMenuBar *MainMenu1;
+    QAction *Copy1;
+    QMenu *Window1;
+    QAction *Main1;
+    Tsp_XYPlot *sp_XYPlotSpec1;
+    Tsp_XYLine *sp_XYLine1;
+    QStatusBar *StatusBar1;
 };

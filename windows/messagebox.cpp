@@ -2,25 +2,8 @@
 
 #include <QMessageBox>
 
-namespace {
-MessageBoxHook &hook()
+void MessageBoxes::message(const QString &text, const QString &caption)
 {
-    static MessageBoxHook h;
-    return h;
-}
-}
-
-void setMessageBoxHook(MessageBoxHook h)
-{
-    hook() = std::move(h);
-}
-
-void messageBox(const QString &text, const QString &caption)
-{
-    if (hook()) {
-        hook()(text, caption);
-        return;
-    }
     // The program's texts end their lines with "\r\n"; Qt breaks lines at "\n".
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));

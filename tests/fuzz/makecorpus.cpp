@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets from the simulated instrument's
 // memory: its directories and every record it serves in each mode, plus a few
 // layouts with line breaks. Usage: fuzz_makecorpus <corpus directory>
-#include "tools/siminstrument/memory.h"
+#include "sim/memory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,27 +1,12 @@
 #pragma once
 
-#include "windows/messagebox.h"
-
-#include <QStringList>
-
-// Records every message box instead of showing it.
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        setMessageBoxHook([this](const QString &text, const QString &) { texts << text; });
-    }
-    ~BoxRecorder() { setMessageBoxHook({}); }
-    BoxRecorder(const BoxRecorder &) = delete;
-    BoxRecorder &operator=(const BoxRecorder &) = delete;
-
-    QStringList texts;
-};
-
-#include "app/form1.h"
+#include "chart/xyplot.h"
 #include "serial/timing.h"
+#include "session/instrumentsession.h"
+#include "support/boxrecorder.h"
+#include "support/child.h"
 #include "support/siminstrument_fixture.h"
+#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -29,24 +14,48 @@ public:
 #include <QTest>
 #include <memory>
 
+// The mode switches' waits shortened; every other wait as the instrument needs it.
+inline serial::Timings shortSwitchTimings()
+{
+    serial::Timings t;
+    t.satSwitchMs = 150;
+    t.tvSwitchMs = 75;
+    t.settleMs = 20;
+    return t;
+}
+
+// A main window alone on the ports of a fixture.
+struct MainWindowOn
+{
+    explicit MainWindowOn(SimInstrumentFixture &ports, const serial::Timings &timings = {})
+        : session(timings, ports.table(), boxes)
+        , form(session, boxes)
+    {
+    }
+
+    BoxRecorder boxes;
+    session::InstrumentSession session;
+    TForm1 form;
+};
+
 // The three windows on a simulated instrument at COM1, with the fixed waits of
 // the mode switches shortened unless the test needs them real.
 class AppRig
 {
 public:
     explicit AppRig(bool realWaits = false, const sim::Config &config = shortSwitch())
+        : AppRig(realWaits ? serial::Timings{} : shortSwitchTimings(), config)
     {
-        if (!realWaits) {
-            serial::FixedWaits &w = serial::fixedWaits();
-            w.satSwitchMs = 150;
-            w.tvSwitchMs = 75;
-            w.settleMs = 20;
-        }
+    }
+
+    AppRig(const serial::Timings &timings, const sim::Config &config)
+    {
         instrument = &ports.add(1, config);
-        form1 = std::make_unique<TForm1>();
+        session = std::make_unique<session::InstrumentSession>(timings, ports.table(), boxes);
+        form1 = std::make_unique<TForm1>(*session, boxes);
         form1->FormCreate();
-        form2 = std::make_unique<TForm2>(form1->sp_XYLine1);
-        form4 = std::make_unique<TForm4>();
+        form2 = std::make_unique<TForm2>(boxes);
+        form4 = std::make_unique<TForm4>(boxes);
         form4->setMainWindow(form1.get());
         form1->setChartWindows(form2.get(), form4.get());
     }
@@ -57,7 +66,7 @@ public:
         form4.reset();
         form2.reset();
         form1.reset();
-        serial::fixedWaits() = serial::FixedWaits{};
+        session.reset();
     }
 
     static sim::Config shortSwitch()
@@ -84,9 +93,14 @@ public:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
 
+    serial::Link &link() { return session->link(); }
+    Tsp_XYLine &satTrace() { return *child<Tsp_XYLine>(form2.get(), "sp_XYLine1"); }
+    Tsp_XYLine &tvTrace() { return *child<Tsp_XYLine>(form4.get(), "sp_XYLine1"); }
+
     BoxRecorder boxes;
     SimInstrumentFixture ports;
     sim::SimulatedInstrument *instrument = nullptr;
+    std::unique_ptr<session::InstrumentSession> session;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm4> form4;

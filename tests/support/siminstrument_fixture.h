@@ -1,26 +1,17 @@
 #pragma once
 
 #include "serial/porttable.h"
-#include "tools/siminstrument/simulatedinstrument.h"
+#include "sim/simulatedinstrument.h"
 
 #include <map>
 #include <memory>
 
 // Starts simulated instruments and points chosen port numbers at their slave
-// devices; every other port number reads as missing until the fixture goes.
+// devices through table(); every other port number reads as missing.
 class SimInstrumentFixture
 {
 public:
-    SimInstrumentFixture()
-    {
-        serial::setPortTableForTesting([this](int n) {
-            const auto it = m_instruments.find(n);
-            return it == m_instruments.end() ? QString() : it->second->portName();
-        });
-    }
-
-    ~SimInstrumentFixture() { serial::setPortTableForTesting({}); }
-
+    SimInstrumentFixture() = default;
     SimInstrumentFixture(const SimInstrumentFixture &) = delete;
     SimInstrumentFixture &operator=(const SimInstrumentFixture &) = delete;
 
@@ -33,6 +24,15 @@ public:
     }
 
     sim::SimulatedInstrument &at(int portNumber) { return *m_instruments.at(portNumber); }
+
+    // Valid as long as the fixture.
+    serial::PortTable table()
+    {
+        return [this](int n) {
+            const auto it = m_instruments.find(n);
+            return it == m_instruments.end() ? QString() : it->second->portName();
+        };
+    }
 
 private:
     std::map<int, std::unique_ptr<sim::SimulatedInstrument>> m_instruments;

@@ -4,7 +4,7 @@
 # program and the demo under Xvfb until each has finished its search, closes
 # their main windows as a window manager would, and uninstalls the package.
 #
-#   tools/package-check.sh [build-dir]        (default: build)
+#   scripts/package-check.sh [build-dir]        (default: build)
 #
 # Needs: dpkg-dev desktop-file-utils appstream xvfb xauth xdotool imagemagick python3
 set -euo pipefail

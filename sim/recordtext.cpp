@@ -1,4 +1,4 @@
-#include "tools/siminstrument/recordtext.h"
+#include "sim/recordtext.h"
 
 #include <cstdio>
 #include <cstring>

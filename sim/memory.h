@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/siminstrument/recordtext.h"
+#include "sim/recordtext.h"
 
 #include <QByteArray>
 #include <QList>

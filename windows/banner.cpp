@@ -1,4 +1,4 @@
-#include "app/banner.h"
+#include "windows/banner.h"
 
 #include <QIcon>
 

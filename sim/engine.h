@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/siminstrument/memory.h"
+#include "sim/memory.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/siminstrument/engine.h"
+#include "sim/engine.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "tools/siminstrument/simulatedinstrument.h"
+#include "sim/simulatedinstrument.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

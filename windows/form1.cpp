@@ -1,11 +1,10 @@
-#include "app/form1.h"
+#include "windows/form1.h"
 
-#include "app/banner.h"
 #include "protocol/directory.h"
+#include "windows/banner.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
-#include "windows/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,11 +36,11 @@ QFrame *silverPanel(QWidget *parent)
 
 }
 
-TForm1::TForm1(std::unique_ptr<serial::Port> port, QWidget *parent)
+TForm1::TForm1(session::InstrumentSession &session, serial::MessageSink &messages, QWidget *parent)
     : QMainWindow(parent)
-    , link(std::move(port))
+    , m_session(session)
+    , m_messages(messages)
 {
-    link.setMessageSink([](const QString &text) { messageBox(text); });
     buildWindow();
 }
 
@@ -135,7 +133,6 @@ void TForm1::setStatus(const QString &text)
 
 void TForm1::FormCreate()
 {
-    ListLoaded = false;
     show();
     QCoreApplication::processEvents();
     FindInstrument();
@@ -143,29 +140,27 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
-    if (!link.portOpen())
-        return;
-    link.Delay(serial::fixedWaits().closeMs);
-    link.closePort();
+    m_session.shutDown();
 }
 
 void TForm1::FindInstrument()
 {
-    const auto result = link.findInstrument([this](int n) {
+    using Result = serial::Link::SearchResult;
+    const Result result = m_session.findInstrument([this](int n) {
         setStatus(QString::asprintf("Searching for instrument on COM%d...", n));
     });
-    const bool found = result == serial::Link::SearchResult::Found;
     switch (result) {
-    case serial::Link::SearchResult::Found:
+    case Result::Found:
         setStatus(QStringLiteral("Instrument found, select instrumentmode."));
         break;
-    case serial::Link::SearchResult::NotFound:
+    case Result::NotFound:
         setStatus(QStringLiteral("instrument not found..."));
         break;
-    case serial::Link::SearchResult::NoPort:
+    case Result::NoPort:
         setStatus(QStringLiteral("No comport available..."));
         break;
     }
+    const bool found = result == Result::Found;
     RadioButton1->setEnabled(found);
     RadioButton2->setEnabled(found);
     Update1->setEnabled(found);
@@ -174,17 +169,16 @@ void TForm1::FindInstrument()
 void TForm1::Search1Click()
 {
     // A search picked while one runs would close the port the first is probing.
-    if (link.searching())
+    if (m_session.busy() == session::InstrumentSession::Busy::Searching)
         return;
     FindInstrument();
-    if (!link.portOpen())
+    if (!m_session.portOpen())
         return;
     if (!RadioButton1->isChecked() && !RadioButton2->isChecked())
         return;
     setComportEnabled(false);
     Update1->setEnabled(true);
-    link.Delay(serial::fixedWaits().settleMs);
-    link.ComBufPointer = 0;
+    m_session.settleAfterSearch();
     clickUpdate1();
 }
 
@@ -202,57 +196,52 @@ void TForm1::clickUpdate1()
         Update1->trigger();
 }
 
-bool TForm1::ExchangeCommand(const serial::TimingProfile &profile, const QByteArray &command, int expectedLength)
-{
-    if (link.exchange(profile, command, expectedLength))
-        return true;
-    if (ListLoaded)
-        messageBox(QString::fromLatin1(profile.failureMessage));
-    link.ComBufPointer = 0;
-    setStatus(QString());
-    setEnabled(true);
-    return false;
-}
-
 void TForm1::restoreModeButtons()
 {
     // Auto-exclusive buttons cannot be unchecked one by one.
+    const session::Mode mode = m_session.mode();
     for (QRadioButton *b : {RadioButton1, RadioButton2}) {
         b->setAutoExclusive(false);
-        b->setChecked((b == RadioButton1 && m_modeChoice == 1) || (b == RadioButton2 && m_modeChoice == 2));
+        b->setChecked((b == RadioButton1 && mode == session::Mode::Sat)
+                      || (b == RadioButton2 && mode == session::Mode::Tv));
         b->setAutoExclusive(true);
     }
 }
 
+bool TForm1::refuseModeClick()
+{
+    using Busy = session::InstrumentSession::Busy;
+    const Busy busy = m_session.busy();
+    if (busy != Busy::Searching && busy != Busy::Reading)
+        return false;
+    restoreModeButtons();
+    return true;
+}
+
+session::SwitchSteps TForm1::switchSteps()
+{
+    return {[this] { if (m_form2) m_form2->emptyTrace(); }, [](bool) {}};
+}
+
 void TForm1::RadioButton1Click()
 {
-    if (m_modeChoice == 1)
+    if (m_session.mode() == session::Mode::Sat || refuseModeClick())
         return;
-    if (link.searching() || link.exchanging()) {
-        restoreModeButtons();
-        return;
-    }
-    m_modeChoice = 1;
     RadioButton2->setChecked(false);
     RadioButton1->setChecked(true);
     ComboBox1->setEnabled(false);
     RadioButton1->setEnabled(false);
     RadioButton2->setEnabled(false);
-    SatMode = true;
     setStatus(QStringLiteral("Changing mode..."));
-    link.ComBufPointer = 0;
-    link.SendBytes("rS\r", 3);
-    link.Delay(serial::fixedWaits().satSwitchMs);
-    sp_XYLine1.Clear();
-    if (link.portOpen()) {
-        link.SendBytes("\r", 1);
-        setComportEnabled(false);
-    } else {
-        Update1->setEnabled(false);
-    }
-    link.Delay(serial::fixedWaits().settleMs);
+    session::SwitchSteps steps = switchSteps();
+    steps.afterClosingWrites = [this](bool portOpen) {
+        if (portOpen)
+            setComportEnabled(false);
+        else
+            Update1->setEnabled(false);
+    };
+    m_session.switchToSat(steps);
     setEnabled(true);
-    link.ComBufPointer = 0;
     clickUpdate1();
     RadioButton1->setEnabled(true);
     RadioButton2->setEnabled(true);
@@ -260,29 +249,15 @@ void TForm1::RadioButton1Click()
 
 void TForm1::RadioButton2Click()
 {
-    if (m_modeChoice == 2)
+    if (m_session.mode() == session::Mode::Tv || refuseModeClick())
         return;
-    if (link.searching() || link.exchanging()) {
-        restoreModeButtons();
-        return;
-    }
-    m_modeChoice = 2;
     ComboBox1->setEnabled(false);
     RadioButton1->setChecked(false);
     RadioButton2->setChecked(true);
     RadioButton1->setEnabled(false);
     RadioButton2->setEnabled(false);
     setStatus(QStringLiteral("Changing mode..."));
-    SatMode = false;
-    link.ComBufPointer = 0;
-    link.SendBytes("rT\r", 3);
-    link.Delay(serial::fixedWaits().tvSwitchMs);
-    link.Delay(serial::fixedWaits().tvSwitchMs);
-    sp_XYLine1.Clear();
-    link.SendBytes("\r", 1);
-    link.SendBytes("PW0\r", 4);
-    link.Delay(serial::fixedWaits().settleMs);
-    link.ComBufPointer = 0;
+    m_session.switchToTv(switchSteps());
     clickUpdate1();
     RadioButton1->setEnabled(true);
     RadioButton2->setEnabled(true);
@@ -291,26 +266,19 @@ void TForm1::RadioButton2Click()
 void TForm1::Update1Click()
 {
     // Only one exchange at a time; a search owns the port while it runs.
-    if (link.exchanging() || link.searching())
+    using Busy = session::InstrumentSession::Busy;
+    if (m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching)
         return;
-    if (SatMode) {
+    if (m_session.mode() == session::Mode::Sat) {
         setStatus(QStringLiteral("Reading SAT-mode..."));
-        ComboBox1->clear();
-        link.ComBufPointer = 0;
-        if (!ExchangeCommand(serial::SatTiming, protocol::DirectoryCommand, protocol::DirectoryLength))
-            failDirectoryRead();
     } else {
-        ListLoaded = false;
         show();
         QCoreApplication::processEvents();
         setEnabled(false);
         setStatus(QStringLiteral("Reading TV-mode..."));
-        ComboBox1->clear();
-        link.ComBufPointer = 0;
-        if (!ExchangeCommand(serial::TvTiming, protocol::DirectoryCommand, protocol::DirectoryLength))
-            failDirectoryRead();
     }
-    const auto occupied = protocol::parseDirectory(link.response());
+    ComboBox1->clear();
+    const std::optional<QList<int>> occupied = m_session.readDirectory();
     if (!occupied)
         failDirectoryRead();
     for (int position : *occupied)
@@ -319,7 +287,6 @@ void TForm1::Update1Click()
     if (ComboBox1->count() > 0)
         ComboBox1->setCurrentIndex(0);
     setEnabled(true);
-    ListLoaded = true;
     ComboBox1->setEnabled(true);
     // Disabling the controls took the keyboard focus; the list is what comes next.
     ComboBox1->setFocus();
@@ -328,13 +295,14 @@ void TForm1::Update1Click()
 void TForm1::failDirectoryRead()
 {
     setStatus(QString());
-    messageBox(QStringLiteral("ERROR Reading instrument...\r\nPlease check connection."));
+    setEnabled(true);
+    m_messages.message(QStringLiteral("ERROR Reading instrument...\r\nPlease check connection."));
     endProgramNow();
 }
 
 void TForm1::endProgramNow()
 {
-    link.closePort();
+    m_session.closePort();
     std::fflush(nullptr);
     // Nothing after the handler that ends the program may run, so no
     // destructor or event loop gets another turn.
@@ -346,7 +314,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     // Closing the main window ends the program. Inside a wait, the handler
     // that waits would otherwise run on unseen for up to half a minute,
     // holding the port.
-    if (link.waiting()) {
+    if (m_session.waiting()) {
         FormDestroy();
         endProgramNow();
     }
@@ -357,104 +325,61 @@ void TForm1::ComboBox1Change()
 {
     // An edited text selects no entry, and only one exchange runs at a time:
     // the SAT directory read leaves the list usable while it waits.
+    using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
-    if (itemIndex < 0 || link.exchanging() || link.searching() || !m_form2 || !m_form4)
+    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching
+        || !m_form2 || !m_form4)
         return;
-    if (SatMode)
-        readSatRecord(itemIndex);
+    const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
+    if (m_session.mode() == session::Mode::Sat)
+        readSatRecord(number.value_or(-1));
     else
-        readTvRecord(itemIndex);
+        readTvRecord(number.value_or(-1));
 }
 
-void TForm1::recordReadFailed(const serial::TimingProfile &profile)
-{
-    // A response that does not decode is a failed read, as a missing one is.
-    messageBox(QString::fromLatin1(profile.failureMessage));
-    setStatus(QString());
-    setEnabled(true);
-}
-
-bool TForm1::fetchRecord(int itemIndex, const serial::TimingProfile &profile, const QString &status, QWidget *window)
+void TForm1::readSatRecord(int memoryNumber)
 {
     setEnabled(false);
-    setStatus(status);
-    window->show();
-    link.ComBufPointer = 0;
-    const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
-    if (number) {
-        MemoryNumber = *number;
-        if (ExchangeCommand(profile, protocol::recordCommand(MemoryNumber), protocol::RecordLength))
-            return true;
+    setStatus(QStringLiteral("Reading instrument..."));
+    m_form2->show();
+    const std::optional<session::SatView> view =
+        memoryNumber >= 0 ? m_session.readSatRecord(memoryNumber) : std::nullopt;
+    if (!view) {
+        recordReadFailed();
+        return;
     }
+    m_form2->showRecord(*view);
+    recordReadEnded(m_form2);
+}
+
+void TForm1::readTvRecord(int memoryNumber)
+{
+    setEnabled(false);
+    setStatus(QStringLiteral("Retrieving data from instrument"));
+    m_form4->show();
+    const std::optional<session::TvView> view =
+        memoryNumber >= 0 ? m_session.readTvRecord(memoryNumber) : std::nullopt;
+    if (!view) {
+        recordReadFailed();
+        return;
+    }
+    m_form4->showRecord(*view);
+    recordReadEnded(m_form4);
+}
+
+void TForm1::recordReadFailed()
+{
+    // The chart window keeps the record it showed.
     setStatus(QString());
     setEnabled(true);
-    return false;
 }
 
-void TForm1::readSatRecord(int itemIndex)
+template<typename ChartWindow>
+void TForm1::recordReadEnded(ChartWindow *window)
 {
-    if (!fetchRecord(itemIndex, serial::SatTiming, QStringLiteral("Reading instrument..."), m_form2))
-        return;
-    const std::optional<protocol::SatRecord> record = protocol::decodeSatRecord(link.response());
-    if (!record) {
-        recordReadFailed(serial::SatTiming);
-        return;
-    }
-    SatFields = *record;
-    FreqValues = record->FreqValues;
-    LevelValues = record->LevelValues;
-    presentSatRecord();
-}
-
-void TForm1::presentSatRecord()
-{
-    m_form2->sp_XYPlotSpec->TopAxis()->setCaption(protocol::satCaption(MemoryNumber, SatFields));
-    sp_XYLine1.Clear();
-    sp_XYLine1.AddXYArrays(LevelValues.data(), FreqValues.data(), protocol::PointCount);
     setStatus(QString());
     ComboBox1->setEnabled(true);
-    m_form2->SetFocus();
-    setEnabled(true);
-    ComboBox1->setFocus();
-    const protocol::SatReadouts readouts = protocol::satReadouts(SatFields);
-    m_form2->Label4->setText(readouts.start);
-    m_form2->Label5->setText(readouts.stop);
-    m_form2->Label6->setText(readouts.span);
-    m_form2->Label8->setText(readouts.marker);
-    const double marker = protocol::markerPosition(SatFields);
-    m_form2->sp_LineMarker1->setPosition(marker);
-    QScrollBar *scroll = m_form2->ScrollBar1;
-    // Setting the range gives a scroll bar back that "Cursor" off had taken.
-    scroll->setEnabled(true);
-    scroll->setMinimum(0);
-    scroll->setMaximum(protocol::PointCount - 1);
-    scroll->setValue(0);
-    // The last point whose frequency is exactly the marker's wins; point 247 is
-    // never compared.
-    for (int u = 0; u < protocol::PointCount - 1; ++u) {
-        if (sp_XYLine1.GetY(u) == marker)
-            scroll->setValue(u);
-    }
-}
-
-void TForm1::readTvRecord(int itemIndex)
-{
-    if (!fetchRecord(itemIndex, serial::TvTiming, QStringLiteral("Retrieving data from instrument"), m_form4))
-        return;
-    const std::optional<protocol::TvRecord> record = protocol::decodeTvRecord(link.response());
-    if (!record) {
-        recordReadFailed(serial::TvTiming);
-        return;
-    }
-    TvFields = *record;
-    FreqValues = record->FreqValues;
-    LevelValues = record->LevelValues;
-    m_form4->sp_XYPlotSpec1->BottomAxis()->setCaption(protocol::tvCaption(MemoryNumber, TvFields));
-    m_form4->sp_XYLine1->Clear();
-    m_form4->sp_XYLine1->AddXYArrays(FreqValues.data(), LevelValues.data(), protocol::PointCount);
-    setStatus(QString());
-    ComboBox1->setEnabled(true);
-    m_form4->SetFocus();
+    window->SetFocus();
     setEnabled(true);
     ComboBox1->setFocus();
 }

@@ -1,4 +1,4 @@
-#include "tools/siminstrument/engine.h"
+#include "sim/engine.h"
 
 #include <cctype>
 

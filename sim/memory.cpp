@@ -1,4 +1,4 @@
-#include "tools/siminstrument/memory.h"
+#include "sim/memory.h"
 
 #include <QRandomGenerator>
 #include <cmath>

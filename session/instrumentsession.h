@@ -1,0 +1,117 @@
+#pragma once
+
+#include "protocol/record.h"
+#include "serial/link.h"
+#include "serial/messagesink.h"
+#include "serial/porttable.h"
+#include "serial/timing.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace session {
+
+enum class Mode { None, Sat, Tv };
+
+// What a window needs to show a SAT record.
+struct SatView
+{
+    int memoryNumber = 0;
+    protocol::SatRecord record;
+    QString caption;
+    protocol::SatReadouts readouts;
+    double markerFrequency = 0;
+    // The response as received, without the zero byte after it.
+    QByteArray response;
+};
+
+// What a window needs to show a TV record.
+struct TvView
+{
+    int memoryNumber = 0;
+    protocol::TvRecord record;
+    QString caption;
+    QByteArray response;
+};
+
+// The steps of a mode switch that belong to the windows, at the points of the
+// switch where they happen.
+struct SwitchSteps
+{
+    // After the wait for the instrument to change over.
+    std::function<void()> emptySatTrace;
+    // After the closing writes, before the last short wait; told whether a
+    // port is open.
+    std::function<void(bool portOpen)> afterClosingWrites;
+};
+
+// The conversation with the instrument: the port search, the mode switches,
+// the directory read and the record reads, each in the instrument's order of
+// commands and waits. Results come back as values, failures as messages to
+// the sink; everything on screen is the windows' business.
+class InstrumentSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Busy { Idle, Searching, Switching, Reading };
+
+    // On the serial ports that the table names.
+    InstrumentSession(const serial::Timings &timings, serial::PortTable ports, serial::MessageSink &sink,
+                      QObject *parent = nullptr);
+    // On a port of the caller's.
+    InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port,
+                      serial::MessageSink &sink, QObject *parent = nullptr);
+    ~InstrumentSession() override;
+
+    const serial::Timings &timings() const { return m_link.timings(); }
+    serial::Link &link() { return m_link; }
+    const serial::Link &link() const { return m_link; }
+
+    Mode mode() const { return m_mode; }
+    // True once a memory directory has been read; a failed read then shows its box.
+    bool listLoaded() const { return m_listLoaded; }
+    Busy busy() const { return m_busy; }
+    bool portOpen() const { return m_link.portOpen(); }
+    // True while a paced wait runs, at any depth.
+    bool waiting() const { return m_link.waiting(); }
+
+    // Closes the port at once.
+    void closePort() { m_link.closePort(); }
+    // Before the program ends: a short wait for the line, then the port closed.
+    void shutDown();
+
+    // Walks the port numbers; onPort is told each number before it is tried.
+    serial::Link::SearchResult findInstrument(const std::function<void(int)> &onPort);
+    // After a repeated search with a mode chosen: the wait before the directory is read again.
+    void settleAfterSearch();
+
+    void switchToSat(const SwitchSteps &steps);
+    void switchToTv(const SwitchSteps &steps);
+
+    // The occupied positions in the current mode. Empty after a failed read:
+    // the instrument is gone or answers garbage.
+    std::optional<QList<int>> readDirectory();
+
+    // The record at a memory position in the current mode; empty after a
+    // failed read, whose message has gone to the sink.
+    std::optional<SatView> readSatRecord(int memoryNumber);
+    std::optional<TvView> readTvRecord(int memoryNumber);
+
+private:
+    // The exchange with its failure steps; true with the response in the link.
+    bool exchange(const serial::TimingProfile &profile, const QByteArray &command, int expectedLength);
+    const serial::TimingProfile &profile() const;
+    std::optional<QByteArray> fetchRecord(int memoryNumber);
+
+    serial::MessageSink &m_sink;
+    serial::Link m_link;
+    Mode m_mode = Mode::None;
+    bool m_listLoaded = false;
+    Busy m_busy = Busy::Idle;
+};
+
+}

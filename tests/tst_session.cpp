@@ -1,0 +1,284 @@
+#include "protocol/directory.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
+#include "support/boxrecorder.h"
+#include "support/siminstrument_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+// The instrument session over a pseudo-terminal with the simulated instrument,
+// and no window at all: the exchange, the mode switches, the directory and the
+// record reads.
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimInstrumentFixture> ports;
+    std::unique_ptr<session::InstrumentSession> session;
+    sim::SimulatedInstrument *instrument = nullptr;
+    BoxRecorder boxes;
+
+    static serial::Timings quickSwitches()
+    {
+        serial::Timings t;
+        t.satSwitchMs = 100;
+        t.tvSwitchMs = 50;
+        t.settleMs = 20;
+        return t;
+    }
+
+    void connectTo(const sim::Config &config = quickInstrument())
+    {
+        ports = std::make_unique<SimInstrumentFixture>();
+        instrument = &ports->add(1, config);
+        session = std::make_unique<session::InstrumentSession>(quickSwitches(), ports->table(), boxes);
+        QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
+        instrument->clearLogs();
+    }
+
+    static sim::Config quickInstrument()
+    {
+        sim::Config c;
+        c.switchMs = 20;
+        return c;
+    }
+
+    void setFaults(const std::function<void(sim::Faults &)> &change)
+    {
+        sim::Faults f = instrument->faults();
+        change(f);
+        instrument->setFaults(f);
+    }
+
+    void switchTo(session::Mode mode)
+    {
+        const session::SwitchSteps none{[] {}, [](bool) {}};
+        if (mode == session::Mode::Sat)
+            session->switchToSat(none);
+        else
+            session->switchToTv(none);
+    }
+
+    serial::Link &link() { return session->link(); }
+
+private slots:
+    void init() { boxes = BoxRecorder(); }
+
+    void cleanup()
+    {
+        session.reset();
+        ports.reset();
+    }
+
+    void answersAtOnce_data()
+    {
+        QTest::addColumn<bool>("sat");
+        // One drain tick, one echo tick and one response tick at least.
+        QTest::addColumn<int>("floorMs");
+        QTest::newRow("SAT timing") << true << 50 + 50 + 50;
+        QTest::newRow("TV timing") << false << 1000 + 100 + 50;
+    }
+
+    void answersAtOnce()
+    {
+        QFETCH(bool, sat);
+        QFETCH(int, floorMs);
+        connectTo();
+        const serial::TimingProfile &profile = sat ? serial::SatTiming : serial::TvTiming;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(link().exchange(profile, "MS?", protocol::DirectoryLength));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(instrument->received(), QByteArray("MS?\r"));
+        QCOMPARE(link().ComBufPointer, 0);
+        const QByteArrayView response = link().response();
+        QVERIFY(response.size() >= protocol::DirectoryLength);
+        QCOMPARE(link().ComBuf[size_t(response.size())], '\0');
+        QVERIFY(protocol::parseDirectory(response).has_value());
+        QVERIFY2(took >= floorMs - 5 && took < floorMs + 1500, qPrintable(QString::number(took)));
+    }
+
+    // A silent instrument fails each of five attempts after a drain tick and
+    // seven echo ticks; the box comes only once a directory has been read.
+    void silentInstrument_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<bool>("listLoaded");
+        QTest::addColumn<QStringList>("expectedBoxes");
+        QTest::addColumn<int>("expectedMs");
+        QTest::newRow("SAT, no list yet") << true << false << QStringList{} << 5 * (50 + 7 * 50);
+        QTest::newRow("SAT, list loaded") << true << true << QStringList{"ERROR Reading SAT-mode."}
+                                          << 5 * (50 + 7 * 50);
+        QTest::newRow("TV, list loaded") << false << true << QStringList{"ERROR Reading TV-mode"}
+                                         << 5 * (1000 + 7 * 100);
+    }
+
+    void silentInstrument()
+    {
+        QFETCH(bool, sat);
+        QFETCH(bool, listLoaded);
+        QFETCH(QStringList, expectedBoxes);
+        QFETCH(int, expectedMs);
+        connectTo();
+        switchTo(sat ? session::Mode::Sat : session::Mode::Tv);
+        if (listLoaded) {
+            QVERIFY(session->readDirectory());
+            QVERIFY(session->listLoaded());
+        }
+        setFaults([](sim::Faults &f) { f.silent = true; });
+        instrument->clearLogs();
+        QElapsedTimer clock;
+        clock.start();
+        // The TV directory read starts by forgetting the list; a record read does not.
+        const bool ok = sat ? session->readDirectory().has_value() : session->readTvRecord(3).has_value();
+        const qint64 took = clock.elapsed();
+        QVERIFY(!ok);
+        const QByteArray command = sat ? "MS?" : "MS03";
+        QCOMPARE(instrument->received(), command.repeated(5));
+        QVERIFY2(took >= expectedMs - 20 && took < expectedMs + 1500, qPrintable(QString::number(took)));
+        QCOMPARE(boxes.texts, expectedBoxes);
+        QCOMPARE(link().ComBufPointer, 0);
+    }
+
+    void shortResponseIsRetried()
+    {
+        connectTo();
+        setFaults([](sim::Faults &f) { f.stopAfterBytes = 300; });
+        // Once the first attempt has sent its terminator, the instrument heals.
+        QTimer heal;
+        connect(&heal, &QTimer::timeout, this, [&] {
+            if (instrument->received().contains('\r')) {
+                setFaults([](sim::Faults &f) { f.stopAfterBytes = -1; });
+                heal.stop();
+            }
+        });
+        heal.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QCOMPARE(instrument->received(), QByteArray("MS?\rMS?\r"));
+        // The short attempt gives up 21 response ticks of 50 ms after its last bytes.
+        QVERIFY(clock.elapsed() >= 21 * 50);
+        QVERIFY(protocol::parseDirectory(link().response()).has_value());
+    }
+
+    void leftoverInputIsDrained()
+    {
+        connectTo();
+        // A late answer to an earlier command is still arriving when the call starts.
+        instrument->startBabble();
+        QTimer::singleShot(400, [this] { instrument->stopBabble(); });
+        QTest::qWait(50);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(clock.elapsed() >= 350);
+        QCOMPARE(instrument->received(), QByteArray("MS?\r"));
+        QVERIFY(protocol::parseDirectory(link().response()).has_value());
+    }
+
+    void extraBytesWithTheEchoAreDropped()
+    {
+        connectTo();
+        setFaults([](sim::Faults &f) { f.extraAfterEcho = "#JUNK#"; });
+        QVERIFY(link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(!link().response().contains("#JUNK#"));
+        QVERIFY(protocol::parseDirectory(link().response()).has_value());
+    }
+
+    void longerResponseKeepsItsTail()
+    {
+        connectTo();
+        setFaults([](sim::Faults &f) { f.burstBytes = 600; });
+        QVERIFY(link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(link().response().size() >= 600);
+        QCOMPARE(link().ComBuf[size_t(link().response().size())], '\0');
+    }
+
+    void unpluggedGivesFiveBoxesThenTheFailure()
+    {
+        connectTo();
+        switchTo(session::Mode::Sat);
+        QVERIFY(session->readDirectory());
+        instrument->unplug();
+        QTest::qWait(100);
+        boxes.texts.clear();
+        QVERIFY(!session->readSatRecord(5));
+        QStringList expected(5, "ERROR, No commport.");
+        expected << "ERROR Reading SAT-mode.";
+        QCOMPARE(boxes.texts, expected);
+    }
+
+    void modeSwitches_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("SAT") << true << QByteArray("rS\r\r");
+        QTest::newRow("TV") << false << QByteArray("rT\r\rPW0\r");
+    }
+
+    void modeSwitches()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QByteArray, written);
+        connectTo();
+        QStringList steps;
+        const session::SwitchSteps record{
+            [&] { steps << "trace emptied:" + QString::fromLatin1(instrument->received()); },
+            [&](bool portOpen) { steps << QString("closing writes, port open: %1").arg(portOpen); }};
+        link().ComBufPointer = 77;
+        if (sat)
+            session->switchToSat(record);
+        else
+            session->switchToTv(record);
+        QCOMPARE(session->mode(), sat ? session::Mode::Sat : session::Mode::Tv);
+        // The trace is emptied after the wait, before the closing writes.
+        QCOMPARE(steps, (QStringList{"trace emptied:" + QString::fromLatin1(written.left(3)),
+                                     "closing writes, port open: 1"}));
+        QTRY_COMPARE(instrument->received(), written);
+        QCOMPARE(link().ComBufPointer, 0);
+        QCOMPARE(session->busy(), session::InstrumentSession::Busy::Idle);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void directoryAndRecordReads()
+    {
+        connectTo();
+        switchTo(session::Mode::Sat);
+        const std::optional<QList<int>> directory = session->readDirectory();
+        QCOMPARE(directory, (QList<int>{0, 1, 2, 5, 7, 12, 33, 98}));
+        QVERIFY(session->listLoaded());
+
+        instrument->clearLogs();
+        const std::optional<session::SatView> sat = session->readSatRecord(5);
+        QVERIFY(sat);
+        QCOMPARE(instrument->received(), QByteArray("MS05\r"));
+        QCOMPARE(sat->memoryNumber, 5);
+        QVERIFY(sat->caption.startsWith("Memory:05"));
+        QVERIFY(sat->readouts.start.endsWith("MHz"));
+        QCOMPARE(sat->response.size() >= protocol::RecordLength, true);
+        QCOMPARE(protocol::decodeSatRecord(sat->response)->FreqValues, sat->record.FreqValues);
+
+        switchTo(session::Mode::Tv);
+        QCOMPARE(session->readDirectory(), (QList<int>{0, 3, 4, 10, 61}));
+        const std::optional<session::TvView> tv = session->readTvRecord(3);
+        QVERIFY(tv);
+        QVERIFY(tv->caption.startsWith("Memory: 3  Atten: "));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void recordThatDoesNotDecodeIsAFailedRead()
+    {
+        connectTo();
+        switchTo(session::Mode::Sat);
+        QVERIFY(session->readDirectory());
+        setFaults([](sim::Faults &f) { f.malformedPointGroup = 17; });
+        QVERIFY(!session->readSatRecord(5));
+        QCOMPARE(boxes.texts, QStringList{"ERROR Reading SAT-mode."});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"

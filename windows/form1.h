@@ -1,0 +1,86 @@
+#pragma once
+
+#include "serial/messagesink.h"
+#include "session/instrumentsession.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QRadioButton;
+class TForm2;
+class TForm4;
+
+// The main window: mode buttons, memory list, status line and menus. Its
+// handlers run the instrument session and hand what it reads to the chart
+// windows.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    TForm1(session::InstrumentSession &session, serial::MessageSink &messages, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The chart windows are created after the first search.
+    void setChartWindows(TForm2 *form2, TForm4 *form4);
+
+    session::InstrumentSession &instrument() { return m_session; }
+
+    QMenuBar *MainMenu1;
+    QFrame *Panel1;
+    QComboBox *ComboBox1;
+    QLabel *Label5;
+    QAction *Update1;
+    QLabel *Panel3;
+    QMenu *Comport1;
+    QAction *Search1;
+    QLabel *Label1;
+    QLabel *Label2;
+    QRadioButton *RadioButton1;
+    QRadioButton *RadioButton2;
+    QFrame *Panel2;
+    QLabel *Image1;
+
+    void FormCreate();
+    void FindInstrument();
+
+    QString status() const;
+    void setStatus(const QString &text);
+
+public slots:
+    void Search1Click();
+    void Update1Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void ComboBox1Change();
+
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormDestroy();
+    [[noreturn]] void endProgramNow();
+    void buildWindow();
+    void clickUpdate1();
+    void setComportEnabled(bool enabled);
+    void restoreModeButtons();
+    // A mode click refused while the port is in use.
+    bool refuseModeClick();
+    session::SwitchSteps switchSteps();
+    [[noreturn]] void failDirectoryRead();
+    void readSatRecord(int memoryNumber);
+    void readTvRecord(int memoryNumber);
+    void recordReadFailed();
+    template<typename ChartWindow>
+    void recordReadEnded(ChartWindow *window);
+
+    session::InstrumentSession &m_session;
+    serial::MessageSink &m_messages;
+    TForm2 *m_form2 = nullptr;
+    TForm4 *m_form4 = nullptr;
+};
