@@ -9,15 +9,17 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialpo
 
 scripts/install-packages.sh "${packages[@]}"
 
-cmake --preset default >/dev/null
-cmake --build build -j"$(nproc)"
+# CI takes the "ci" preset: the same build with warnings as errors.
+preset=${QC_PRESET:-default}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"
 
 case "${1:-run}" in
 run)
     exec ./build/app/quorvan-color
     ;;
 test)
-    ctest --test-dir build --output-on-failure -j"$(nproc)"
+    ctest --preset "$preset" -j"$(nproc)"
     ;;
 *)
     echo "usage: $0 [run|test]" >&2
