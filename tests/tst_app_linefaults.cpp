@@ -51,7 +51,7 @@ private slots:
             loop.exec();
             --boxesOpen;
         };
-        const qint64 memoryBefore = residentKiB();
+        [[maybe_unused]] const qint64 memoryBefore = residentKiB();
         rig.instrument->startBabble();
 
         // Idle: the count passes 5000 about once a second and wraps at 8500.
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(f.status(), QString());
         QVERIFY(f.isEnabled());
         rig.instrument->stopBabble();
-        const qint64 memoryAfter = residentKiB();
+        [[maybe_unused]] const qint64 memoryAfter = residentKiB();
 #ifndef __SANITIZE_ADDRESS__
         // AddressSanitizer keeps freed memory in quarantine, so only a plain
         // build can tell whether memory stayed flat.

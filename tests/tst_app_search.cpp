@@ -239,8 +239,7 @@ private slots:
         }
         QVERIFY(clock.elapsed() >= 295);
         {
-            MainWindowOn main11(ports);
-            TForm1 &f = main11.form;
+            MainWindowOn withoutPort(ports);
             clock.restart();
         }
         QVERIFY(clock.elapsed() < 200);
