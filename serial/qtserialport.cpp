@@ -2,8 +2,14 @@
 
 #include "serial/porttable.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace serial {
 
@@ -28,33 +34,55 @@ QtSerialPort::QtSerialPort(QObject *parent)
 
 QtSerialPort::~QtSerialPort()
 {
-    m_port->close();
+    close();
+}
+
+Port::OpenResult openResultFor(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return Port::OpenResult::Missing;
+    case QSerialPort::PermissionError:
+        return Port::OpenResult::Busy;
+    default:
+        return Port::OpenResult::Failed;
+    }
 }
 
 Port::OpenResult QtSerialPort::open(int portNumber)
 {
     close();
     const QString device = portDeviceName(portNumber);
-    if (device.isEmpty() || !QFileInfo::exists(device))
+    if (device.isEmpty())
         return OpenResult::Missing;
+#ifdef Q_OS_UNIX
+    // The file system settles a number without a device before QSerialPort
+    // takes a lock file for it. (Windows ports are no file-system entries.)
+    if (!QFileInfo::exists(device))
+        return OpenResult::Missing;
+#endif
     m_port->setPortName(device);
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        switch (m_port->error()) {
-        case QSerialPort::DeviceNotFoundError:
-            return OpenResult::Missing;
-        case QSerialPort::PermissionError:
-            return OpenResult::Busy;
-        default:
-            return OpenResult::Failed;
+    if (m_port->open(QIODevice::ReadWrite)) {
+        m_open = true;
+        return OpenResult::Opened;
+    }
+    const OpenResult result = openResultFor(m_port->error());
+#ifdef Q_OS_UNIX
+    if (result == OpenResult::Failed) {
+        // Opened as QSerialPort opens it, but without its line settings.
+        m_plainHandle = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_plainHandle >= 0) {
+            m_open = true;
+            return OpenResult::Opened;
         }
     }
-    m_open = true;
-    return OpenResult::Opened;
+#endif
+    return result;
 }
 
 bool QtSerialPort::readSettings(LineSettings &s)
 {
-    if (!m_open)
+    if (!ready())
         return false;
     s.baudRate = m_port->baudRate();
     s.dataBits = m_port->dataBits();
@@ -66,33 +94,33 @@ bool QtSerialPort::readSettings(LineSettings &s)
     const QSerialPort::PinoutSignals pins = m_port->pinoutSignals();
     s.dataTerminalReady = pins.testFlag(QSerialPort::DataTerminalReadySignal);
     s.requestToSend = pins.testFlag(QSerialPort::RequestToSendSignal);
-    return m_open;
+    return ready();
 }
 
 bool QtSerialPort::writeSettings(const LineSettings &s)
 {
-    if (!m_open)
+    if (!ready())
         return false;
-    const bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits)
+    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits)
         && m_port->setParity(s.parity) && m_port->setStopBits(s.stopBits)
         && m_port->setFlowControl(s.flowControl);
     // Raising DTR and RTS fails on devices without modem lines ("Inappropriate
     // ioctl for device" on a pseudo-terminal); the line works without them.
     m_port->setDataTerminalReady(s.dataTerminalReady);
     m_port->setRequestToSend(s.requestToSend);
-    return ok && m_open;
+    return ok && ready();
 }
 
 std::optional<qint64> QtSerialPort::bytesWaiting()
 {
-    if (!m_open)
+    if (!ready())
         return std::nullopt;
     return m_port->bytesAvailable();
 }
 
 qint64 QtSerialPort::read(char *data, qint64 maxBytes)
 {
-    if (!m_open || maxBytes <= 0)
+    if (!ready() || maxBytes <= 0)
         return 0;
     const qint64 n = qMin(maxBytes, m_port->bytesAvailable());
     if (n <= 0)
@@ -102,7 +130,7 @@ qint64 QtSerialPort::read(char *data, qint64 maxBytes)
 
 void QtSerialPort::write(const char *data, qint64 count)
 {
-    if (!m_open || count <= 0)
+    if (!ready() || count <= 0)
         return;
     m_port->write(data, count);
     m_port->flush();
@@ -113,6 +141,11 @@ void QtSerialPort::close()
     m_open = false;
     if (m_port->isOpen())
         m_port->close();
+#ifdef Q_OS_UNIX
+    if (m_plainHandle >= 0)
+        ::close(m_plainHandle);
+#endif
+    m_plainHandle = -1;
 }
 
 bool QtSerialPort::isOpen() const

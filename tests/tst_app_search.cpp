@@ -124,6 +124,25 @@ private slots:
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
     }
 
+    void deviceRefusingTheLineSettingsCountsAsOpened()
+    {
+        // /dev/null opens like any device but is no terminal.
+        serial::setPortTableForTesting([](int n) { return n == 4 ? QStringLiteral("/dev/null") : QString(); });
+        BoxRecorder boxes;
+        TForm1 f;
+        QElapsedTimer clock;
+        clock.start();
+        f.FindInstrument();
+        const qint64 elapsed = clock.elapsed();
+        serial::setPortTableForTesting({});
+        QCOMPARE(f.status(), QString("instrument not found..."));
+        QVERIFY(!f.link.portOpen());
+        QVERIFY(modeControlsDisabled(f));
+        QCOMPARE(boxes.texts, QStringList());
+        // Skipped without a probe, which would wait 300 ms.
+        QVERIFY2(elapsed < 300, qPrintable(QString::number(elapsed)));
+    }
+
     void statusNamesEachPortTried()
     {
         SimInstrumentFixture ports;
