@@ -143,6 +143,23 @@ private slots:
         QVERIFY2(elapsed < 300, qPrintable(QString::number(elapsed)));
     }
 
+    void portVanishingDuringItsProbeShowsNoBox()
+    {
+        SimInstrumentFixture ports;
+        sim::Config config;
+        config.faults.silent = true;
+        auto &gone = ports.add(1, config);
+        auto &instrument = ports.add(2);
+        BoxRecorder boxes;
+        TForm1 f;
+        QTimer::singleShot(100, &f, [&] { gone.unplug(); });
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(gone.received(), QByteArray("\r"));
+        QCOMPARE(instrument.received(), QByteArray("\r"));
+    }
+
     void statusNamesEachPortTried()
     {
         SimInstrumentFixture ports;
