@@ -8,10 +8,29 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace serial {
+
+namespace {
+#ifdef Q_OS_UNIX
+// QSerialPort's software flow control also sets IXANY, which lets any received
+// byte restart output after XOFF; output is to resume on XON alone. When XOFF
+// and XON go out for input is the kernel's fixed choice, not a terminal setting.
+bool exactXonXoff(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    t.c_iflag &= ~tcflag_t(IXANY);
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+#endif
+}
 
 LineSettings instrumentLineSettings(LineSettings s)
 {
@@ -104,6 +123,10 @@ bool QtSerialPort::writeSettings(const LineSettings &s)
     bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits)
         && m_port->setParity(s.parity) && m_port->setStopBits(s.stopBits)
         && m_port->setFlowControl(s.flowControl);
+#ifdef Q_OS_UNIX
+    if (ok && s.flowControl == QSerialPort::SoftwareControl)
+        ok = exactXonXoff(int(m_port->handle()));
+#endif
     // Raising DTR and RTS fails on devices without modem lines ("Inappropriate
     // ioctl for device" on a pseudo-terminal); the line works without them.
     m_port->setDataTerminalReady(s.dataTerminalReady);

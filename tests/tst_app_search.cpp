@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <termios.h>
+
 class TestAppSearch : public QObject
 {
     Q_OBJECT
@@ -158,6 +160,29 @@ private slots:
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(gone.received(), QByteArray("\r"));
         QCOMPARE(instrument.received(), QByteArray("\r"));
+    }
+
+    void lineSettingsAsTheTerminalHasThem()
+    {
+        SimInstrumentFixture ports;
+        auto &instrument = ports.add(9);
+        TForm1 f;
+        f.FindInstrument();
+        QVERIFY(f.link.portOpen());
+        termios t{};
+        QVERIFY(instrument.readTerminalSettings(t));
+        QCOMPARE(cfgetispeed(&t), speed_t(B57600));
+        QCOMPARE(cfgetospeed(&t), speed_t(B57600));
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QVERIFY(!(t.c_cflag & PARENB));
+        QVERIFY(!(t.c_cflag & CSTOPB));
+        QVERIFY(!(t.c_cflag & CRTSCTS));
+        QVERIFY(t.c_iflag & IXON);
+        QVERIFY(t.c_iflag & IXOFF);
+        // Output resumes on XON only, not on any byte received.
+        QVERIFY(!(t.c_iflag & IXANY));
+        QCOMPARE(t.c_cc[VSTART], cc_t(0x11));
+        QCOMPARE(t.c_cc[VSTOP], cc_t(0x13));
     }
 
     void statusNamesEachPortTried()
