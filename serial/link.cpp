@@ -111,7 +111,9 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
             continue;
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
-            SendBytes("\r", 1);
+            // The search is silent: a port that vanishes here is only one that
+            // did not answer, so the probe writes past SendBytes and its box.
+            m_port->write("\r", 1);
             Delay(m_timings.probeMs);
             const std::optional<qint64> waiting = m_port->bytesWaiting();
             if (waiting && *waiting > 0) {

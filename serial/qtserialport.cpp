@@ -1,9 +1,34 @@
 #include "serial/qtserialport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace serial {
+
+namespace {
+#ifdef Q_OS_UNIX
+// QSerialPort's software flow control also sets IXANY, which lets any received
+// byte restart output after XOFF; output is to resume on XON alone. When XOFF
+// and XON go out for input is the kernel's fixed choice, not a terminal setting.
+bool exactXonXoff(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    t.c_iflag &= ~tcflag_t(IXANY);
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+#endif
+}
 
 LineSettings instrumentLineSettings(LineSettings s)
 {
@@ -27,33 +52,55 @@ QtSerialPort::QtSerialPort(PortTable table, QObject *parent)
 
 QtSerialPort::~QtSerialPort()
 {
-    m_port->close();
+    close();
+}
+
+Port::OpenResult openResultFor(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return Port::OpenResult::Missing;
+    case QSerialPort::PermissionError:
+        return Port::OpenResult::Busy;
+    default:
+        return Port::OpenResult::Failed;
+    }
 }
 
 Port::OpenResult QtSerialPort::open(int portNumber)
 {
     close();
     const QString device = m_table ? m_table(portNumber) : QString();
-    if (device.isEmpty() || !QFileInfo::exists(device))
+    if (device.isEmpty())
         return OpenResult::Missing;
+#ifdef Q_OS_UNIX
+    // The file system settles a number without a device before QSerialPort
+    // takes a lock file for it. (Windows ports are no file-system entries.)
+    if (!QFileInfo::exists(device))
+        return OpenResult::Missing;
+#endif
     m_port->setPortName(device);
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        switch (m_port->error()) {
-        case QSerialPort::DeviceNotFoundError:
-            return OpenResult::Missing;
-        case QSerialPort::PermissionError:
-            return OpenResult::Busy;
-        default:
-            return OpenResult::Failed;
+    if (m_port->open(QIODevice::ReadWrite)) {
+        m_open = true;
+        return OpenResult::Opened;
+    }
+    const OpenResult result = openResultFor(m_port->error());
+#ifdef Q_OS_UNIX
+    if (result == OpenResult::Failed) {
+        // Opened as QSerialPort opens it, but without its line settings.
+        m_plainHandle = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_plainHandle >= 0) {
+            m_open = true;
+            return OpenResult::Opened;
         }
     }
-    m_open = true;
-    return OpenResult::Opened;
+#endif
+    return result;
 }
 
 bool QtSerialPort::readSettings(LineSettings &s)
 {
-    if (!m_open)
+    if (!ready())
         return false;
     s.baudRate = m_port->baudRate();
     s.dataBits = m_port->dataBits();
@@ -65,33 +112,37 @@ bool QtSerialPort::readSettings(LineSettings &s)
     const QSerialPort::PinoutSignals pins = m_port->pinoutSignals();
     s.dataTerminalReady = pins.testFlag(QSerialPort::DataTerminalReadySignal);
     s.requestToSend = pins.testFlag(QSerialPort::RequestToSendSignal);
-    return m_open;
+    return ready();
 }
 
 bool QtSerialPort::writeSettings(const LineSettings &s)
 {
-    if (!m_open)
+    if (!ready())
         return false;
-    const bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits)
+    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits)
         && m_port->setParity(s.parity) && m_port->setStopBits(s.stopBits)
         && m_port->setFlowControl(s.flowControl);
+#ifdef Q_OS_UNIX
+    if (ok && s.flowControl == QSerialPort::SoftwareControl)
+        ok = exactXonXoff(int(m_port->handle()));
+#endif
     // Raising DTR and RTS fails on devices without modem lines ("Inappropriate
     // ioctl for device" on a pseudo-terminal); the line works without them.
     m_port->setDataTerminalReady(s.dataTerminalReady);
     m_port->setRequestToSend(s.requestToSend);
-    return ok && m_open;
+    return ok && ready();
 }
 
 std::optional<qint64> QtSerialPort::bytesWaiting()
 {
-    if (!m_open)
+    if (!ready())
         return std::nullopt;
     return m_port->bytesAvailable();
 }
 
 qint64 QtSerialPort::read(char *data, qint64 maxBytes)
 {
-    if (!m_open || maxBytes <= 0)
+    if (!ready() || maxBytes <= 0)
         return 0;
     const qint64 n = qMin(maxBytes, m_port->bytesAvailable());
     if (n <= 0)
@@ -101,7 +152,7 @@ qint64 QtSerialPort::read(char *data, qint64 maxBytes)
 
 void QtSerialPort::write(const char *data, qint64 count)
 {
-    if (!m_open || count <= 0)
+    if (!ready() || count <= 0)
         return;
     m_port->write(data, count);
     m_port->flush();
@@ -112,6 +163,11 @@ void QtSerialPort::close()
     m_open = false;
     if (m_port->isOpen())
         m_port->close();
+#ifdef Q_OS_UNIX
+    if (m_plainHandle >= 0)
+        ::close(m_plainHandle);
+#endif
+    m_plainHandle = -1;
 }
 
 bool QtSerialPort::isOpen() const

@@ -8,6 +8,9 @@
 
 namespace serial {
 
+// What a failed QSerialPort::open() counts as.
+Port::OpenResult openResultFor(QSerialPort::SerialPortError error);
+
 // Port on top of QSerialPort.
 //
 // Qt 6.4 reports a vanished device (an unplugged adapter, a closed
@@ -15,6 +18,10 @@ namespace serial {
 // port still open and a core busy. The first read or resource error therefore
 // counts as the port going away: from then on no port is open, and the device
 // itself is closed as soon as control is back in the event loop.
+//
+// QSerialPort::open() also applies line settings, so a device that opens but
+// refuses them fails there. Such a device still counts as opened: it is held
+// open without QSerialPort, and reading its settings fails.
 class QtSerialPort : public QObject, public Port
 {
     Q_OBJECT
@@ -33,10 +40,13 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    bool ready() const { return m_open && m_port->isOpen(); }
 
     PortTable m_table;
     QSerialPort *m_port;
     bool m_open = false;
+    // The device opened without QSerialPort, or -1.
+    int m_plainHandle = -1;
 };
 
 }

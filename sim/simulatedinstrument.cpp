@@ -48,6 +48,7 @@ public:
     void applyHolder();
     void startBabble();
     void stopBabble() { babbling = false; }
+    bool terminalSettings(termios &t) const { return slaveFd >= 0 && tcgetattr(slaveFd, &t) == 0; }
     qint64 now() const { return clock.elapsed(); }
 
     mutable QMutex mutex;
@@ -340,6 +341,13 @@ QString SimulatedInstrument::portName() const
 bool SimulatedInstrument::isPlugged() const
 {
     return !portName().isEmpty();
+}
+
+bool SimulatedInstrument::readTerminalSettings(termios &settings) const
+{
+    bool ok = false;
+    inWorker([w = m_worker, &settings, &ok] { ok = w->terminalSettings(settings); });
+    return ok;
 }
 
 Config SimulatedInstrument::config() const

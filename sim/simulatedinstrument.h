@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+struct termios;
+
 namespace sim {
 
 // A simulated instrument on the master side of a pseudo-terminal: the program
@@ -26,6 +28,9 @@ public:
     // The slave device path; empty while unplugged.
     QString portName() const;
     bool isPlugged() const;
+    // The terminal settings of the slave side, as the program set them; false
+    // while unplugged.
+    bool readTerminalSettings(termios &settings) const;
 
     Config config() const;
     // The engine's memory contents and state stay as they are.

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <termios.h>
+
 class TestAppSearch : public QObject
 {
     Q_OBJECT
@@ -126,6 +128,66 @@ private slots:
         ports.add(40);
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+    }
+
+    void deviceRefusingTheLineSettingsCountsAsOpened()
+    {
+        // /dev/null opens like any device but is no terminal.
+        BoxRecorder boxes;
+        session::InstrumentSession devNull(serial::Timings{},
+                                           [](int n) { return n == 4 ? QStringLiteral("/dev/null") : QString(); }, boxes);
+        TForm1 f(devNull, boxes);
+        QElapsedTimer clock;
+        clock.start();
+        f.FindInstrument();
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(f.status(), QString("instrument not found..."));
+        QVERIFY(!devNull.portOpen());
+        QVERIFY(modeControlsDisabled(f));
+        QCOMPARE(boxes.texts, QStringList());
+        // Skipped without a probe, which would wait 300 ms.
+        QVERIFY2(elapsed < 300, qPrintable(QString::number(elapsed)));
+    }
+
+    void portVanishingDuringItsProbeShowsNoBox()
+    {
+        SimInstrumentFixture ports;
+        sim::Config config;
+        config.faults.silent = true;
+        auto &gone = ports.add(1, config);
+        auto &instrument = ports.add(2);
+        MainWindowOn main(ports);
+        TForm1 &f = main.form;
+        BoxRecorder &boxes = main.boxes;
+        QTimer::singleShot(100, &f, [&] { gone.unplug(); });
+        f.FindInstrument();
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(gone.received(), QByteArray("\r"));
+        QCOMPARE(instrument.received(), QByteArray("\r"));
+    }
+
+    void lineSettingsAsTheTerminalHasThem()
+    {
+        SimInstrumentFixture ports;
+        auto &instrument = ports.add(9);
+        MainWindowOn main(ports);
+        main.form.FindInstrument();
+        QVERIFY(main.session.portOpen());
+        termios t{};
+        QVERIFY(instrument.readTerminalSettings(t));
+        QCOMPARE(cfgetispeed(&t), speed_t(B57600));
+        QCOMPARE(cfgetospeed(&t), speed_t(B57600));
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QVERIFY(!(t.c_cflag & PARENB));
+        QVERIFY(!(t.c_cflag & CSTOPB));
+        QVERIFY(!(t.c_cflag & CRTSCTS));
+        QVERIFY(t.c_iflag & IXON);
+        QVERIFY(t.c_iflag & IXOFF);
+        // Output resumes on XON only, not on any byte received.
+        QVERIFY(!(t.c_iflag & IXANY));
+        QCOMPARE(t.c_cc[VSTART], cc_t(0x11));
+        QCOMPARE(t.c_cc[VSTOP], cc_t(0x13));
     }
 
     void statusNamesEachPortTried()
