@@ -2,6 +2,7 @@
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "support/boxrecorder.h"
+#include "support/shorttimings.h"
 #include "support/siminstrument_fixture.h"
 
 #include <QElapsedTimer>
@@ -20,20 +21,11 @@ class TestSession : public QObject
     sim::SimulatedInstrument *instrument = nullptr;
     BoxRecorder boxes;
 
-    static serial::Timings quickSwitches()
-    {
-        serial::Timings t;
-        t.satSwitchMs = 100;
-        t.tvSwitchMs = 50;
-        t.settleMs = 20;
-        return t;
-    }
-
     void connectTo(const sim::Config &config = quickInstrument())
     {
         ports = std::make_unique<SimInstrumentFixture>();
         instrument = &ports->add(1, config);
-        session = std::make_unique<session::InstrumentSession>(quickSwitches(), ports->table(), boxes);
+        session = std::make_unique<session::InstrumentSession>(shortSwitchTimings(), ports->table(), boxes);
         QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
         instrument->clearLogs();
     }

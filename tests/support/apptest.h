@@ -5,6 +5,7 @@
 #include "session/instrumentsession.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
+#include "support/shorttimings.h"
 #include "support/siminstrument_fixture.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -13,16 +14,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
-
-// The mode switches' waits shortened; every other wait as the instrument needs it.
-inline serial::Timings shortSwitchTimings()
-{
-    serial::Timings t;
-    t.satSwitchMs = 150;
-    t.tvSwitchMs = 75;
-    t.settleMs = 20;
-    return t;
-}
 
 // A main window alone on the ports of a fixture.
 struct MainWindowOn
