@@ -40,9 +40,22 @@ void Tsp_Axis::changed()
     m_plot->invalidateAll();
 }
 
-void Tsp_Axis::setSFlags(int flags)
+void Tsp_Axis::setSFlags(Flags flags)
 {
     m_flags = flags;
+    changed();
+}
+
+void Tsp_Axis::setup(const AxisSetup &setup)
+{
+    m_flags = setup.SFlags;
+    m_min = setup.fMin;
+    m_max = setup.fMax;
+    m_ticksCount = setup.TicksCount;
+    m_labelFormat = setup.LabelFormat;
+    m_lineAttr = setup.LineAttr;
+    m_gridAttr = setup.GridAttr;
+    m_margin = setup.Margin;
     changed();
 }
 
