@@ -224,6 +224,7 @@ private:
     Ranges ranges() const;
     void setRanges(const Ranges &ranges);
     void saveRangesOnce();
+    void paintRubberBand(QPainter &p) const;
     void beginGesture(QMouseEvent *event);
     void finishGesture(const QPoint &pos);
 
