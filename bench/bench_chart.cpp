@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -17,6 +18,7 @@
 
 namespace {
 constexpr int kPoints = 248;
+constexpr int kRuns = 9;
 const QSize kSize(1920, 1080);
 
 // Mean milliseconds per call over `rounds` calls, after a few calls of warm-up.
@@ -29,6 +31,12 @@ double msPerCall(int rounds, const std::function<void(int)> &work)
     for (int i = 0; i < rounds; ++i)
         work(i);
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 }
 
@@ -56,15 +64,29 @@ int main(int argc, char **argv)
     plot->resize(kSize);
 
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
-    const double oursFull = msPerCall(200, [&](int i) {
+    auto oursFull = [&](int i) {
         ourMarker->setPosition(markerAt(i));
         QPainter painter(&image);
         plot->paint(painter, QRect(QPoint(0, 0), kSize));
-    });
-    const double oursMarker = msPerCall(200, [&](int i) {
+    };
+    auto oursMarker = [&](int i) {
         ourMarker->setPosition(markerAt(i));
         plot->bufferedImage();
-    });
+    };
+
+    // What any picture of this trace costs: the whole image filled once and
+    // the 248 points drawn as one polyline across the chart's field.
+    QPolygonF polyline(kPoints);
+    const AxisMap xMap = plot->axisMap(plot->BottomAxis());
+    const AxisMap yMap = plot->axisMap(plot->LeftAxis());
+    for (int i = 0; i < kPoints; ++i)
+        polyline[i] = QPointF(xMap.toPixel(levels[size_t(i)]), yMap.toPixel(freqs[size_t(i)]));
+    auto floor = [&](int) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawPolyline(polyline);
+    };
 
     auto *series = new QLineSeries;
     for (int i = 0; i < kPoints; ++i)
@@ -98,21 +120,41 @@ int main(int argc, char **argv)
     view.show();
     QCoreApplication::processEvents();
 
-    const double chartsFull = msPerCall(50, [&](int i) {
+    auto chartsFull = [&](int i) {
         marker->replace(QList<QPointF>{{30, markerAt(i)}, {90, markerAt(i)}});
         QPainter painter(&image);
         view.render(&painter);
-    });
+    };
+
+    // The runs take turns so that a busy machine slows every contender alike;
+    // each ratio compares figures of the same run.
+    std::vector<double> full, markerOnly, floorMs, charts, fullToCharts, fullToFloor, markerToCharts;
+    for (int run = 0; run < kRuns; ++run) {
+        const double f = msPerCall(200, oursFull);
+        const double m = msPerCall(200, oursMarker);
+        const double fl = msPerCall(200, floor);
+        const double c = msPerCall(50, chartsFull);
+        full.push_back(f);
+        markerOnly.push_back(m);
+        floorMs.push_back(fl);
+        charts.push_back(c);
+        fullToCharts.push_back(f / c);
+        fullToFloor.push_back(f / fl);
+        markerToCharts.push_back(m / c);
+    }
 
     if (qEnvironmentVariableIsSet("BENCH_CHART_SAVE")) {
         image.save(QStringLiteral("/tmp/bench_qtcharts.png"));
         plot->bufferedImage().save(QStringLiteral("/tmp/bench_ours.png"));
     }
-    std::printf("SAT chart, %d points, %dx%d image\n", kPoints, kSize.width(), kSize.height());
-    std::printf("  ours, full repaint      %8.3f ms\n", oursFull);
-    std::printf("  ours, marker repaint    %8.3f ms\n", oursMarker);
-    std::printf("  Qt Charts, repaint      %8.3f ms\n", chartsFull);
-    std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", oursFull / chartsFull);
-    std::printf("  marker / Qt Charts      %8.3f   (target <= 0.15)\n", oursMarker / chartsFull);
+    std::printf("SAT chart, %d points, %dx%d image, medians of %d runs\n", kPoints, kSize.width(),
+                kSize.height(), kRuns);
+    std::printf("  ours, full repaint      %8.3f ms\n", median(full));
+    std::printf("  ours, marker repaint    %8.3f ms\n", median(markerOnly));
+    std::printf("  floor: fill + polyline  %8.3f ms\n", median(floorMs));
+    std::printf("  Qt Charts, repaint      %8.3f ms\n", median(charts));
+    std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", median(fullToCharts));
+    std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(fullToFloor));
+    std::printf("  marker / Qt Charts      %8.3f   (target <= 0.15)\n", median(markerToCharts));
     return 0;
 }

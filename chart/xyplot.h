@@ -20,6 +20,7 @@ class QPainter;
 class Tsp_XYPlot;
 class Tsp_XYDataSeries;
 class Tsp_LineMarker;
+struct AxisSetup;
 
 struct Tsp_LineAttr
 {
@@ -48,14 +49,18 @@ public:
         AutoMin = 64,
         AutoMax = 128,
     };
+    Q_DECLARE_FLAGS(Flags, Flag)
 
-    int SFlags() const { return m_flags; }
-    void setSFlags(int flags);
+    Flags SFlags() const { return m_flags; }
+    void setSFlags(Flags flags);
     bool isInversed() const { return m_flags & Inversed; }
     bool TicksLines() const { return !(m_flags & NoTicksLines); }
     bool isNoTicksLabel() const { return m_flags & NoTicksLabel; }
     bool isAutoMin() const { return m_flags & AutoMin; }
     bool isAutoMax() const { return m_flags & AutoMax; }
+
+    // Everything a window sets on an axis when it builds its chart, in one redraw.
+    void setup(const AxisSetup &setup);
 
     double fMin() const { return m_min; }
     double fMax() const { return m_max; }
@@ -87,7 +92,7 @@ private:
     void setRangeQuietly(double min, double max) { m_min = min; m_max = max; }
 
     Tsp_XYPlot *m_plot;
-    int m_flags = 0;
+    Flags m_flags;
     double m_min = 0;
     double m_max = 10;
     int m_ticksCount = 5;
@@ -96,6 +101,21 @@ private:
     Tsp_GridAttr m_gridAttr;
     int m_margin = 4;
     QString m_caption;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Tsp_Axis::Flags)
+
+// The settings of Tsp_Axis::setup(), named as the axis's own properties.
+struct AxisSetup
+{
+    Tsp_Axis::Flags SFlags;
+    double fMin;
+    double fMax;
+    int TicksCount;
+    QString LabelFormat;
+    Tsp_LineAttr LineAttr;
+    Tsp_GridAttr GridAttr;
+    int Margin;
 };
 
 // A QPainter chart: four axes around a field, line series and line markers
@@ -204,6 +224,7 @@ private:
     Ranges ranges() const;
     void setRanges(const Ranges &ranges);
     void saveRangesOnce();
+    void paintRubberBand(QPainter &p) const;
     void beginGesture(QMouseEvent *event);
     void finishGesture(const QPoint &pos);
 
@@ -227,9 +248,6 @@ private:
     QPoint m_pressPos;
     QPoint m_lastPos;
     bool m_clickArmed = false;
-    ulong m_lastReleaseTime = 0;
-    QPoint m_lastReleasePos;
-    bool m_releaseSeen = false;
     std::optional<Ranges> m_saved;
 };
 

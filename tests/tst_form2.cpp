@@ -97,6 +97,7 @@ private slots:
     void copyPutsSvgWithTraceAndCaption();
     void newRecordAfterZoomKeepsLevelAxis();
     void setFocusShowsClosedWindow();
+    void axisFlagWords();
 };
 
 void TestForm2::scrollBarWithEmptyTrace()
@@ -366,6 +367,15 @@ void TestForm2::setFocusShowsClosedWindow()
     fx.form->SetFocus();
     QVERIFY(fx.form->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
+}
+
+void TestForm2::axisFlagWords()
+{
+    Form2Fixture fx;
+    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 195);
+    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 2);
+    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
+    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
 }
 
 QTEST_MAIN(TestForm2)

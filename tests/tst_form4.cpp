@@ -69,6 +69,7 @@ private slots:
     void chartKeepsItsSizeOnResize();
     void mainWithForm1DisabledOrEnabled();
     void levelGridIsGray();
+    void axisFlagWords();
 };
 
 void TestForm4::clickAndMenuCopy()
@@ -197,6 +198,15 @@ void TestForm4::levelGridIsGray()
         grayRows += pixel == qRgb(0x80, 0x80, 0x80);
     }
     QVERIFY2(grayRows >= 10, qPrintable(QString::number(grayRows)));
+}
+
+void TestForm4::axisFlagWords()
+{
+    Form4Fixture fx;
+    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 9);
+    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 200);
+    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
+    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
 }
 
 QTEST_MAIN(TestForm4)

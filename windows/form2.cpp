@@ -26,18 +26,6 @@ QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QF
     label->setGeometry(left, top, panelWidth - left - 2, label->sizeHint().height());
     return label;
 }
-
-void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
-                   const QString &picture, int lineWidth, const QColor &grid, int margin)
-{
-    axis->setSFlags(flags);
-    axis->setMinMax(min, max);
-    axis->setTicksCount(ticks);
-    axis->setLabelFormat(picture);
-    axis->setLineAttr({Qt::black, lineWidth, true, Qt::SolidLine});
-    axis->setGridAttr({grid, false});
-    axis->setMargin(margin);
-}
 }
 
 TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
@@ -81,14 +69,25 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     sp_XYPlotSpec->setBorderStyle(Tsp_XYPlot::bs_BoldRect);
     sp_XYPlotSpec->setBufferedDisplay(true);
     sp_XYPlotSpec->setPanCursor(Qt::SizeAllCursor);
-    configureAxis(sp_XYPlotSpec->LeftAxis(), 195, 0.8, 9.2, 17, QStringLiteral("##.#"), 2,
-                  Qt::cyan, 4);
-    configureAxis(sp_XYPlotSpec->BottomAxis(), 2, 30, 90, 13, QStringLiteral("###.##"), 2,
-                  Qt::cyan, 10);
-    configureAxis(sp_XYPlotSpec->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), 2,
-                  QColor(0x80, 0x80, 0x80), 4);
-    configureAxis(sp_XYPlotSpec->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), 2,
-                  QColor(0x80, 0x80, 0x80), 30);
+    const Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
+    const QColor gray(0x80, 0x80, 0x80);
+    sp_XYPlotSpec->LeftAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::Inversed | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
+             .fMin = 0.8, .fMax = 9.2, .TicksCount = 17, .LabelFormat = QStringLiteral("##.#"),
+             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 4});
+    sp_XYPlotSpec->BottomAxis()->setup(
+            {.SFlags = Tsp_Axis::Inversed,
+             .fMin = 30, .fMax = 90, .TicksCount = 13, .LabelFormat = QStringLiteral("###.##"),
+             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 10});
+    sp_XYPlotSpec->RightAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
+                     | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
+    sp_XYPlotSpec->TopAxis()->setup(
+            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 30});
 
     sp_LineMarker1 = new Tsp_LineMarker(this);
     sp_LineMarker1->setOrientation(Tsp_LineMarker::loHorizontal);

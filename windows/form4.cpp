@@ -9,20 +9,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-namespace {
-void configureAxis(Tsp_Axis *axis, int flags, double min, double max, int ticks,
-                   const QString &picture, const QColor &grid, bool gridVisible, int margin)
-{
-    axis->setSFlags(flags);
-    axis->setMinMax(min, max);
-    axis->setTicksCount(ticks);
-    axis->setLabelFormat(picture);
-    axis->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
-    axis->setGridAttr({grid, gridVisible});
-    axis->setMargin(margin);
-}
-}
-
 TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
 {
     setWindowTitle(QStringLiteral("TV"));
@@ -45,14 +31,25 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     sp_XYPlotSpec1->setBorderStyle(Tsp_XYPlot::bs_BlackRect);
     sp_XYPlotSpec1->setBufferedDisplay(false);
     sp_XYPlotSpec1->setPanCursor(Qt::ArrowCursor);
-    configureAxis(sp_XYPlotSpec1->LeftAxis(), 9, 10, 130, 13, QStringLiteral("##.#"), QColor(0x80, 0x80, 0x80),
-                  true, 4);
-    configureAxis(sp_XYPlotSpec1->BottomAxis(), 200, -0.225, 9.225, 10,
-                  QStringLiteral("###0.##"), Qt::black, true, 18);
-    configureAxis(sp_XYPlotSpec1->RightAxis(), 57, 0, 10, 5, QStringLiteral("###0.##"), QColor(0x80, 0x80, 0x80),
-                  false, 4);
-    configureAxis(sp_XYPlotSpec1->TopAxis(), 56, 0, 10, 5, QStringLiteral("###0.##"), QColor(0x80, 0x80, 0x80),
-                  false, 4);
+    const Tsp_LineAttr axisLine{Qt::black, 1, true, Qt::SolidLine};
+    const QColor gray(0x80, 0x80, 0x80);
+    sp_XYPlotSpec1->LeftAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines,
+             .fMin = 10, .fMax = 130, .TicksCount = 13, .LabelFormat = QStringLiteral("##.#"),
+             .LineAttr = axisLine, .GridAttr = {gray, true}, .Margin = 4});
+    sp_XYPlotSpec1->BottomAxis()->setup(
+            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
+             .fMin = -0.225, .fMax = 9.225, .TicksCount = 10, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {Qt::black, true}, .Margin = 18});
+    sp_XYPlotSpec1->RightAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
+                     | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
+    sp_XYPlotSpec1->TopAxis()->setup(
+            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
 
     sp_XYLine1 = new Tsp_XYLine(this);
     sp_XYLine1->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
@@ -115,14 +112,4 @@ void TForm4::Main1Click()
     }
     m_form1->raise();
     m_form1->activateWindow();
-}
-
-void TForm4::FormHide()
-{
-}
-
-void TForm4::hideEvent(QHideEvent *event)
-{
-    QMainWindow::hideEvent(event);
-    FormHide();
 }

@@ -35,10 +35,6 @@ public slots:
     void sp_XYPlotSpec1Click();
     void Copy1Click();
     void Main1Click();
-    void FormHide();
-
-protected:
-    void hideEvent(QHideEvent *event) override;
 
 private:
     serial::MessageSink &m_messages;
