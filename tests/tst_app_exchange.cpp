@@ -43,13 +43,16 @@ private slots:
     void answersAtOnce_data()
     {
         QTest::addColumn<bool>("sat");
-        QTest::newRow("SAT timing") << true;
-        QTest::newRow("TV timing") << false;
+        QTest::addColumn<int>("leastMs");
+        // One drain tick, one echo tick and one response tick.
+        QTest::newRow("SAT timing") << true << 50 + 50 + 50;
+        QTest::newRow("TV timing") << false << 1000 + 100 + 50;
     }
 
     void answersAtOnce()
     {
         QFETCH(bool, sat);
+        QFETCH(int, leastMs);
         connectTo();
         const serial::TimingProfile &profile = sat ? serial::SatTiming : serial::TvTiming;
         QElapsedTimer clock;
@@ -62,42 +65,81 @@ private slots:
         QVERIFY(response.size() >= protocol::DirectoryLength);
         QCOMPARE(form->link.ComBuf[size_t(response.size())], '\0');
         QVERIFY(protocol::parseDirectory(response).has_value());
-        // At least one drain tick, one echo tick and one response tick.
-        const int floor = profile.drainTickMs + profile.echoTickMs + profile.responseTickMs;
-        QVERIFY2(took >= floor - 5 && took < floor + 1500, qPrintable(QString::number(took)));
+        QVERIFY2(took >= leastMs - 5 && took < leastMs + 1500, qPrintable(QString::number(took)));
     }
 
-    void silentInstrument_data()
+    // The wire timing of an exchange that never gets its response, against the
+    // figures of the two timing profiles.
+    void unansweredCommand_data()
     {
         QTest::addColumn<bool>("sat");
+        QTest::addColumn<bool>("echoes");
         QTest::addColumn<bool>("listLoaded");
         QTest::addColumn<QStringList>("expectedBoxes");
-        QTest::newRow("SAT, no list yet") << true << false << QStringList{};
-        QTest::newRow("SAT, list loaded") << true << true << QStringList{"ERROR Reading SAT-mode."};
-        QTest::newRow("TV, list loaded") << false << true << QStringList{"ERROR Reading TV-mode"};
+        QTest::addColumn<int>("firstMs");  // the call's start to the first command
+        QTest::addColumn<int>("periodMs"); // one command to the next
+        QTest::addColumn<int>("echoMs");   // a command to its terminator
+        QTest::addColumn<int>("lastMs");   // the last bytes sent to the call's end
+        const QStringList sat{"ERROR Reading SAT-mode."};
+        const QStringList tv{"ERROR Reading TV-mode"};
+        // Silent: each attempt is one drain tick and the seven echo ticks after
+        // which the echo wait gives up; the terminator is never sent.
+        QTest::newRow("SAT, silent, no list yet")
+            << true << false << false << QStringList{} << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("SAT, silent, list loaded")
+            << true << false << true << sat << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 1000 + 7 * 100 << -1 << 7 * 100;
+        // Echo without response: one drain tick, the echo tick that finds the
+        // echo, and the 22 response ticks after which the response wait gives up.
+        QTest::newRow("SAT, echo without response")
+            << true << true << true << sat << 50 << 50 + 50 + 22 * 50 << 50 << 22 * 50;
+        QTest::newRow("TV, echo without response")
+            << false << true << true << tv << 1000 << 1000 + 100 + 22 * 50 << 100 << 22 * 50;
     }
 
-    void silentInstrument()
+    void unansweredCommand()
     {
         QFETCH(bool, sat);
+        QFETCH(bool, echoes);
         QFETCH(bool, listLoaded);
         QFETCH(QStringList, expectedBoxes);
+        QFETCH(int, firstMs);
+        QFETCH(int, periodMs);
+        QFETCH(int, echoMs);
+        QFETCH(int, lastMs);
         connectTo();
-        setFaults([](sim::Faults &f) { f.silent = true; });
+        setFaults([&](sim::Faults &f) {
+            f.silent = !echoes;
+            f.stopAfterBytes = 0;
+        });
         BoxRecorder boxes;
         form->ListLoaded = listLoaded;
         form->setEnabled(false);
         form->setStatus("Reading SAT-mode...");
-        const serial::TimingProfile &profile = sat ? serial::SatTiming : serial::TvTiming;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!form->ExchangeCommand(profile, "MS?", protocol::DirectoryLength));
-        const qint64 took = clock.elapsed();
-        // Five attempts, each one drain tick and seven echo ticks; the
-        // terminator is never sent.
-        QCOMPARE(instrument->received(), QByteArray("MS?MS?MS?MS?MS?"));
-        const int expected = 5 * (profile.drainTickMs + 7 * profile.echoTickMs);
-        QVERIFY2(took >= expected - 20 && took < expected + 1500, qPrintable(QString::number(took)));
+        QVERIFY(!form->ExchangeCommand(sat ? serial::SatTiming : serial::TvTiming, "MS?", protocol::DirectoryLength));
+        const qint64 end = clock.elapsed();
+
+        // Five attempts, each the command and, once it is echoed, the terminator.
+        const QByteArrayList attempt = echoes ? QByteArrayList{"MS?", "\r"} : QByteArrayList{"MS?"};
+        QByteArrayList pieces;
+        for (int i = 0; i < 5; ++i)
+            pieces += attempt;
+        const QList<qint64> at = arrivalTimes(*instrument, pieces, clock.msecsSinceReference());
+        QVERIFY2(!at.isEmpty(), instrument->received().toPercentEncoding().constData());
+        QList<qint64> periods;
+        QList<qint64> echoWaits;
+        for (qsizetype i = attempt.size(); i < at.size(); i += attempt.size())
+            periods << at[i] - at[i - attempt.size()];
+        for (qsizetype i = 1; echoes && i < at.size(); i += 2)
+            echoWaits << at[i] - at[i - 1];
+        checkTimes("first command", {at.first()}, firstMs);
+        checkTimes("command to command", periods, periodMs);
+        if (echoes)
+            checkTimes("command to terminator", echoWaits, echoMs);
+        checkTimes("last bytes to the end", {end - at.last()}, lastMs);
+
         QCOMPARE(boxes.texts, expectedBoxes);
         QCOMPARE(form->status(), QString());
         QVERIFY(form->isEnabled());

@@ -27,7 +27,21 @@ public:
 
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+
+// Timers never fire early, and a busy machine makes them late: every time
+// must reach its figure, and the earliest of them must lie close to it.
+inline void checkTimes(const char *what, const QList<qint64> &times, int expectedMs)
+{
+    QString seen;
+    for (qint64 t : times)
+        seen += QString::number(t) + u' ';
+    const QByteArray message = QByteArray(what) + ": " + seen.toLatin1() + "ms, expected " + QByteArray::number(expectedMs);
+    QVERIFY2(!times.isEmpty(), message.constData());
+    const qint64 earliest = *std::min_element(times.cbegin(), times.cend());
+    QVERIFY2(earliest >= expectedMs - 5 && earliest <= expectedMs + 40, message.constData());
+}
 
 // The three windows on a simulated instrument at COM1, with the fixed waits of
 // the mode switches shortened unless the test needs them real.

@@ -53,6 +53,7 @@ public:
     mutable QMutex mutex;
     Engine engine;
     QByteArray received;
+    QList<qint64> receivedTimes;
     QByteArray sent;
     QString portName;
 
@@ -200,6 +201,7 @@ void SimulatedInstrument::Worker::onReadable()
     {
         QMutexLocker lock(&mutex);
         received.append(input);
+        receivedTimes.insert(receivedTimes.size(), input.size(), clock.msecsSinceReference() + t);
         outputs = engine.feed(input, t);
     }
     schedule(outputs, t);
@@ -381,6 +383,12 @@ QByteArray SimulatedInstrument::received() const
     return m_worker->received;
 }
 
+QList<qint64> SimulatedInstrument::receivedTimes() const
+{
+    QMutexLocker lock(&m_worker->mutex);
+    return m_worker->receivedTimes;
+}
+
 QByteArray SimulatedInstrument::sent() const
 {
     QMutexLocker lock(&m_worker->mutex);
@@ -391,6 +399,7 @@ void SimulatedInstrument::clearLogs()
 {
     QMutexLocker lock(&m_worker->mutex);
     m_worker->received.clear();
+    m_worker->receivedTimes.clear();
     m_worker->sent.clear();
 }
 
