@@ -161,6 +161,44 @@ private slots:
         QCOMPARE(f.sp_XYLine1.Count(), 0);
     }
 
+    void tvReadLeavesTheSatWindowAlone()
+    {
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) {
+            e.setRecord(sim::Mode::Sat, Position, satFixture());
+            e.setRecord(sim::Mode::Tv, Position, tvFixture());
+        });
+        TForm1 &f = *rig.form1;
+        TForm2 &w = *rig.form2;
+        auto satWindow = [&w] {
+            QStringList state{w.windowTitle(), w.sp_XYPlotSpec->TopAxis()->Caption()};
+            for (QLabel *label : {w.Label1, w.Label2, w.Label3, w.Label4, w.Label5, w.Label6, w.Label7, w.Label8, w.Label9})
+                state << label->text() + (label->isVisible() ? " shown" : " hidden");
+            state << QString("scroll bar %1..%2 at %3, %4")
+                         .arg(w.ScrollBar1->minimum())
+                         .arg(w.ScrollBar1->maximum())
+                         .arg(w.ScrollBar1->value())
+                         .arg(w.ScrollBar1->isEnabled() ? "enabled" : "disabled");
+            state << QString("marker at %1, %2")
+                         .arg(w.sp_LineMarker1->Position(), 0, 'f', 1)
+                         .arg(w.sp_LineMarker1->Visible() ? "shown" : "hidden");
+            state << (w.isVisible() ? "window shown" : "window hidden");
+            return state;
+        };
+        rig.chooseSat();
+        pick(f, "07");
+        QCOMPARE(w.ScrollBar1->value(), 20);
+        const QStringList afterSatRead = satWindow();
+
+        rig.chooseTv();
+        pick(f, "07");
+        QCOMPARE(rig.form4->sp_XYLine1->Count(), 248);
+        QVERIFY(rig.boxes.texts.isEmpty());
+        QCOMPARE(satWindow(), afterSatRead);
+        // Only the mode switch touched the SAT trace: it emptied it.
+        QCOMPARE(f.sp_XYLine1.Count(), 0);
+    }
+
     void failedReadKeepsTheRecordShown_data()
     {
         QTest::addColumn<bool>("sat");
