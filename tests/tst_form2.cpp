@@ -265,8 +265,16 @@ void TestForm2::formResize()
     QCOMPARE(f.Panel1->width(), 100);
     QCOMPARE(f.Panel1->geometry().right(), f.centralWidget()->width() - 1);
     QCOMPARE(f.sp_XYPlotSpec->width(), std::max(0, panelWidth - 2));
+    // The chart paints at that size: the trace in black inside its field, or
+    // nothing at all where no width is left.
+    const QRect field = f.sp_XYPlotSpec->fieldRect().adjusted(1, 1, -1, -1);
+    const QImage before = f.sp_XYPlotSpec->grab().toImage();
     loadTrace(fx.trace, 950, 5);
-    f.repaint();
+    const QImage shown = f.sp_XYPlotSpec->grab().toImage();
+    if (panelWidth == 0)
+        QVERIFY(shown.isNull());
+    else
+        QVERIFY(countColour(shown, field, Qt::black) > countColour(before, field, Qt::black) + 100);
 }
 
 void TestForm2::markerLineInRenderedImage()
