@@ -54,6 +54,7 @@ public:
     mutable QMutex mutex;
     Engine engine;
     QByteArray received;
+    QList<qint64> receivedTimes;
     QByteArray sent;
     QString portName;
 
@@ -201,6 +202,7 @@ void SimulatedInstrument::Worker::onReadable()
     {
         QMutexLocker lock(&mutex);
         received.append(input);
+        receivedTimes.insert(receivedTimes.size(), input.size(), clock.msecsSinceReference() + t);
         outputs = engine.feed(input, t);
     }
     schedule(outputs, t);
@@ -389,6 +391,12 @@ QByteArray SimulatedInstrument::received() const
     return m_worker->received;
 }
 
+QList<qint64> SimulatedInstrument::receivedTimes() const
+{
+    QMutexLocker lock(&m_worker->mutex);
+    return m_worker->receivedTimes;
+}
+
 QByteArray SimulatedInstrument::sent() const
 {
     QMutexLocker lock(&m_worker->mutex);
@@ -399,6 +407,7 @@ void SimulatedInstrument::clearLogs()
 {
     QMutexLocker lock(&m_worker->mutex);
     m_worker->received.clear();
+    m_worker->receivedTimes.clear();
     m_worker->sent.clear();
 }
 

@@ -3,6 +3,7 @@
 #include "sim/engine.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -42,6 +43,8 @@ public:
 
     // Everything the program wrote, and everything written to it.
     QByteArray received() const;
+    // When each byte of received() arrived, in QElapsedTimer::msecsSinceReference() terms.
+    QList<qint64> receivedTimes() const;
     QByteArray sent() const;
     void clearLogs();
 

@@ -90,15 +90,17 @@ private slots:
         AppRig rig;
         TForm1 &f = *rig.form1;
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 25000; });
-        const bool ok = rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength);
-        // Whatever a tick found waiting, nothing was written past the buffers
-        // and only the accumulator's warnings were shown.
+        // However the ticks split the 25000 bytes, a wrap drops 8500 to 10000
+        // of them and a third wrap finds too few left: at least 5000 stay
+        // counted, so the response wait succeeds.
+        QVERIFY(rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        QVERIFY(rig.link().response().size() >= 405);
+        // Nothing was written past the buffers and only the accumulator's
+        // warnings were shown.
         for (const QString &t : std::as_const(rig.boxes.texts))
             QVERIFY2(accumulatorWarnings().contains(t), qPrintable(t));
         QVERIFY(!rig.boxes.texts.isEmpty());
-        if (ok)
-            QVERIFY(f.instrument().link().response().size() >= protocol::DirectoryLength);
-        QCOMPARE(f.instrument().link().ComBufPointer, 0);
+        QCOMPARE(rig.link().ComBufPointer, 0);
         // The line is usable again once the burst has been drained.
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 0; });
         rig.boxes.texts.clear();

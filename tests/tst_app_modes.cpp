@@ -1,5 +1,6 @@
 #include "support/apptest.h"
 
+#include "app/program.h"
 #include "protocol/directory.h"
 
 #include <QAction>
@@ -135,6 +136,58 @@ private slots:
         QVERIFY(!f.Comport1->menuAction()->isEnabled());
         QVERIFY(f.Update1->isEnabled());
         QVERIFY(f.ComboBox1->count() > 0);
+    }
+
+    void searchWithModeChosenThatFindsNothing_data()
+    {
+        QTest::addColumn<bool>("unplugged");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QByteArray>("probes");
+        QTest::newRow("instrument silent") << false << "instrument not found..." << QByteArray("\r\r\r");
+        QTest::newRow("instrument unplugged") << true << "No comport available..." << QByteArray();
+    }
+
+    void searchWithModeChosenThatFindsNothing()
+    {
+        QFETCH(bool, unplugged);
+        QFETCH(QString, status);
+        QFETCH(QByteArray, probes);
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.chooseTv();
+        const QStringList entries = listEntries(f);
+        QVERIFY(!entries.isEmpty());
+        if (unplugged)
+            rig.instrument->unplug();
+        else
+            rig.setFaults([](sim::Faults &x) { x.silent = true; });
+        rig.instrument->clearLogs();
+        f.Search1->trigger();
+        QCOMPARE(f.status(), status);
+        QVERIFY(!f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled());
+        QVERIFY(!f.Update1->isEnabled());
+        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QVERIFY(!f.instrument().portOpen());
+        // Nothing after the search: no directory read.
+        QCOMPARE(rig.instrument->received(), probes);
+        QCOMPARE(listEntries(f), entries);
+        QVERIFY(rig.boxes.texts.isEmpty());
+    }
+
+    void startWithoutAnyPort()
+    {
+        QStringList seen;
+        BoxRecorder boxes;
+        ProgramParts noPorts;
+        noPorts.ports = [](int) { return QString(); };
+        noPorts.messages = &boxes;
+        runProgram(*qApp, noPorts, [&](TForm1 &f1, TForm2 &f2, TForm4 &f4) {
+            seen << f1.status() << (f1.ComboBox1->isEnabled() ? "list enabled" : "list disabled")
+                 << QString("%1 entries").arg(f1.ComboBox1->count())
+                 << (f2.isVisible() ? "Form2 shown" : "Form2 hidden") << (f4.isVisible() ? "Form4 shown" : "Form4 hidden");
+            QTimer::singleShot(0, &f1, [&f1] { f1.close(); });
+        });
+        QCOMPARE(seen, (QStringList{"No comport available...", "list disabled", "0 entries", "Form2 hidden", "Form4 hidden"}));
     }
 
     void directoryValues_data()

@@ -183,6 +183,46 @@ private slots:
         QCOMPARE(rig.satTrace().Count(), 0);
     }
 
+    void tvReadLeavesTheSatWindowAlone()
+    {
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) {
+            e.setRecord(sim::Mode::Sat, Position, satFixture());
+            e.setRecord(sim::Mode::Tv, Position, tvFixture());
+        });
+        TForm1 &f = *rig.form1;
+        TForm2 &w = *rig.form2;
+        auto satWindow = [&w] {
+            QStringList state{w.windowTitle(), child<Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
+            for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9"}) {
+                const QLabel *label = child<QLabel>(&w, name);
+                state << label->text() + (label->isVisible() ? " shown" : " hidden");
+            }
+            state << QString("scroll bar %1..%2 at %3, %4")
+                         .arg(child<QScrollBar>(&w, "ScrollBar1")->minimum())
+                         .arg(child<QScrollBar>(&w, "ScrollBar1")->maximum())
+                         .arg(child<QScrollBar>(&w, "ScrollBar1")->value())
+                         .arg(child<QScrollBar>(&w, "ScrollBar1")->isEnabled() ? "enabled" : "disabled");
+            state << QString("marker at %1, %2")
+                         .arg(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 0, 'f', 1)
+                         .arg(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible() ? "shown" : "hidden");
+            state << (w.isVisible() ? "window shown" : "window hidden");
+            return state;
+        };
+        rig.chooseSat();
+        pick(f, "07");
+        QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
+        const QStringList afterSatRead = satWindow();
+
+        rig.chooseTv();
+        pick(f, "07");
+        QCOMPARE(rig.tvTrace().Count(), 248);
+        QVERIFY(rig.boxes.texts.isEmpty());
+        QCOMPARE(satWindow(), afterSatRead);
+        // Only the mode switch touched the SAT trace: it emptied it.
+        QCOMPARE(rig.satTrace().Count(), 0);
+    }
+
     void failedReadKeepsTheRecordShown_data()
     {
         QTest::addColumn<bool>("sat");

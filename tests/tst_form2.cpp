@@ -263,9 +263,18 @@ void TestForm2::formResize()
     QCOMPARE(child<QScrollBar>(&f, "ScrollBar1")->x(), child<QFrame>(&f, "Panel2")->x() + panelWidth);
     QCOMPARE(child<QFrame>(&f, "Panel1")->width(), 100);
     QCOMPARE(child<QFrame>(&f, "Panel1")->geometry().right(), f.centralWidget()->width() - 1);
-    QCOMPARE(child<Tsp_XYPlot>(&f, "sp_XYPlotSpec")->width(), std::max(0, panelWidth - 2));
+    Tsp_XYPlot *chart = child<Tsp_XYPlot>(&f, "sp_XYPlotSpec");
+    QCOMPARE(chart->width(), std::max(0, panelWidth - 2));
+    // The chart paints at that size: the trace in black inside its field, or
+    // nothing at all where no width is left.
+    const QRect field = chart->fieldRect().adjusted(1, 1, -1, -1);
+    const QImage before = chart->grab().toImage();
     loadTrace(*fx.trace, 950, 5);
-    f.repaint();
+    const QImage shown = chart->grab().toImage();
+    if (panelWidth == 0)
+        QVERIFY(shown.isNull());
+    else
+        QVERIFY(countColour(shown, field, Qt::black) > countColour(before, field, Qt::black) + 100);
 }
 
 void TestForm2::markerLineInRenderedImage()

@@ -15,12 +15,12 @@ namespace {
 struct RecordFixture
 {
     MemoryHeader header{};
-    std::array<QByteArray, PointCount> points;
+    std::array<QByteArray, 248> points;
     int lineBreakEvery = 0; // header groups per line, ended by "\r\n"
 
     RecordFixture()
     {
-        for (int i = 0; i < PointCount; ++i)
+        for (int i = 0; i < 248; ++i)
             setPoint(i, 950 + 5 * i, 350);
     }
 
@@ -42,10 +42,10 @@ struct RecordFixture
             text += QByteArray::number(header[k], 16).rightJustified(2, '0').toUpper();
             text += lineBreakEvery > 0 && (k + 1) % lineBreakEvery == 0 ? "\r\n" : " ";
         }
-        text = text.leftJustified(PointsStart, ' ');
+        text = text.leftJustified(313, ' ');
         for (const QByteArray &point : points)
             text += point.leftJustified(10, ' ');
-        return text.leftJustified(RecordLength, ' ');
+        return text.leftJustified(2919, ' ');
     }
 };
 
@@ -111,13 +111,13 @@ private slots:
     void scaledValuesAreTheNearestDoubles()
     {
         RecordFixture fixture;
-        for (int i = 0; i < PointCount; ++i)
+        for (int i = 0; i < 248; ++i)
             fixture.setPoint(i, i, 7 * i - 900);
         fixture.header[3] = 0xF6;
         const auto sat = decodeSatRecord(fixture.text());
         const auto tv = decodeTvRecord(fixture.text());
         QVERIFY(sat && tv);
-        for (int i = 0; i < PointCount; ++i) {
+        for (int i = 0; i < 248; ++i) {
             const int tenths = 7 * i - 900;
             if (tenths <= 800) {
                 QCOMPARE_EXACT(sat->LevelValues[i], decimalTenths(tenths));
@@ -361,12 +361,48 @@ private slots:
         const qsizetype at = 4 + 3 * group + (lineBreakEvery == 0 ? 0 : group / lineBreakEvery);
         text.insert(at, extraRun);
         // The padding before the points absorbs the run, so the points stay at their place.
-        QCOMPARE(text.mid(PointsStart, extraRun.size()), QByteArray(extraRun.size(), ' '));
-        text.remove(PointsStart, extraRun.size());
+        QCOMPARE(text.mid(313, extraRun.size()), QByteArray(extraRun.size(), ' '));
+        text.remove(313, extraRun.size());
         const auto broken = scanHeader(text);
         QVERIFY(broken);
         QCOMPARE(*broken, fixture.header);
         QVERIFY(decodeSatRecord(text));
+    }
+
+    // Text the scans never look at reads as if it were not there.
+    void cursorSkipsUnexaminedText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("plain");
+        RecordFixture fixture;
+        for (int k = 0; k < int(fixture.header.size()); ++k)
+            fixture.header[k] = quint8(k * 37 + 11);
+        fixture.setPoint(5, 950, 350);
+        const QByteArray plain = fixture.text();
+
+        QTest::newRow("digits at 304 to 312, between header and points")
+            << QByteArray(plain).replace(304, 9, "123456789") << plain;
+        // The cursor moves on by 10 from the group's start, not from the end of
+        // the second number, so the trailing 9 is never read.
+        fixture.points[5] = "950 350 9";
+        QTest::newRow("a point group with trailing content") << fixture.text() << plain;
+    }
+
+    void cursorSkipsUnexaminedText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, plain);
+        const auto header = scanHeader(ExactCopy(text).view());
+        const auto points = scanPoints(ExactCopy(text).view());
+        QVERIFY(header && points);
+        QCOMPARE(*header, *scanHeader(plain));
+        QCOMPARE((*points)[5].first, 950);
+        QCOMPARE((*points)[5].second, 350);
+        const auto plainPoints = scanPoints(plain);
+        for (int i = 0; i < 248; ++i) {
+            QCOMPARE((*points)[i].first, (*plainPoints)[i].first);
+            QCOMPARE((*points)[i].second, (*plainPoints)[i].second);
+        }
     }
 
     void malformedRecordsAreRejected_data()
@@ -374,21 +410,21 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QByteArray valid = RecordFixture().text();
         const qsizetype header10 = 4 + 3 * 10;
-        const qsizetype point5 = PointsStart + 10 * 5;
+        const qsizetype point5 = 313 + 10 * 5;
 
         QTest::newRow("a header group that is no number") << QByteArray(valid).replace(header10, 2, "G0");
         QTest::newRow("a zero byte in the header") << QByteArray(valid).replace(header10, 1, QByteArray(1, '\0'));
         QTest::newRow("a point that is no number") << QByteArray(valid).replace(point5, 3, "x 5");
         QTest::newRow("a point without its second value")
-                << QByteArray(valid).left(PointsStart + 10 * 247) + "1000      ";
+                << QByteArray(valid).left(313 + 10 * 247) + "1000      ";
         QTest::newRow("a point value beyond 32 bits")
-                << QByteArray(valid).replace(point5, 10, "2147483648 0").left(RecordLength);
+                << QByteArray(valid).replace(point5, 10, "2147483648 0").left(2919);
         QTest::newRow("a level beyond 32 bits")
-                << QByteArray(valid).replace(point5, 10, "0 -2147483649").left(RecordLength);
-        QTest::newRow("only line ends") << QByteArray("\r\n").repeated(RecordLength / 2 + 1).left(RecordLength);
+                << QByteArray(valid).replace(point5, 10, "0 -2147483649").left(2919);
+        QTest::newRow("only line ends") << QByteArray("\r\n").repeated(2919 / 2 + 1).left(2919);
         QTest::newRow("short inside the header") << valid.left(200);
         QTest::newRow("short inside the points") << valid.left(2000);
-        QTest::newRow("short by the last point") << valid.left(PointsStart + 10 * 247);
+        QTest::newRow("short by the last point") << valid.left(313 + 10 * 247);
         QTest::newRow("empty") << QByteArray();
     }
 
@@ -405,9 +441,9 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QByteArray valid = RecordFixture().text();
         QTest::newRow("the layout") << valid;
-        QTest::newRow("the last point ends the text") << valid.left(PointsStart + 10 * 247 + 7);
+        QTest::newRow("the last point ends the text") << valid.left(313 + 10 * 247 + 7);
         QTest::newRow("32-bit extremes")
-                << QByteArray(valid).replace(PointsStart, 20, "-2147483648 2147483647 ");
+                << QByteArray(valid).replace(313, 20, "-2147483648 2147483647 ");
     }
 
     void validRecordEdgesAreAccepted()

@@ -2,6 +2,7 @@
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "support/boxrecorder.h"
+#include "support/checktimes.h"
 #include "support/shorttimings.h"
 #include "support/siminstrument_fixture.h"
 
@@ -92,44 +93,82 @@ private slots:
         QVERIFY2(took >= floorMs - 5 && took < floorMs + 1500, qPrintable(QString::number(took)));
     }
 
-    // A silent instrument fails each of five attempts after a drain tick and
-    // seven echo ticks; the box comes only once a directory has been read.
-    void silentInstrument_data()
+    // The wire timing of a read that never gets its response, against the
+    // figures of the two timing profiles.
+    void unansweredCommand_data()
     {
         QTest::addColumn<bool>("sat");
+        QTest::addColumn<bool>("echoes");
         QTest::addColumn<bool>("listLoaded");
         QTest::addColumn<QStringList>("expectedBoxes");
-        QTest::addColumn<int>("expectedMs");
-        QTest::newRow("SAT, no list yet") << true << false << QStringList{} << 5 * (50 + 7 * 50);
-        QTest::newRow("SAT, list loaded") << true << true << QStringList{"ERROR Reading SAT-mode."}
-                                          << 5 * (50 + 7 * 50);
-        QTest::newRow("TV, list loaded") << false << true << QStringList{"ERROR Reading TV-mode"}
-                                         << 5 * (1000 + 7 * 100);
+        QTest::addColumn<int>("firstMs");  // the call's start to the first command
+        QTest::addColumn<int>("periodMs"); // one command to the next
+        QTest::addColumn<int>("echoMs");   // a command to its terminator
+        QTest::addColumn<int>("lastMs");   // the last bytes sent to the call's end
+        const QStringList sat{"ERROR Reading SAT-mode."};
+        const QStringList tv{"ERROR Reading TV-mode"};
+        // Silent: each attempt is one drain tick and the seven echo ticks after
+        // which the echo wait gives up; the terminator is never sent.
+        QTest::newRow("SAT, silent, no list yet")
+            << true << false << false << QStringList{} << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("SAT, silent, list loaded")
+            << true << false << true << sat << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 1000 + 7 * 100 << -1 << 7 * 100;
+        // Echo without response: one drain tick, the echo tick that finds the
+        // echo, and the 22 response ticks after which the response wait gives up.
+        QTest::newRow("SAT, echo without response")
+            << true << true << true << sat << 50 << 50 + 50 + 22 * 50 << 50 << 22 * 50;
+        QTest::newRow("TV, echo without response")
+            << false << true << true << tv << 1000 << 1000 + 100 + 22 * 50 << 100 << 22 * 50;
     }
 
-    void silentInstrument()
+    void unansweredCommand()
     {
         QFETCH(bool, sat);
+        QFETCH(bool, echoes);
         QFETCH(bool, listLoaded);
         QFETCH(QStringList, expectedBoxes);
-        QFETCH(int, expectedMs);
+        QFETCH(int, firstMs);
+        QFETCH(int, periodMs);
+        QFETCH(int, echoMs);
+        QFETCH(int, lastMs);
         connectTo();
         switchTo(sat ? session::Mode::Sat : session::Mode::Tv);
-        if (listLoaded) {
+        if (listLoaded)
             QVERIFY(session->readDirectory());
-            QVERIFY(session->listLoaded());
-        }
-        setFaults([](sim::Faults &f) { f.silent = true; });
+        QCOMPARE(session->listLoaded(), listLoaded);
+        setFaults([&](sim::Faults &f) {
+            f.silent = !echoes;
+            f.stopAfterBytes = 0;
+        });
         instrument->clearLogs();
         QElapsedTimer clock;
         clock.start();
         // The TV directory read starts by forgetting the list; a record read does not.
         const bool ok = sat ? session->readDirectory().has_value() : session->readTvRecord(3).has_value();
-        const qint64 took = clock.elapsed();
+        const qint64 end = clock.elapsed();
         QVERIFY(!ok);
+
+        // Five attempts, each the command and, once it is echoed, the terminator.
         const QByteArray command = sat ? "MS?" : "MS03";
-        QCOMPARE(instrument->received(), command.repeated(5));
-        QVERIFY2(took >= expectedMs - 20 && took < expectedMs + 1500, qPrintable(QString::number(took)));
+        const QByteArrayList attempt = echoes ? QByteArrayList{command, "\r"} : QByteArrayList{command};
+        QByteArrayList pieces;
+        for (int i = 0; i < 5; ++i)
+            pieces += attempt;
+        const QList<qint64> at = arrivalTimes(*instrument, pieces, clock.msecsSinceReference());
+        QVERIFY2(!at.isEmpty(), instrument->received().toPercentEncoding().constData());
+        QList<qint64> periods;
+        QList<qint64> echoWaits;
+        for (qsizetype i = attempt.size(); i < at.size(); i += attempt.size())
+            periods << at[i] - at[i - attempt.size()];
+        for (qsizetype i = 1; echoes && i < at.size(); i += 2)
+            echoWaits << at[i] - at[i - 1];
+        checkTimes("first command", {at.first()}, firstMs);
+        checkTimes("command to command", periods, periodMs);
+        if (echoes)
+            checkTimes("command to terminator", echoWaits, echoMs);
+        checkTimes("last bytes to the end", {end - at.last()}, lastMs);
+
         QCOMPARE(boxes.texts, expectedBoxes);
         QCOMPARE(link().ComBufPointer, 0);
     }

@@ -4,6 +4,7 @@
 #include "serial/timing.h"
 #include "session/instrumentsession.h"
 #include "support/boxrecorder.h"
+#include "support/checktimes.h"
 #include "support/child.h"
 #include "support/shorttimings.h"
 #include "support/siminstrument_fixture.h"
@@ -13,6 +14,7 @@
 
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 // A main window alone on the ports of a fixture.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTest>
+#include <algorithm>
+
+// Timers never fire early, and a busy machine makes them late: every time
+// must reach its figure, and the earliest of them must lie close to it.
+inline void checkTimes(const char *what, const QList<qint64> &times, int expectedMs)
+{
+    QString seen;
+    for (qint64 t : times)
+        seen += QString::number(t) + u' ';
+    const QByteArray message = QByteArray(what) + ": " + seen.toLatin1() + "ms, expected " + QByteArray::number(expectedMs);
+    QVERIFY2(!times.isEmpty(), message.constData());
+    const qint64 earliest = *std::min_element(times.cbegin(), times.cend());
+    QVERIFY2(earliest >= expectedMs - 5 && earliest <= expectedMs + 40, message.constData());
+}
