@@ -1,4 +1,5 @@
 #include "chart/xyplot.h"
+#include "windows/fonts.h"
 #include "windows/form2.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
@@ -98,6 +99,8 @@ private slots:
     void newRecordAfterZoomKeepsLevelAxis();
     void setFocusShowsClosedWindow();
     void axisFlagWords();
+    void fitTextTakesLargestSizeThatFits_data();
+    void fitTextTakesLargestSizeThatFits();
 };
 
 void TestForm2::scrollBarWithEmptyTrace()
@@ -385,6 +388,43 @@ void TestForm2::axisFlagWords()
     QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 2);
     QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
     QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
+}
+
+void TestForm2::fitTextTakesLargestSizeThatFits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("fits as designed") << "Start:" << 13 << false << 90;
+    QTest::newRow("mode caption") << "Instrumentmode:" << 16 << false << 137;
+    QTest::newRow("list hint") << "Select a memoryposition to view." << 15 << true << 235;
+    QTest::newRow("level readout") << "100.0 dBuV " << 16 << false << 90;
+    QTest::newRow("nothing fits") << "Select a memoryposition to view." << 15 << true << 20;
+}
+
+void TestForm2::fitTextTakesLargestSizeThatFits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    QFETCH(bool, italic);
+    QFETCH(int, width);
+
+    QLabel label(text);
+    label.setFont(pixelFont(pixels, true, italic));
+    label.resize(width, 20);
+    fitText(&label);
+
+    const int size = label.font().pixelSize();
+    auto fits = [&](int px) {
+        return QFontMetrics(pixelFont(px, true, italic)).horizontalAdvance(text) <= width;
+    };
+    QVERIFY(size >= 8 && size <= pixels);
+    QVERIFY2(fits(size) || size == 8, qPrintable(QString::number(size)));
+    QVERIFY2(size == pixels || !fits(size + 1), qPrintable(QString::number(size)));
+    QCOMPARE(label.font().bold(), true);
+    QCOMPARE(label.font().italic(), italic);
 }
 
 QTEST_MAIN(TestForm2)

@@ -151,7 +151,9 @@ private slots:
 
         // Five attempts, each the command and, once it is echoed, the terminator.
         const QByteArray command = sat ? "MS?" : "MS03";
-        const QByteArrayList attempt = echoes ? QByteArrayList{command, "\r"} : QByteArrayList{command};
+        QByteArrayList attempt{command};
+        if (echoes)
+            attempt << "\r";
         QByteArrayList pieces;
         for (int i = 0; i < 5; ++i)
             pieces += attempt;
@@ -163,11 +165,11 @@ private slots:
             periods << at[i] - at[i - attempt.size()];
         for (qsizetype i = 1; echoes && i < at.size(); i += 2)
             echoWaits << at[i] - at[i - 1];
-        checkTimes("first command", {at.first()}, firstMs);
+        checkTimes("first command", QList<qint64>() << at.first(), firstMs);
         checkTimes("command to command", periods, periodMs);
         if (echoes)
             checkTimes("command to terminator", echoWaits, echoMs);
-        checkTimes("last bytes to the end", {end - at.last()}, lastMs);
+        checkTimes("last bytes to the end", QList<qint64>() << end - at.last(), lastMs);
 
         QCOMPARE(boxes.texts, expectedBoxes);
         QCOMPARE(link().ComBufPointer, 0);
