@@ -1,0 +1,189 @@
+#include "protocol/record.h"
+#include "session/recordfile.h"
+#include "sim/memory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+using session::RecordMode;
+
+Q_DECLARE_METATYPE(session::RecordMode)
+
+namespace {
+
+QByteArray satResponse()
+{
+    return sim::defaultSatMemory().record(5);
+}
+
+QByteArray tvResponse()
+{
+    return sim::defaultTvMemory().record(3);
+}
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("record.qcrec"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString reasonOf(const session::RecordFileResult &result)
+{
+    const QString *reason = std::get_if<QString>(&result);
+    return reason ? *reason : QStringLiteral("(opened)");
+}
+
+} // namespace
+
+class TestRecordFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::newRow("SAT") << RecordMode::Sat << 5 << satResponse() << QByteArray("QuorvanColor record 1 SAT 05\n");
+        QTest::newRow("TV") << RecordMode::Tv << 3 << tvResponse() << QByteArray("QuorvanColor record 1 TV 03\n");
+    }
+
+    void roundTrip()
+    {
+        QFETCH(RecordMode, mode);
+        QFETCH(int, position);
+        QFETCH(QByteArray, response);
+        QFETCH(QByteArray, firstLine);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saved.qcrec"));
+        QString error;
+        QVERIFY2(session::writeRecordFile(path, mode, position, response, &error), qPrintable(error));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), firstLine + response);
+
+        const session::RecordFileResult result = session::readRecordFile(path);
+        const auto *saved = std::get_if<session::SavedRecord>(&result);
+        QVERIFY2(saved, qPrintable(reasonOf(result)));
+        QCOMPARE(saved->mode, mode);
+        QCOMPARE(saved->position, position);
+        QCOMPARE(saved->response, response);
+        if (mode == RecordMode::Sat) {
+            const auto before = protocol::decodeSatRecord(response);
+            const auto after = protocol::decodeSatRecord(saved->response);
+            QVERIFY(before && after);
+            QCOMPARE(protocol::satCaption(position, *after), protocol::satCaption(position, *before));
+            QVERIFY(after->LevelValues == before->LevelValues && after->FreqValues == before->FreqValues);
+        } else {
+            const auto before = protocol::decodeTvRecord(response);
+            const auto after = protocol::decodeTvRecord(saved->response);
+            QVERIFY(before && after);
+            QCOMPARE(protocol::tvCaption(position, *after), protocol::tvCaption(position, *before));
+            QVERIFY(after->LevelValues == before->LevelValues && after->FreqValues == before->FreqValues);
+        }
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray sat = satResponse();
+        const QByteArray tv = tvResponse();
+        const QByteArray satLine = "QuorvanColor record 1 SAT 05\n";
+        const QByteArray garbage(2919, 'x');
+        QTest::newRow("empty") << QByteArray() << "not a record file";
+        QTest::newRow("another program's file") << "PNG image\n" + sat << "not a record file";
+        QTest::newRow("no line end") << QByteArray("QuorvanColor record 1 SAT 05") << "not a record file";
+        QTest::newRow("version not a number") << "QuorvanColor record one SAT 05\n" + sat << "not a record file";
+        QTest::newRow("version 2") << "QuorvanColor record 2 SAT 05\n" + sat << "version 2 is not supported";
+        QTest::newRow("position missing") << "QuorvanColor record 1 SAT\n" + sat << "the first line is malformed";
+        QTest::newRow("mode word") << "QuorvanColor record 1 XY 05\n" + sat << "unknown mode \"XY\"";
+        QTest::newRow("one digit") << "QuorvanColor record 1 SAT 5\n" + sat << "bad memory position \"5\"";
+        QTest::newRow("three digits") << "QuorvanColor record 1 TV 100\n" + tv << "bad memory position \"100\"";
+        QTest::newRow("no response") << satLine << "the record is truncated";
+        QTest::newRow("one byte short") << satLine + sat.left(2918) << "the record is truncated";
+        QTest::newRow("SAT garbage") << satLine + garbage << "the record does not decode";
+        QTest::newRow("TV garbage") << "QuorvanColor record 1 TV 03\n" + garbage << "the record does not decode";
+    }
+
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QCOMPARE(reasonOf(session::readRecordFile(writeFile(dir, bytes))), reason);
+    }
+
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing.qcrec" << "the file does not exist";
+        QTest::newRow("directory") << "folder.qcrec" << "not a file";
+    }
+
+    void notAFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.qcrec")));
+        QCOMPARE(reasonOf(session::readRecordFile(dir.filePath(name))), reason);
+    }
+
+    // Valid records padded after the response, so only the size can refuse them.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("1 MB") << qint64(1048576) << true;
+        QTest::newRow("1 MB and a byte") << qint64(1048577) << false;
+        QTest::newRow("2 MB") << qint64(2 * 1048576) << false;
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QByteArray firstLine = "QuorvanColor record 1 SAT 05\n";
+        const QString path = writeFile(dir, firstLine + satResponse());
+        QVERIFY(QFile::resize(path, size));
+
+        const session::RecordFileResult result = session::readRecordFile(path);
+        const auto *saved = std::get_if<session::SavedRecord>(&result);
+        QCOMPARE(reasonOf(result), opens ? QStringLiteral("(opened)") : QStringLiteral("larger than 1 MB"));
+        if (opens)
+            QCOMPARE(saved->response.size(), size - firstLine.size());
+    }
+
+    void writeIntoMissingFolder()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!session::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5,
+                                          satResponse(), &error));
+        QVERIFY2(error.contains(qt_error_string(ENOENT)), qPrintable(error));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void cannotOpenText()
+    {
+        QCOMPARE(session::cannotOpenText(QStringLiteral("/home/tech/SAT 05.qcrec"),
+                                         QStringLiteral("the record is truncated")),
+                 QStringLiteral("Cannot open /home/tech/SAT 05.qcrec: the record is truncated"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordFile)
+#include "tst_recordfile.moc"
