@@ -1,7 +1,6 @@
 #include "support/apptest.h"
 
 #include "app/program.h"
-#include "protocol/directory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -200,14 +199,14 @@ private slots:
             values += QByteArray(e).leftJustified(4, ' ');
         // The eight digits of entry 4 run over entry 5, whose read starts at
         // their second half and finds FFFF.
-        while (values.size() < protocol::DirectoryLength)
+        while (values.size() < 405)
             values += "  0 ";
         QTest::newRow("1 and FF listed, 0 and FFFFFFFF not")
-            << values.left(protocol::DirectoryLength) << QStringList{"01", "02", "05"};
+            << values.left(405) << QStringList{"01", "02", "05"};
         QByteArray empty = "\r\n";
-        while (empty.size() < protocol::DirectoryLength)
+        while (empty.size() < 405)
             empty += "000 ";
-        QTest::newRow("empty directory") << empty.left(protocol::DirectoryLength) << QStringList{};
+        QTest::newRow("empty directory") << empty.left(405) << QStringList{};
     }
 
     void directoryValues()

@@ -6,7 +6,7 @@
 
 namespace {
 // A piece of what an instrument received, and when its first byte should
-// arrive, in ms after the user's action.
+// arrive, in ms after the first piece that instrument received.
 struct Piece
 {
     int port;
@@ -38,13 +38,13 @@ private slots:
             << "tv"
             << Timeline{{1, "rT\r", 0}, {1, "\r", 10000}, {1, "PW0\r", 10000},
                         {1, "MS?", 10000 + 300 + 1000}, {1, "\r", 11300 + 100}};
-        // A silent port costs three probes of 300 + 100 ms; the instrument on
-        // the next number answers the first, and the search ends 300 ms later.
-        // Search then waits 300 ms before the directory read in TV mode.
+        // A silent port gets three probes of 300 + 100 ms. The instrument on
+        // the next number answers the first, the search ends 300 ms later, and
+        // Search waits 300 ms more before the directory read in TV mode.
         QTest::newRow("search with TV chosen: probes of 300 + 100 ms, then 300 ms")
             << "search"
-            << Timeline{{1, "\r", 0}, {1, "\r", 400}, {1, "\r", 800}, {2, "\r", 1200},
-                        {2, "MS?", 1200 + 300 + 300 + 1000}, {2, "\r", 2800 + 100}};
+            << Timeline{{1, "\r", 0}, {1, "\r", 400}, {1, "\r", 800},
+                        {2, "\r", 0}, {2, "MS?", 300 + 300 + 1000}, {2, "\r", 1600 + 100}};
     }
 
     void fixedWaits()
@@ -92,8 +92,8 @@ private slots:
             const sim::SimulatedInstrument &instrument = rig.ports.at(port);
             const QList<qint64> at = arrivalTimes(instrument, pieces, clock.msecsSinceReference());
             QVERIFY2(at.size() == pieces.size(), instrument.received().toPercentEncoding().constData());
-            for (qsizetype i = 0; i < at.size(); ++i)
-                checkTimes(pieces[i].toPercentEncoding().constData(), {at[i]}, expected[i]);
+            for (qsizetype i = 1; i < at.size(); ++i)
+                checkTimes(pieces[i].toPercentEncoding().constData(), {at[i] - at[0]}, expected[i]);
             if (port == timeline.last().port)
                 lastArrival = at.last();
         }

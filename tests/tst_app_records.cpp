@@ -231,6 +231,7 @@ private slots:
         QTest::newRow("SAT malformed") << true << "malformed";
         QTest::newRow("SAT only line ends") << true << "lineends";
         QTest::newRow("SAT unplugged mid-record") << true << "unplug";
+        QTest::newRow("SAT one byte short of 2919") << true << "short";
         QTest::newRow("TV malformed") << false << "malformed";
     }
 
@@ -257,6 +258,7 @@ private slots:
             x.malformedPointGroup = fault == "malformed" ? 5 : -1;
             x.recordLineEndsOnly = fault == "lineends";
             x.unplugAfterBytes = fault == "unplug" ? 1000 : -1;
+            x.stopAfterBytes = fault == "short" ? 2918 : -1;
         });
         pick(f, f.ComboBox1->itemText(0) == "07" ? f.ComboBox1->itemText(1) : f.ComboBox1->itemText(0));
 

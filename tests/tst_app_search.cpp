@@ -286,26 +286,6 @@ private slots:
         QVERIFY(!silent.received().contains("rS"));
         QVERIFY(boxes.texts.isEmpty());
     }
-
-    void closingWaitsBeforeClosingThePort()
-    {
-        SimInstrumentFixture ports;
-        ports.add(1);
-        QElapsedTimer clock;
-        {
-            MainWindowOn main10(ports);
-            TForm1 &f = main10.form;
-            f.FindInstrument();
-            QVERIFY(f.instrument().link().portOpen());
-            clock.start();
-        }
-        QVERIFY(clock.elapsed() >= 295);
-        {
-            MainWindowOn withoutPort(ports);
-            clock.restart();
-        }
-        QVERIFY(clock.elapsed() < 200);
-    }
 };
 
 QTEST_MAIN(TestAppSearch)

@@ -178,7 +178,8 @@ private slots:
     void shortResponseIsRetried()
     {
         connectTo();
-        setFaults([](sim::Faults &f) { f.stopAfterBytes = 300; });
+        // One byte short of the directory's 405.
+        setFaults([](sim::Faults &f) { f.stopAfterBytes = 404; });
         // Once the first attempt has sent its terminator, the instrument heals.
         QTimer heal;
         connect(&heal, &QTimer::timeout, this, [&] {

@@ -1,0 +1,12 @@
+# Runs one test executable for CTest. A run passes only with exit status 0 and
+# QtTest's closing totals without failures: the program under test ends its
+# own process with status 0 when a directory read fails, and a test that
+# reaches such an end unexpectedly would otherwise pass unseen.
+execute_process(COMMAND ${TEST_EXECUTABLE} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("${output}")
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "exit status ${status}")
+endif()
+if(NOT output MATCHES "Totals: [0-9]+ passed, 0 failed")
+    message(FATAL_ERROR "the test run ended before its totals")
+endif()
