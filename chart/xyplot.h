@@ -161,6 +161,11 @@ public:
     // Puts the chart at its current size on the clipboard as SVG with a raster
     // image of the same picture; false when the clipboard did not take it.
     bool CopyToClipboardMetafile();
+    // The chart at its current size as the screen shows it: an SVG picture,
+    // a raster image at a device pixel ratio, a one-page vector PDF.
+    QByteArray svgPicture() const;
+    QImage rasterPicture(qreal devicePixelRatio) const;
+    QByteArray pdfPicture() const;
 
     Gesture gesture() const { return m_gesture; }
     bool hasSavedRanges() const { return m_saved.has_value(); }

@@ -114,20 +114,34 @@ std::optional<QByteArray> InstrumentSession::fetchRecord(int memoryNumber)
     return m_link.response().toByteArray();
 }
 
+std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)
+{
+    const std::optional<protocol::SatRecord> record = protocol::decodeSatRecord(response);
+    if (!record)
+        return std::nullopt;
+    return SatView{memoryNumber, *record, protocol::satCaption(memoryNumber, *record),
+                   protocol::satReadouts(*record), protocol::markerPosition(*record), response, downloaded};
+}
+
+std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)
+{
+    const std::optional<protocol::TvRecord> record = protocol::decodeTvRecord(response);
+    if (!record)
+        return std::nullopt;
+    return TvView{memoryNumber, *record, protocol::tvCaption(memoryNumber, *record), response, downloaded};
+}
+
 std::optional<SatView> InstrumentSession::readSatRecord(int memoryNumber)
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
     const std::optional<QByteArray> response = fetchRecord(memoryNumber);
     if (!response)
         return std::nullopt;
-    const std::optional<protocol::SatRecord> record = protocol::decodeSatRecord(*response);
-    if (!record) {
-        // A response that does not decode is a failed read, as a missing one is.
+    std::optional<SatView> view = satView(memoryNumber, *response, QDateTime::currentDateTime());
+    // A response that does not decode is a failed read, as a missing one is.
+    if (!view)
         m_sink.message(QString::fromLatin1(timings().sat.failureMessage));
-        return std::nullopt;
-    }
-    return SatView{memoryNumber, *record, protocol::satCaption(memoryNumber, *record),
-                   protocol::satReadouts(*record), protocol::markerPosition(*record), *response};
+    return view;
 }
 
 std::optional<TvView> InstrumentSession::readTvRecord(int memoryNumber)
@@ -136,12 +150,10 @@ std::optional<TvView> InstrumentSession::readTvRecord(int memoryNumber)
     const std::optional<QByteArray> response = fetchRecord(memoryNumber);
     if (!response)
         return std::nullopt;
-    const std::optional<protocol::TvRecord> record = protocol::decodeTvRecord(*response);
-    if (!record) {
+    std::optional<TvView> view = tvView(memoryNumber, *response, QDateTime::currentDateTime());
+    if (!view)
         m_sink.message(QString::fromLatin1(timings().tv.failureMessage));
-        return std::nullopt;
-    }
-    return TvView{memoryNumber, *record, protocol::tvCaption(memoryNumber, *record), *response};
+    return view;
 }
 
 }

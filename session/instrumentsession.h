@@ -7,6 +7,7 @@
 #include "serial/timing.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -27,6 +28,8 @@ struct SatView
     double markerFrequency = 0;
     // The response as received, without the zero byte after it.
     QByteArray response;
+    // When the record was downloaded.
+    QDateTime downloaded;
 };
 
 // What a window needs to show a TV record.
@@ -36,7 +39,13 @@ struct TvView
     protocol::TvRecord record;
     QString caption;
     QByteArray response;
+    QDateTime downloaded;
 };
+
+// The views of a response as received, read live or from a saved record;
+// empty when it does not decode.
+std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded);
+std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded);
 
 // The steps of a mode switch that belong to the windows, at the points of the
 // switch where they happen.

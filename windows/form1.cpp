@@ -2,6 +2,7 @@
 
 #include "protocol/directory.h"
 #include "windows/banner.h"
+#include "windows/chartfiles.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -40,8 +41,10 @@ TForm1::TForm1(session::InstrumentSession &session, serial::MessageSink &message
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
+    , m_dialogs(&QtFileDialogs::instance())
 {
     buildWindow();
+    buildContextMenu();
 }
 
 TForm1::~TForm1()
@@ -113,6 +116,37 @@ void TForm1::buildWindow()
     setWindowIcon(applicationIcon());
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, ComboBox1);
+}
+
+void TForm1::buildContextMenu()
+{
+    // Beyond the menu bar: a right click on the client area.
+    m_saveAll = new QAction(QStringLiteral("Save All Positions..."), this);
+    m_saveAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_openRecord = new QAction(QStringLiteral("Open Saved Record..."), this);
+    m_openRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    for (QAction *action : {m_saveAll, m_openRecord}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        Panel1->addAction(action);
+        addAction(action);
+    }
+    Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Panel1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        updateSaveAll();
+        QMenu menu;
+        menu.addAction(m_saveAll);
+        menu.addAction(m_openRecord);
+        menu.exec(Panel1->mapToGlobal(at));
+    });
+    connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
+    connect(m_openRecord, &QAction::triggered, this, &TForm1::openSavedRecord);
+    updateSaveAll();
+}
+
+void TForm1::updateSaveAll()
+{
+    m_saveAll->setEnabled(ComboBox1->count() > 0 && m_session.listLoaded()
+                          && m_session.busy() == session::InstrumentSession::Busy::Idle && isEnabled());
 }
 
 void TForm1::setChartWindows(TForm2 *form2, TForm4 *form4)
@@ -278,6 +312,7 @@ void TForm1::Update1Click()
         setStatus(QStringLiteral("Reading TV-mode..."));
     }
     ComboBox1->clear();
+    updateSaveAll();
     const std::optional<QList<int>> occupied = m_session.readDirectory();
     if (!occupied)
         failDirectoryRead();
@@ -290,6 +325,7 @@ void TForm1::Update1Click()
     ComboBox1->setEnabled(true);
     // Disabling the controls took the keyboard focus; the list is what comes next.
     ComboBox1->setFocus();
+    updateSaveAll();
 }
 
 void TForm1::failDirectoryRead()
@@ -372,6 +408,7 @@ void TForm1::recordReadFailed()
     // The chart window keeps the record it showed.
     setStatus(QString());
     setEnabled(true);
+    updateSaveAll();
 }
 
 template<typename ChartWindow>
@@ -382,4 +419,5 @@ void TForm1::recordReadEnded(ChartWindow *window)
     window->SetFocus();
     setEnabled(true);
     ComboBox1->setFocus();
+    updateSaveAll();
 }

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+class FileDialogs;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -51,6 +52,17 @@ public:
     QString status() const;
     void setStatus(const QString &text);
 
+    // The dialogs that choose files and folders; Qt's own unless set.
+    void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
+
+    // The commands of the client area's context menu.
+    QAction *saveAllAction() const { return m_saveAll; }
+    QAction *openRecordAction() const { return m_openRecord; }
+
+    // Saved record files shown in the chart windows without the instrument,
+    // as "Open Saved Record..." and the command line do.
+    void openRecordFiles(const QStringList &paths);
+
 public slots:
     void Search1Click();
     void Update1Click();
@@ -64,6 +76,11 @@ protected:
 
 private:
     void FormDestroy();
+    void buildContextMenu();
+    // "Save All Positions..." is there while a directory is listed and nothing is read.
+    void updateSaveAll();
+    void saveAllPositions();
+    void openSavedRecord();
     [[noreturn]] void endProgramNow();
     void buildWindow();
     void clickUpdate1();
@@ -83,4 +100,7 @@ private:
     serial::MessageSink &m_messages;
     TForm2 *m_form2 = nullptr;
     TForm4 *m_form4 = nullptr;
+    FileDialogs *m_dialogs;
+    QAction *m_saveAll = nullptr;
+    QAction *m_openRecord = nullptr;
 };

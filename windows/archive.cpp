@@ -1,0 +1,5 @@
+#include "windows/form1.h"
+
+void TForm1::saveAllPositions()
+{
+}
