@@ -81,6 +81,7 @@ private:
     void updateSaveAll();
     void saveAllPositions();
     void openSavedRecord();
+    void openRecordFile(const QString &path);
     [[noreturn]] void endProgramNow();
     void buildWindow();
     void clickUpdate1();
@@ -103,4 +104,6 @@ private:
     FileDialogs *m_dialogs;
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
+    // Where "Open Saved Record..." last found a file.
+    QString m_recordFolder;
 };

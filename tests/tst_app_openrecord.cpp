@@ -1,0 +1,300 @@
+#include "session/recordfile.h"
+#include "sim/memory.h"
+#include "support/apptest.h"
+#include "windows/chartfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(session::RecordMode)
+
+namespace {
+
+using session::RecordMode;
+
+QByteArray response(RecordMode mode, int position)
+{
+    return mode == RecordMode::Sat ? sim::defaultSatMemory().record(position)
+                                   : sim::defaultTvMemory().record(position);
+}
+
+QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
+{
+    const QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
+    QString error;
+    if (!session::writeRecordFile(path, mode, position, response(mode, position), &error))
+        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    return path;
+}
+
+QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString trace(const Tsp_XYLine &line)
+{
+    QStringList points;
+    for (int i = 0; i < line.Count(); ++i)
+        points << QStringLiteral("%1 %2").arg(line.GetX(i)).arg(line.GetY(i));
+    return points.join(',');
+}
+
+// Everything a record puts on the SAT window.
+QStringList satWindow(const TForm2 &w)
+{
+    QStringList state{w.isVisible() ? "shown" : "hidden", child<Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
+    for (const char *name : {"Label4", "Label5", "Label6", "Label8", "Label9"})
+        state << child<QLabel>(&w, name)->text();
+    const QScrollBar *scroll = child<QScrollBar>(&w, "ScrollBar1");
+    state << QStringLiteral("scroll %1 of %2").arg(scroll->value()).arg(scroll->maximum())
+          << QStringLiteral("marker %1").arg(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position())
+          << trace(*child<Tsp_XYLine>(&w, "sp_XYLine1"));
+    return state;
+}
+
+QStringList tvWindow(const TForm4 &w)
+{
+    return {w.isVisible() ? "shown" : "hidden", child<Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
+            trace(*child<Tsp_XYLine>(&w, "sp_XYLine1"))};
+}
+
+// What the main window and its session show.
+QStringList mainWindow(TForm1 &f)
+{
+    QStringList entries;
+    for (int i = 0; i < f.ComboBox1->count(); ++i)
+        entries << f.ComboBox1->itemText(i);
+    return {f.status(), entries.join(' '), QString::number(f.ComboBox1->currentIndex()),
+            QString::number(int(f.instrument().mode())), f.instrument().listLoaded() ? "listed" : "not listed",
+            f.isEnabled() ? "enabled" : "disabled", f.instrument().portOpen() ? "port open" : "port closed"};
+}
+
+// Picks an entry of the list as the user does, with the keyboard.
+void pick(TForm1 &f, const QString &entry)
+{
+    const int index = f.ComboBox1->findText(entry);
+    QVERIFY(index >= 0 && f.ComboBox1->count() > 1);
+    f.ComboBox1->setCurrentIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(f.ComboBox1, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// The three windows with no serial port at all.
+struct Offline
+{
+    Offline()
+        : session({}, [](int) { return QString(); }, boxes)
+        , form1(session, boxes)
+        , form2(boxes)
+        , form4(boxes)
+    {
+        form1.FormCreate();
+        form4.setMainWindow(&form1);
+        form1.setChartWindows(&form2, &form4);
+        form1.setFileDialogs(dialogs);
+    }
+
+    struct : FileDialogs
+    {
+        QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &filters) override
+        {
+            asked << caption + " | " + folder + " | " + filters;
+            return answer;
+        }
+        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+        QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
+
+        QString answer;
+        QStringList asked;
+    } dialogs;
+
+    // Ctrl+O in the main window, answered with the given file.
+    void pressCtrlO(const QString &answer)
+    {
+        dialogs.answer = answer;
+        form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form1));
+        QTest::keyClick(&form1, Qt::Key_O, Qt::ControlModifier);
+    }
+
+    BoxRecorder boxes;
+    session::InstrumentSession session;
+    TForm1 form1;
+    TForm2 form2;
+    TForm4 form4;
+};
+
+}
+
+// Saved records shown again without the instrument.
+class TestAppOpenRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsWhatALiveReadShows_data()
+    {
+        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("SAT 05") << RecordMode::Sat << 5
+                                << "Memory:05            HOTBIRD H            LNB:13V, 22KHz";
+        QTest::newRow("SAT 33, offset below zero") << RecordMode::Sat << 33
+                                                   << "Memory:33            C-BAND            LNB:18V";
+        QTest::newRow("TV 03") << RecordMode::Tv << 3
+                               << "Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  ";
+    }
+
+    void showsWhatALiveReadShows()
+    {
+        QFETCH(RecordMode, mode);
+        QFETCH(int, position);
+        QFETCH(QString, caption);
+        const bool sat = mode == RecordMode::Sat;
+        QStringList live;
+        {
+            AppRig rig;
+            sat ? rig.chooseSat() : rig.chooseTv();
+            pick(*rig.form1, QStringLiteral("%1").arg(position, 2, 10, QChar('0')));
+            live = sat ? satWindow(*rig.form2) : tvWindow(*rig.form4);
+        }
+        QCOMPARE(live.value(1), caption);
+
+        QTemporaryDir dir;
+        Offline o;
+        QCOMPARE(o.form1.status(), QString("No comport available..."));
+        const QStringList mainBefore = mainWindow(o.form1);
+        o.form1.openRecordFiles({recordFile(dir, mode, position)});
+        QCOMPARE(sat ? satWindow(o.form2) : tvWindow(o.form4), live);
+        QWidget *shown = sat ? static_cast<QWidget *>(&o.form2) : &o.form4;
+        QTRY_COMPARE(QApplication::activeWindow(), shown);
+        QVERIFY(!(sat ? static_cast<QWidget *>(&o.form4) : &o.form2)->isVisible());
+        QCOMPARE(mainWindow(o.form1), mainBefore);
+        QVERIFY(o.boxes.texts.isEmpty());
+    }
+
+    // With the instrument listing SAT positions, records of both modes open
+    // without a byte on the line, and the list goes on working.
+    void leavesTheInstrumentAlone()
+    {
+        QTemporaryDir dir;
+        AppRig rig;
+        rig.chooseSat();
+        TForm1 &f = *rig.form1;
+        const QStringList before = mainWindow(f);
+        QCOMPARE(before.value(1), QString("00 01 02 05 07 12 33 98"));
+        rig.instrument->clearLogs();
+        f.openRecordFiles({recordFile(dir, RecordMode::Tv, 3), recordFile(dir, RecordMode::Sat, 12)});
+        QTest::qWait(100);
+        QCOMPARE(rig.instrument->received(), QByteArray());
+        QCOMPARE(mainWindow(f), before);
+        QVERIFY(f.saveAllAction()->isEnabled());
+        QCOMPARE(tvWindow(*rig.form4).value(0), QString("shown"));
+        QVERIFY(satWindow(*rig.form2).value(1).startsWith("Memory:12 "));
+        QVERIFY(rig.boxes.texts.isEmpty());
+
+        pick(f, "07");
+        QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
+        QVERIFY(satWindow(*rig.form2).value(1).startsWith("Memory:07 "));
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray sat = response(RecordMode::Sat, 5);
+        const QByteArray satLine = "QuorvanColor record 1 SAT 05\n";
+        QTest::newRow("not a record file") << "PNG image\n" + sat << "not a record file";
+        QTest::newRow("another version") << "QuorvanColor record 2 SAT 05\n" + sat << "version 2 is not supported";
+        QTest::newRow("another mode word") << "QuorvanColor record 1 DAB 05\n" + sat << "unknown mode \"DAB\"";
+        QTest::newRow("truncated") << satLine + sat.left(2000) << "the record is truncated";
+        QTest::newRow("garbage") << satLine + QByteArray(2919, '#') << "the record does not decode";
+        // A good record padded to 1 MB and a byte: only the size refuses it.
+        QByteArray large = satLine + sat;
+        large += QByteArray(1024 * 1024 + 1 - large.size(), ' ');
+        QTest::newRow("larger than 1 MB") << large << "larger than 1 MB";
+    }
+
+    // Through the call and through Ctrl+O, each bad file gives its box and
+    // leaves both chart windows with the records they showed.
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        Offline o;
+        o.form1.openRecordFiles({recordFile(dir, RecordMode::Sat, 2), recordFile(dir, RecordMode::Tv, 4)});
+        const QStringList sat = satWindow(o.form2);
+        const QStringList tv = tvWindow(o.form4);
+        const QStringList main = mainWindow(o.form1);
+        QVERIFY(o.boxes.texts.isEmpty());
+
+        const QString path = writeBytes(dir, QStringLiteral("bad.qcrec"), bytes);
+        const QString box = "Cannot open " + path + ": " + reason;
+        o.form1.openRecordFiles({path});
+        QCOMPARE(o.boxes.texts, QStringList{box});
+        o.pressCtrlO(path);
+        QCOMPARE(o.dialogs.asked.size(), 1);
+        QCOMPARE(o.boxes.texts, (QStringList{box, box}));
+        QCOMPARE(satWindow(o.form2), sat);
+        QCOMPARE(tvWindow(o.form4), tv);
+        QCOMPARE(mainWindow(o.form1), main);
+    }
+
+    // The dialog offers record files first, starts where the last record was
+    // found, and a cancel opens nothing.
+    void openThroughTheDialog()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir otherDir;
+        Offline o;
+        const QString sat = recordFile(dir, RecordMode::Sat, 7);
+        o.pressCtrlO(sat);
+        QCOMPARE(satWindow(o.form2).value(0), QString("shown"));
+        QVERIFY(satWindow(o.form2).value(1).startsWith("Memory:07 "));
+        const QStringList shown = satWindow(o.form2);
+        o.pressCtrlO(QString());
+        o.pressCtrlO(recordFile(otherDir, RecordMode::Tv, 61));
+        QCOMPARE(o.dialogs.asked,
+                 (QStringList{"Open Saved Record |  | Saved records (*.qcrec);;All files (*)",
+                              "Open Saved Record | " + dir.path() + " | Saved records (*.qcrec);;All files (*)",
+                              "Open Saved Record | " + dir.path() + " | Saved records (*.qcrec);;All files (*)"}));
+        QCOMPARE(satWindow(o.form2), shown);
+        QVERIFY(tvWindow(o.form4).value(1).startsWith("Memory: 61 "));
+        QVERIFY(o.boxes.texts.isEmpty());
+    }
+
+    // A real right click on the client area opens the menu with its two commands.
+    void contextMenu()
+    {
+        Offline o;
+        QStringList entries;
+        QTimer::singleShot(0, &o.form1, [&entries] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (const QAction *action : menu->actions())
+                entries << action->text() + " " + action->shortcut().toString();
+            menu->close();
+        });
+        const QPoint at = o.form1.Panel1->mapTo(&o.form1, QPoint(100, 110));
+        QTest::mouseClick(o.form1.windowHandle(), Qt::RightButton, {}, at);
+        QCOMPARE(entries, (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O"}));
+        QVERIFY(o.dialogs.asked.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppOpenRecord)
+#include "tst_app_openrecord.moc"
