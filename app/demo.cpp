@@ -21,5 +21,6 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     ProgramParts parts;
     parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
+    parts.recordFiles = QApplication::arguments().mid(1);
     return runProgram(app, parts);
 }

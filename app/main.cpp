@@ -5,5 +5,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return runProgram(app);
+    // Every argument is a saved record to open, as a file manager passes them.
+    ProgramParts parts;
+    parts.recordFiles = QApplication::arguments().mid(1);
+    return runProgram(app, parts);
 }

@@ -24,6 +24,7 @@ void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSin
     form4.setAttribute(Qt::WA_QuitOnClose, false);
     form4.setMainWindow(&form1);
     form1.setChartWindows(&form2, &form4);
+    form1.openRecordFiles(parts.recordFiles);
     if (started)
         started(form1, form2, form4);
 

@@ -4,6 +4,7 @@
 #include "serial/porttable.h"
 #include "serial/timing.h"
 
+#include <QStringList>
 #include <functional>
 
 class QApplication;
@@ -12,9 +13,10 @@ class TForm2;
 class TForm4;
 
 // Sets up the application, creates the three windows in their order (the main
-// window runs its first search before the other two exist), runs the event
-// loop until the main window is closed and returns the exit code, always 0.
-// `started`, if given, runs once the windows exist, before the event loop.
+// window runs its first search before the other two exist), opens the saved
+// records it was given, runs the event loop until the main window is closed
+// and returns the exit code, always 0. `started`, if given, runs once the
+// records are open, before the event loop.
 using ProgramStarted = std::function<void(TForm1 &, TForm2 &, TForm4 &)>;
 
 // What the windows run on. The program takes the defaults; the demo names a
@@ -25,6 +27,8 @@ struct ProgramParts
     serial::Timings timings;
     // Null: the program's message boxes.
     serial::MessageSink *messages = nullptr;
+    // Saved record files to show once the windows exist, as the command line names them.
+    QStringList recordFiles;
 };
 
 int runProgram(QApplication &app, const ProgramParts &parts = {}, const ProgramStarted &started = {});

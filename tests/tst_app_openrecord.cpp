@@ -1,3 +1,4 @@
+#include "app/program.h"
 #include "session/recordfile.h"
 #include "sim/memory.h"
 #include "support/apptest.h"
@@ -293,6 +294,41 @@ private slots:
         QTest::mouseClick(o.form1.windowHandle(), Qt::RightButton, {}, at);
         QCOMPARE(entries, (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O"}));
         QVERIFY(o.dialogs.asked.isEmpty());
+    }
+
+    // Files named at start-up open once the windows exist, after the first
+    // search, in their order, with no instrument anywhere.
+    void startWithFiles()
+    {
+        QTemporaryDir dir;
+        BoxRecorder boxes;
+        QStringList atEachBox;
+        boxes.onMessage = [&atEachBox](const QString &) {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *form1 = qobject_cast<TForm1 *>(w))
+                    atEachBox << form1->status();
+                else if (auto *form2 = qobject_cast<TForm2 *>(w))
+                    atEachBox << satWindow(*form2).mid(0, 2).join(' ');
+            }
+        };
+        ProgramParts parts;
+        parts.ports = [](int) { return QString(); };
+        parts.messages = &boxes;
+        const QString missing = dir.filePath(QStringLiteral("missing.qcrec"));
+        parts.recordFiles = {recordFile(dir, RecordMode::Sat, 0), missing, recordFile(dir, RecordMode::Tv, 10)};
+        QStringList sat;
+        QStringList tv;
+        runProgram(*qApp, parts, [&](TForm1 &f1, TForm2 &f2, TForm4 &f4) {
+            sat = satWindow(f2).mid(0, 2);
+            tv = tvWindow(f4).mid(0, 2);
+            QTimer::singleShot(0, &f1, [&f1] { f1.close(); });
+        });
+        QCOMPARE(boxes.texts, QStringList{"Cannot open " + missing + ": the file does not exist"});
+        atEachBox.sort();
+        QCOMPARE(atEachBox, (QStringList{"No comport available...",
+                                         "shown Memory:00            ASTRA 19E            LNB:13V"}));
+        QCOMPARE(sat, (QStringList{"shown", "Memory:00            ASTRA 19E            LNB:13V"}));
+        QCOMPARE(tv, (QStringList{"shown", "Memory: 10  Atten: 20dB  SPAN:   8MHz  VBW: 100Hz  RBW: 1MHz  "}));
     }
 };
 
