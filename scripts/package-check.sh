@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Debian package in a configured build directory, validates its
-# desktop entry and AppStream metainfo, installs it, starts the installed
-# program and the demo under Xvfb until each has finished its search, closes
-# their main windows as a window manager would, and uninstalls the package.
+# desktop entry, AppStream metainfo and MIME type, installs it, checks that the
+# system's MIME and desktop databases took the record type in, starts the
+# installed program and the demo under Xvfb until each has finished its search
+# (the program once more with a saved record to open), closes their main
+# windows as a window manager would, and uninstalls the package.
 #
 #   scripts/package-check.sh [build-dir]        (default: build)
 #
-# Needs: dpkg-dev desktop-file-utils appstream xvfb xauth xdotool imagemagick python3
+# Needs: dpkg-dev desktop-file-utils appstream shared-mime-info libxml2-utils
+#        xvfb xauth xdotool imagemagick python3
 set -euo pipefail
 
 app_id=org.quorvancolor.QuorvanColor
 title="Quorvan Color V2.2"
+record_type=application/x-quorvancolor-record
 
 fail() {
     echo "package-check: $*" >&2
@@ -58,13 +62,13 @@ x.XCloseDisplay(display)
 EOF
 }
 
-# Inside Xvfb: starts one installed program, waits for its main window and for
-# the end of its search, keeps a screenshot, closes the window, checks exit 0.
+# Inside Xvfb: starts one installed program under a name for its log and
+# screenshots, waits for its main window and for the end of its search, keeps a
+# screenshot, closes the window, checks exit 0. With a record file after the
+# program, the file must have opened in "Spec-Memory" by then.
 run_one() {
-    local program=$1 shots=$2
-    local name
-    name=$(basename "$program")
-    "$program" >"$shots/$name.log" 2>&1 &
+    local name=$1 shots=$2 program=$3 record=${4:-}
+    "$program" ${record:+"$record"} >"$shots/$name.log" 2>&1 &
     local pid=$!
     local window
     window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
@@ -89,6 +93,13 @@ run_one() {
     done
     [ "$same" -ge 4 ] || fail "$name: the main window did not settle within 120 s"
     echo "$name: search over, screenshot in $shots/$name.png"
+    if [ -n "$record" ]; then
+        local chart
+        chart=$(timeout 10 xdotool search --sync --onlyvisible --name '^Spec-Memory$' | head -1) ||
+            fail "$name: $record did not open in Spec-Memory"
+        import -window "$chart" "$shots/$name-record.png"
+        echo "$name: $record shown in Spec-Memory, screenshot in $shots/$name-record.png"
+    fi
 
     close_window "$window"
     local status=0
@@ -106,9 +117,10 @@ run_one() {
 }
 
 if [ "${1:-}" = "--run-installed" ]; then
-    shots=$2
-    run_one /usr/bin/quorvan-color "$shots"
-    run_one /usr/bin/quorvan-color-demo "$shots"
+    shots=$2 record=$3
+    run_one quorvan-color "$shots" /usr/bin/quorvan-color
+    run_one quorvan-color-record "$shots" /usr/bin/quorvan-color "$record"
+    run_one quorvan-color-demo "$shots" /usr/bin/quorvan-color-demo
     exit 0
 fi
 
@@ -124,13 +136,15 @@ rm -f "$build"/quorvan-color_*.deb
 deb=$(ls "$build"/quorvan-color_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
 
-echo "== validating the desktop entry and the metainfo"
+echo "== validating the desktop entry, the metainfo and the MIME type"
 contents=$(mktemp -d)
 runtime=$(mktemp -d)
-trap 'rm -rf "$contents" "$runtime"' EXIT
+mimedb=$(mktemp -d)
+trap 'rm -rf "$contents" "$runtime" "$mimedb"' EXIT
 dpkg-deb -x "$deb" "$contents"
 for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo \
          usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
+         usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/quorvan-color.svg; do
     [ -f "$contents/$f" ] || fail "$f is missing from the package"
 done
@@ -140,6 +154,17 @@ for side in 16 24 32 48 64 128 256; do
 done
 desktop-file-validate "$contents/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$contents/usr/share/metainfo/$app_id.metainfo.xml"
+desktop=$contents/usr/share/applications/$app_id.desktop
+grep -qx "Exec=quorvan-color %F" "$desktop" || fail "the desktop entry's Exec takes no files"
+grep -qx "MimeType=$record_type;" "$desktop" || fail "the desktop entry names no $record_type"
+# update-mime-database takes unknown elements silently, so what it built is
+# checked: the glob and the first line's magic.
+xmllint --noout "$contents/usr/share/mime/packages/$app_id.xml"
+mkdir -p "$mimedb/mime/packages"
+cp "$contents/usr/share/mime/packages/$app_id.xml" "$mimedb/mime/packages/"
+XDG_DATA_HOME=$mimedb update-mime-database "$mimedb/mime"
+grep -qx "50:$record_type:\*.qcrec" "$mimedb/mime/globs2" || fail "the MIME type has no *.qcrec glob"
+grep -q "QuorvanColor record " "$mimedb/mime/magic" || fail "the MIME type has no magic"
 
 echo "== installing"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$deb" >/dev/null
@@ -147,14 +172,20 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends 
 if ldd /usr/bin/quorvan-color | grep -q "not found"; then
     fail "the installed program misses libraries: $(ldd /usr/bin/quorvan-color | grep 'not found')"
 fi
+# The triggers of shared-mime-info and desktop-file-utils update the system's databases.
+grep -q "^$record_type:\*.qcrec$" /usr/share/mime/globs || fail "the system's MIME database lacks $record_type"
+grep -q "^$record_type=.*$app_id.desktop" /usr/share/applications/mimeinfo.cache ||
+    fail "the desktop database does not open $record_type with the program"
 
 echo "== starting the installed programs under Xvfb"
 shots=$build/package-check
 mkdir -p "$shots"
 chmod 700 "$runtime"
-XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" --run-installed "$shots"
+XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" --run-installed "$shots" \
+    "$(realpath "$(dirname "$0")/../tests/data/SAT-05.qcrec")"
 
 echo "== uninstalling"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y quorvan-color >/dev/null
 [ ! -e /usr/bin/quorvan-color ] || fail "/usr/bin/quorvan-color is still there after the removal"
+! grep -q "^$record_type:" /usr/share/mime/globs || fail "$record_type is still registered after the removal"
 echo "package-check: all good"
