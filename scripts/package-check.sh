@@ -167,7 +167,9 @@ grep -qx "50:$record_type:\*.qcrec" "$mimedb/mime/globs2" || fail "the MIME type
 grep -q "QuorvanColor record " "$mimedb/mime/magic" || fail "the MIME type has no magic"
 
 echo "== installing"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$deb" >/dev/null
+# A run that failed before its removal leaves the same version installed,
+# which apt would otherwise keep.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --reinstall --no-install-recommends "$deb" >/dev/null
 [ -x /usr/bin/quorvan-color ] || fail "/usr/bin/quorvan-color was not installed"
 if ldd /usr/bin/quorvan-color | grep -q "not found"; then
     fail "the installed program misses libraries: $(ldd /usr/bin/quorvan-color | grep 'not found')"
