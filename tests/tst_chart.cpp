@@ -3,6 +3,8 @@
 #include "chart/ticks.h"
 #include "chart/xyplot.h"
 
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -81,6 +83,7 @@ private slots:
     void secondRestoreDoesNothing();
     void newPointsDuringGestureKeepIt();
     void clickNeedsReleaseOverChart();
+    void svgHasTheScreensSizeAndFontFamilies();
 };
 
 void TestChart::labelPicture_data()
@@ -364,6 +367,34 @@ void TestChart::clickNeedsReleaseOverChart()
     QTest::mouseRelease(&fx.plot, Qt::LeftButton, {}, a);
     QCOMPARE(clicks.size(), 2);
     QCOMPARE(doubles.size(), 1);
+}
+
+void TestChart::svgHasTheScreensSizeAndFontFamilies()
+{
+    Tsp_XYPlot plot;
+    plot.resize(478, 300);
+    QFont font = plot.font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    plot.setFont(font);
+    plot.BottomAxis()->setMinMax(30, 90);
+    plot.TopAxis()->setCaption(QStringLiteral("Memory:05"));
+    QCOMPARE(plot.logicalDpiX(), 96);
+
+    const QString svg = QString::fromUtf8(plot.svgPicture());
+    const QRegularExpressionMatch size = QRegularExpression(
+            QStringLiteral("<svg width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"\\s+viewBox=\"0 0 478 300\"")).match(svg);
+    QVERIFY2(size.hasMatch(), qPrintable(svg.left(300)));
+    QVERIFY2(qAbs(size.captured(1).toDouble() - 126.5) < 0.05, qPrintable(size.captured(1)));
+    QVERIFY2(qAbs(size.captured(2).toDouble() - 79.4) < 0.05, qPrintable(size.captured(2)));
+
+    // Every text names the family the screen shows first, then the chart's own, then a generic one.
+    const QString expected = QStringLiteral("'%1', 'MS Sans Serif', 'Arial', 'Liberation Sans', sans-serif")
+                                     .arg(QFontInfo(font).family());
+    const QRegularExpression text(QStringLiteral("<text [^>]*font-family=\"([^\"]*)\"[^>]*>\\s*Memory:05<"));
+    QCOMPARE(text.match(svg).captured(1), expected);
+    const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch &m : family.globalMatch(svg))
+        QCOMPARE(m.captured(1), expected);
 }
 
 QTEST_MAIN(TestChart)
