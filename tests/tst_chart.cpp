@@ -83,6 +83,8 @@ private slots:
     void secondRestoreDoesNothing();
     void newPointsDuringGestureKeepIt();
     void clickNeedsReleaseOverChart();
+    void clipPolylineKeepsWhatLiesInTheBox_data();
+    void clipPolylineKeepsWhatLiesInTheBox();
     void svgHasTheScreensSizeAndFontFamilies();
 };
 
@@ -367,6 +369,34 @@ void TestChart::clickNeedsReleaseOverChart()
     QTest::mouseRelease(&fx.plot, Qt::LeftButton, {}, a);
     QCOMPARE(clicks.size(), 2);
     QCOMPARE(doubles.size(), 1);
+}
+
+void TestChart::clipPolylineKeepsWhatLiesInTheBox_data()
+{
+    QTest::addColumn<QPolygonF>("line");
+    QTest::addColumn<QList<QPolygonF>>("pieces");
+    using Pieces = QList<QPolygonF>;
+    const double nan = qQNaN();
+
+    QTest::newRow("inside") << QPolygonF{{1, 1}, {5, 5}, {9, 2}} << Pieces{{{1, 1}, {5, 5}, {9, 2}}};
+    QTest::newRow("out through one edge and back") << QPolygonF{{2, 5}, {12, 5}, {12, 8}, {2, 8}}
+                                                   << Pieces{{{2, 5}, {10, 5}}, {{10, 8}, {2, 8}}};
+    QTest::newRow("across from outside to outside") << QPolygonF{{-5, 5}, {15, 5}} << Pieces{{{0, 5}, {10, 5}}};
+    QTest::newRow("in from above") << QPolygonF{{5, -5}, {5, 5}, {7, 5}} << Pieces{{{5, 0}, {5, 5}, {7, 5}}};
+    QTest::newRow("out at a corner") << QPolygonF{{5, 5}, {15, 15}} << Pieces{{{5, 5}, {10, 10}}};
+    QTest::newRow("on an edge") << QPolygonF{{0, 2}, {0, 8}} << Pieces{{{0, 2}, {0, 8}}};
+    QTest::newRow("past a corner") << QPolygonF{{-2, 9}, {4, 15}} << Pieces{};
+    QTest::newRow("outside") << QPolygonF{{11, 1}, {15, 9}} << Pieces{};
+    QTest::newRow("a point that is no number breaks the line")
+            << QPolygonF{{1, 1}, {2, 2}, {nan, 3}, {4, 4}, {5, 5}} << Pieces{{{1, 1}, {2, 2}}, {{4, 4}, {5, 5}}};
+    QTest::newRow("one point") << QPolygonF{{1, 1}} << Pieces{};
+}
+
+void TestChart::clipPolylineKeepsWhatLiesInTheBox()
+{
+    QFETCH(QPolygonF, line);
+    QFETCH(QList<QPolygonF>, pieces);
+    QCOMPARE(clipPolyline(line, QRectF(0, 0, 10, 10)), pieces);
 }
 
 void TestChart::svgHasTheScreensSizeAndFontFamilies()
