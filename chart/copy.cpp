@@ -2,16 +2,32 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QtMath>
 
 namespace {
 const QString kSvgMime = QStringLiteral("image/svg+xml");
+
+// The family the screen shows, the chart's own choices after it, and a generic family
+// last, so that a renderer without any of them still takes a sans-serif face.
+QString fontFamilyList(const QWidget &widget)
+{
+    QStringList families{QFontInfo(widget.font()).family()};
+    families += widget.font().families();
+    families.removeDuplicates();
+    QStringList quoted;
+    for (QString family : std::as_const(families))
+        quoted << u'\'' + family.replace(u'\'', QStringLiteral("\\'")) + u'\'';
+    quoted << QStringLiteral("sans-serif");
+    return quoted.join(QStringLiteral(", ")).toHtmlEscaped();
+}
 }
 
 QByteArray Tsp_XYPlot::svgPicture() const
@@ -20,13 +36,18 @@ QByteArray Tsp_XYPlot::svgPicture() const
     svg.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&svg);
+    // Without a resolution the writer takes 72 dpi and the picture pastes a third too large.
+    generator.setResolution(logicalDpiX());
     generator.setSize(size());
     generator.setViewBox(rect());
     {
         QPainter p(&generator);
         paint(p, rect());
     }
-    return svg.data();
+    // The writer names only a font's first family; all text of the chart is in its font.
+    static const QRegularExpression family(QStringLiteral("font-family=\"[^\"]*\""));
+    const QString list = QStringLiteral("font-family=\"") + fontFamilyList(*this) + u'"';
+    return QString::fromUtf8(svg.data()).replace(family, list).toUtf8();
 }
 
 QImage Tsp_XYPlot::rasterPicture(qreal dpr) const

@@ -1,9 +1,11 @@
 #include "chart/xyplot.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kTickLength = 4;
@@ -13,6 +15,71 @@ bool hasVisibleText(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
 }
+
+// The screen is painted aliased and clipped. An SVG keeps no clip, and an SVG or a PDF is
+// shown antialiased: off the raster the strokes are placed and cut to give the screen's picture.
+bool onRaster(const QPainter &p)
+{
+    return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+}
+
+// An aliased stroke lights the pixels its coordinates fall in, so one of odd width at whole
+// coordinates fills the pixels right of and below them, where an antialiased one is centred
+// on them: off the raster such a stroke moves by half a pixel to cover the same pixels.
+QPointF strokeShift(const QPainter &p, int width)
+{
+    return onRaster(p) || std::max(width, 1) % 2 == 0 ? QPointF() : QPointF(0.5, 0.5);
+}
+
+// The box the centre of a stroke stays in for all of the stroke to stay in the field.
+QRectF strokeBox(const QRect &field, int width)
+{
+    const double half = std::max(width, 1) / 2.0;
+    return QRectF(field).adjusted(half, half, -half, -half);
+}
+}
+
+QList<QPolygonF> clipPolyline(const QPolygonF &line, const QRectF &box)
+{
+    QList<QPolygonF> pieces;
+    QPolygonF piece;
+    auto flush = [&] {
+        if (piece.size() >= 2)
+            pieces.append(piece);
+        piece.clear();
+    };
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF a = line[i - 1], b = line[i];
+        const QPointF d = b - a;
+        if (!std::isfinite(d.x()) || !std::isfinite(d.y())) {
+            flush();
+            continue;
+        }
+        // Liang-Barsky: the segment a + t d lies in the box where every p t <= q.
+        double t0 = 0, t1 = 1;
+        auto within = [&](double p, double q) {
+            if (p == 0)
+                return q >= 0;
+            const double t = q / p;
+            if (p < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            return t0 <= t1;
+        };
+        if (!(within(-d.x(), a.x() - box.left()) && within(d.x(), box.right() - a.x())
+              && within(-d.y(), a.y() - box.top()) && within(d.y(), box.bottom() - a.y()))) {
+            flush();
+            continue;
+        }
+        if (piece.isEmpty())
+            piece << a + t0 * d;
+        piece << (t1 < 1 ? a + t1 * d : b);
+        if (t1 < 1)
+            flush();
+    }
+    flush();
+    return pieces;
 }
 
 int Tsp_XYPlot::borderWidth() const
@@ -142,6 +209,7 @@ void Tsp_XYPlot::paintAxes(QPainter &p, const Layout &layout) const
     }
 
     p.setPen(QPen(Qt::black, 1));
+    p.translate(strokeShift(p, 1));
     for (int side = Left; side <= Top; ++side) {
         const Tsp_Axis &axis = m_axes[size_t(side)];
         if (!axis.TicksLines())
@@ -236,6 +304,7 @@ void Tsp_XYPlot::paintCaptions(QPainter &p, const QRect &rect, const Layout &lay
 void Tsp_XYPlot::paintGrid(QPainter &p, const Layout &layout) const
 {
     p.save();
+    p.translate(strokeShift(p, 1));
     const QRect &f = layout.field;
     for (int side = Left; side <= Top; ++side) {
         const Tsp_Axis &axis = m_axes[size_t(side)];
@@ -255,7 +324,6 @@ void Tsp_XYPlot::paintGrid(QPainter &p, const Layout &layout) const
 
 void Tsp_XYPlot::paintMarkers(QPainter &p, const Layout &layout, int whenDraw) const
 {
-    p.save();
     const QRect &f = layout.field;
     for (const Tsp_LineMarker *marker : m_markers) {
         if (!marker->Visible() || marker->WhenDraw() != whenDraw)
@@ -265,13 +333,15 @@ void Tsp_XYPlot::paintMarkers(QPainter &p, const Layout &layout, int whenDraw) c
         if (!map.contains(marker->Position()))
             continue;
         const int at = qRound(map.toPixel(marker->Position()));
+        p.save();
         p.setPen(marker->Pen());
+        p.translate(strokeShift(p, marker->Pen().width()));
         if (horizontal)
             p.drawLine(f.left(), at, f.right(), at);
         else
             p.drawLine(at, f.top(), at, f.bottom());
+        p.restore();
     }
-    p.restore();
 }
 
 void Tsp_XYPlot::paintTrace(QPainter &p, const Layout &layout) const
@@ -289,7 +359,14 @@ void Tsp_XYPlot::paintTrace(QPainter &p, const Layout &layout) const
         p.save();
         const Tsp_LineAttr attr = line->LineAttr();
         p.setPen(QPen(attr.Color, attr.Width, attr.Style));
-        p.drawPolyline(points);
+        // The raster keeps the painter's clip: a cut segment would start from a rounded
+        // point and move pixels all along its length.
+        if (onRaster(p)) {
+            p.drawPolyline(points);
+        } else {
+            for (const QPolygonF &piece : clipPolyline(points, strokeBox(layout.field, attr.Width)))
+                p.drawPolyline(piece);
+        }
         p.restore();
     }
 }

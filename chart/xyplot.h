@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPen>
 #include <QPointer>
+#include <QPolygonF>
 #include <QRegion>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ class Tsp_XYPlot;
 class Tsp_XYDataSeries;
 class Tsp_LineMarker;
 struct AxisSetup;
+
+// The parts of a polyline inside a box, each a polyline of its own.
+QList<QPolygonF> clipPolyline(const QPolygonF &line, const QRectF &box);
 
 struct Tsp_LineAttr
 {

@@ -3,6 +3,8 @@
 #include "chart/ticks.h"
 #include "chart/xyplot.h"
 
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -81,6 +83,9 @@ private slots:
     void secondRestoreDoesNothing();
     void newPointsDuringGestureKeepIt();
     void clickNeedsReleaseOverChart();
+    void clipPolylineKeepsWhatLiesInTheBox_data();
+    void clipPolylineKeepsWhatLiesInTheBox();
+    void svgHasTheScreensSizeAndFontFamilies();
 };
 
 void TestChart::labelPicture_data()
@@ -364,6 +369,62 @@ void TestChart::clickNeedsReleaseOverChart()
     QTest::mouseRelease(&fx.plot, Qt::LeftButton, {}, a);
     QCOMPARE(clicks.size(), 2);
     QCOMPARE(doubles.size(), 1);
+}
+
+void TestChart::clipPolylineKeepsWhatLiesInTheBox_data()
+{
+    QTest::addColumn<QPolygonF>("line");
+    QTest::addColumn<QList<QPolygonF>>("pieces");
+    using Pieces = QList<QPolygonF>;
+    const double nan = qQNaN();
+
+    QTest::newRow("inside") << QPolygonF{{1, 1}, {5, 5}, {9, 2}} << Pieces{{{1, 1}, {5, 5}, {9, 2}}};
+    QTest::newRow("out through one edge and back") << QPolygonF{{2, 5}, {12, 5}, {12, 8}, {2, 8}}
+                                                   << Pieces{{{2, 5}, {10, 5}}, {{10, 8}, {2, 8}}};
+    QTest::newRow("across from outside to outside") << QPolygonF{{-5, 5}, {15, 5}} << Pieces{{{0, 5}, {10, 5}}};
+    QTest::newRow("in from above") << QPolygonF{{5, -5}, {5, 5}, {7, 5}} << Pieces{{{5, 0}, {5, 5}, {7, 5}}};
+    QTest::newRow("out at a corner") << QPolygonF{{5, 5}, {15, 15}} << Pieces{{{5, 5}, {10, 10}}};
+    QTest::newRow("on an edge") << QPolygonF{{0, 2}, {0, 8}} << Pieces{{{0, 2}, {0, 8}}};
+    QTest::newRow("past a corner") << QPolygonF{{-2, 9}, {4, 15}} << Pieces{};
+    QTest::newRow("outside") << QPolygonF{{11, 1}, {15, 9}} << Pieces{};
+    QTest::newRow("a point that is no number breaks the line")
+            << QPolygonF{{1, 1}, {2, 2}, {nan, 3}, {4, 4}, {5, 5}} << Pieces{{{1, 1}, {2, 2}}, {{4, 4}, {5, 5}}};
+    QTest::newRow("one point") << QPolygonF{{1, 1}} << Pieces{};
+}
+
+void TestChart::clipPolylineKeepsWhatLiesInTheBox()
+{
+    QFETCH(QPolygonF, line);
+    QFETCH(QList<QPolygonF>, pieces);
+    QCOMPARE(clipPolyline(line, QRectF(0, 0, 10, 10)), pieces);
+}
+
+void TestChart::svgHasTheScreensSizeAndFontFamilies()
+{
+    Tsp_XYPlot plot;
+    plot.resize(478, 300);
+    QFont font = plot.font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    plot.setFont(font);
+    plot.BottomAxis()->setMinMax(30, 90);
+    plot.TopAxis()->setCaption(QStringLiteral("Memory:05"));
+    QCOMPARE(plot.logicalDpiX(), 96);
+
+    const QString svg = QString::fromUtf8(plot.svgPicture());
+    const QRegularExpressionMatch size = QRegularExpression(
+            QStringLiteral("<svg width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"\\s+viewBox=\"0 0 478 300\"")).match(svg);
+    QVERIFY2(size.hasMatch(), qPrintable(svg.left(300)));
+    QVERIFY2(qAbs(size.captured(1).toDouble() - 126.5) < 0.05, qPrintable(size.captured(1)));
+    QVERIFY2(qAbs(size.captured(2).toDouble() - 79.4) < 0.05, qPrintable(size.captured(2)));
+
+    // Every text names the family the screen shows first, then the chart's own, then a generic one.
+    const QString expected = QStringLiteral("'%1', 'MS Sans Serif', 'Arial', 'Liberation Sans', sans-serif")
+                                     .arg(QFontInfo(font).family());
+    const QRegularExpression text(QStringLiteral("<text [^>]*font-family=\"([^\"]*)\"[^>]*>\\s*Memory:05<"));
+    QCOMPARE(text.match(svg).captured(1), expected);
+    const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch &m : family.globalMatch(svg))
+        QCOMPARE(m.captured(1), expected);
 }
 
 QTEST_MAIN(TestChart)

@@ -3,6 +3,7 @@
 #include "windows/form2.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
+#include "support/picturecompare.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -19,12 +19,12 @@
 
 namespace {
 // A SAT trace as a record gives it: levels as X, frequencies as Y.
-void loadTrace(Tsp_XYLine &trace, double firstFreq, double step, int count = 248)
+void loadTrace(Tsp_XYLine &trace, double firstFreq, double step, int count = 248, double swing = 15)
 {
     std::vector<double> levels(static_cast<size_t>(count)), freqs(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         freqs[size_t(i)] = firstFreq + i * step;
-        levels[size_t(i)] = 55 + 15 * std::sin(i / 12.0);
+        levels[size_t(i)] = 55 + swing * std::sin(i / 12.0);
     }
     trace.Clear();
     trace.AddXYArrays(levels.data(), freqs.data(), count);
@@ -96,6 +96,8 @@ private slots:
     void formResize();
     void markerLineInRenderedImage();
     void copyPutsSvgWithTraceAndCaption();
+    void copyIsThePictureOnScreen_data();
+    void copyIsThePictureOnScreen();
     void newRecordAfterZoomKeepsLevelAxis();
     void setFocusShowsClosedWindow();
     void axisFlagWords();
@@ -329,16 +331,71 @@ void TestForm2::copyPutsSvgWithTraceAndCaption()
     QCOMPARE(image.size(), fx.chart()->size() * fx.chart()->devicePixelRatioF());
     const QString svg = QString::fromUtf8(mime->data(QStringLiteral("image/svg+xml")));
     QVERIFY(svg.contains(caption));
-    const QRegularExpression polyline(QStringLiteral("<polyline[^>]*points=\"([^\"]*)\""));
-    qsizetype longest = 0;
-    for (const QRegularExpressionMatch &line : polyline.globalMatch(svg))
-        longest = std::max(longest, line.captured(1).split(u' ', Qt::SkipEmptyParts).size());
-    QCOMPARE(longest, qsizetype(248));
 
     QTest::mouseDClick(fx.chart(), Qt::LeftButton, {}, fx.chart()->rect().center());
     QTest::mouseRelease(fx.chart(), Qt::LeftButton, {}, fx.chart()->rect().center());
     QCOMPARE(fx.messages.size(), 2);
     QCOMPARE(fx.messages.last(), QStringLiteral("Graph is copied to clipboard..."));
+}
+
+void TestForm2::copyIsThePictureOnScreen_data()
+{
+    QTest::addColumn<double>("swing");
+    QTest::addColumn<Qt::KeyboardModifiers>("dragKeys");
+    QTest::addColumn<bool>("thick");
+
+    // The levels run 55 +- swing on the 30 to 90 axis; Shift drags zoom, Ctrl drags pan.
+    QTest::newRow("levels on the axis") << 15.0 << Qt::KeyboardModifiers() << false;
+    QTest::newRow("levels off the axis") << 45.0 << Qt::KeyboardModifiers() << false;
+    QTest::newRow("zoomed") << 15.0 << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("zoomed, thick trace") << 15.0 << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("panned, levels off the axis") << 45.0 << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+}
+
+void TestForm2::copyIsThePictureOnScreen()
+{
+    QFETCH(double, swing);
+    QFETCH(Qt::KeyboardModifiers, dragKeys);
+    QFETCH(bool, thick);
+
+    Form2Fixture fx;
+    Tsp_XYPlot *chart = fx.chart();
+    loadTrace(*fx.trace, 950, 5, 248, swing);
+    if (thick)
+        child<QAction>(fx.form.get(), "Thick1")->trigger();
+    const QRect field = chart->fieldRect();
+    if (dragKeys != Qt::NoModifier) {
+        const QPoint a = field.topLeft() + QPoint(field.width() / 4, field.height() / 4);
+        const QPoint b = a + QPoint(field.width() / 3, field.height() / 3);
+        QTest::mousePress(chart, Qt::LeftButton, dragKeys, a);
+        QTest::mouseMove(chart, b);
+        QTest::mouseRelease(chart, Qt::LeftButton, dragKeys, b);
+        QVERIFY(chart->hasSavedRanges());
+    }
+    // The marker on the field's top row, the trace running past its edges.
+    auto *marker = child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1");
+    marker->setPosition(chart->LeftAxis()->fMin());
+    const AxisMap levels = chart->axisMap(chart->BottomAxis());
+    bool runsOut = false;
+    for (int i = 0; i < fx.trace->Count(); ++i)
+        runsOut = runsOut || !levels.contains(fx.trace->GetX(i));
+    QCOMPARE(runsOut, swing > 15 || dragKeys != Qt::NoModifier);
+
+    child<QAction>(fx.form.get(), "Copy1")->trigger();
+    const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    const QImage copied = renderSvg(svg, chart->size());
+    const QImage shown = chart->grab().toImage();
+    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
+    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
+    // are left out: Qt's renderer takes no font list and shows its default face.
+    const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
+    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
+
+    Tsp_LineAttr hidden = fx.trace->LineAttr();
+    hidden.Visible = false;
+    fx.trace->setLineAttr(hidden);
+    marker->setVisible(false);
+    QCOMPARE(differingOutside(copied, renderSvg(chart->svgPicture(), chart->size()), field), 0);
 }
 
 void TestForm2::newRecordAfterZoomKeepsLevelAxis()

@@ -2,6 +2,7 @@
 #include "windows/form4.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
+#include "support/picturecompare.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,8 +10,10 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 const QString kCopied = QStringLiteral("Graph is copied to clipboard...");
@@ -69,6 +72,8 @@ private slots:
     void chartKeepsItsSizeOnResize();
     void mainWithForm1DisabledOrEnabled();
     void levelGridIsGray();
+    void copyIsThePictureOnScreen_data();
+    void copyIsThePictureOnScreen();
     void axisFlagWords();
 };
 
@@ -198,6 +203,55 @@ void TestForm4::levelGridIsGray()
         grayRows += pixel == qRgb(0x80, 0x80, 0x80);
     }
     QVERIFY2(grayRows >= 10, qPrintable(QString::number(grayRows)));
+}
+
+void TestForm4::copyIsThePictureOnScreen_data()
+{
+    QTest::addColumn<double>("swing");
+    QTest::addColumn<bool>("zoom");
+
+    // The levels run 70 +- swing on the 10 to 130 axis.
+    QTest::newRow("levels on the axis") << 30.0 << false;
+    QTest::newRow("levels off the axis") << 80.0 << false;
+    QTest::newRow("zoomed") << 30.0 << true;
+}
+
+void TestForm4::copyIsThePictureOnScreen()
+{
+    QFETCH(double, swing);
+    QFETCH(bool, zoom);
+
+    Form4Fixture fx;
+    Tsp_XYPlot *chart = fx.chart();
+    auto *trace = child<Tsp_XYLine>(fx.form.get(), "sp_XYLine1");
+    std::vector<double> freqs(40), levels(40);
+    for (size_t i = 0; i < freqs.size(); ++i) {
+        freqs[i] = 48.25 + 20.0 * double(i);
+        levels[i] = 70 + swing * std::sin(double(i) / 3);
+    }
+    trace->Clear();
+    trace->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
+    if (zoom)
+        fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
+    const AxisMap levelMap = chart->axisMap(chart->LeftAxis());
+    bool runsOut = false;
+    for (double level : levels)
+        runsOut = runsOut || !levelMap.contains(level);
+    QCOMPARE(runsOut, swing > 60 || zoom);
+
+    child<QAction>(fx.form.get(), "Copy1")->trigger();
+    const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    const QImage copied = renderSvg(svg, chart->size());
+    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
+    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
+    // are left out: Qt's renderer takes no font list and shows its default face.
+    const int difference = blurredDifference(copied, chart->grab().toImage(), chart->fieldRect().adjusted(-2, -2, 2, 2));
+    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
+
+    Tsp_LineAttr hidden = trace->LineAttr();
+    hidden.Visible = false;
+    trace->setLineAttr(hidden);
+    QCOMPARE(differingOutside(copied, renderSvg(chart->svgPicture(), chart->size()), chart->fieldRect()), 0);
 }
 
 void TestForm4::axisFlagWords()
