@@ -1,5 +1,6 @@
 #include "chart/xyplot.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -81,6 +82,15 @@ void Tsp_XYPlot::mouseDoubleClickEvent(QMouseEvent *event)
     m_clickArmed = false;
     beginGesture(event);
     emit doubleClicked();
+}
+
+void Tsp_XYPlot::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    // A menu opened now would take the left button's release from the gesture or click.
+    if (m_clickArmed || m_gesture != Gesture::Idle)
+        return;
+    emit contextMenuRequested(event->globalPos());
 }
 
 void Tsp_XYPlot::mouseMoveEvent(QMouseEvent *event)

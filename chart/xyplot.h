@@ -178,6 +178,9 @@ signals:
     // A left press on the chart released over the chart, the end of a gesture included.
     void clicked();
     void doubleClicked();
+    // A right click, or the keyboard's menu key, while no left-button gesture
+    // or click is under way; at the position on the screen.
+    void contextMenuRequested(const QPoint &globalPos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -187,6 +190,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class Tsp_Axis;

@@ -1,9 +1,14 @@
 #include "chart/xyplot.h"
+#include "session/instrumentsession.h"
+#include "sim/memory.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
+#include "windows/form4.h"
 #include "support/boxrecorder.h"
+#include "support/chartmenu.h"
 #include "support/child.h"
 #include "support/picturecompare.h"
+#include "support/chosenpaths.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -12,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -66,14 +72,38 @@ struct Form2Fixture
     Form2Fixture()
     {
         form = std::make_unique<TForm2>(boxes);
+        form->setFileDialogs(dialogs);
         trace = child<Tsp_XYLine>(form.get(), "sp_XYLine1");
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
     Tsp_XYPlot *chart() const { return child<Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
+    QPoint inField(double fx, double fy) const
+    {
+        const QRect f = chart()->fieldRect();
+        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
+    }
+    // The record at position 05 of the simulated instrument, as a read shows it.
+    session::SatView showRecord()
+    {
+        const session::SatView view =
+                *session::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
+        form->showRecord(view);
+        return view;
+    }
+    void activate()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void press(int key)
+    {
+        QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier);
+    }
 
     BoxRecorder boxes;
+    ChosenPaths dialogs;
     QStringList &messages = boxes.texts;
     QStringList &captions = boxes.captions;
     std::unique_ptr<TForm2> form;
@@ -103,6 +133,13 @@ private slots:
     void axisFlagWords();
     void fitTextTakesLargestSizeThatFits_data();
     void fitTextTakesLargestSizeThatFits();
+    void chartMenuEntriesAndCopy();
+    void rightButtonStartsNoGesture_data();
+    void rightButtonStartsNoGesture();
+    void exportUntilTheTraceIsEmptied();
+    void namesFollowTheRecordInTheFolderLastUsed();
+    void noPictureOfAChartWithoutArea_data();
+    void noPictureOfAChartWithoutArea();
 };
 
 void TestForm2::scrollBarWithEmptyTrace()
@@ -482,6 +519,146 @@ void TestForm2::fitTextTakesLargestSizeThatFits()
     QVERIFY2(size == pixels || !fits(size + 1), qPrintable(QString::number(size)));
     QCOMPARE(label.font().bold(), true);
     QCOMPARE(label.font().italic(), italic);
+}
+
+void TestForm2::chartMenuEntriesAndCopy()
+{
+    Form2Fixture fx;
+    fx.showRecord();
+    QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
+    QVERIFY(menu);
+    QCOMPARE(entriesOf(menu), (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
+                                           "Export Data As CSV... | Ctrl+E | enabled"}));
+    QVERIFY(fx.messages.isEmpty());
+
+    QGuiApplication::clipboard()->clear();
+    choose(menu, QStringLiteral("Copy"));
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("Graph is copied to clipboard...")});
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/svg+xml")));
+}
+
+void TestForm2::rightButtonStartsNoGesture_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
+    QTest::newRow("Shift: zoom keys") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl: pan keys") << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestForm2::rightButtonStartsNoGesture()
+{
+    QFETCH(Qt::KeyboardModifiers, keys);
+
+    Form2Fixture fx;
+    fx.showRecord();
+    Tsp_XYPlot *chart = fx.chart();
+    const QList<double> before{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
+                               chart->BottomAxis()->fMax()};
+    const QPoint from = fx.inField(0.2, 0.2), to = fx.inField(0.7, 0.8);
+    windowMouse(chart, QEvent::MouseButtonPress, Qt::RightButton, from, keys);
+    windowMouse(chart, QEvent::MouseMove, Qt::RightButton, to, keys);
+    QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
+    windowMouse(chart, QEvent::MouseButtonRelease, Qt::RightButton, to, keys);
+    QVERIFY(QApplication::activePopupWidget());
+    QApplication::activePopupWidget()->close();
+
+    QCOMPARE(chart->gesture(), Tsp_XYPlot::Gesture::Idle);
+    QVERIFY(!chart->hasSavedRanges());
+    QCOMPARE((QList<double>{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
+                            chart->BottomAxis()->fMax()}),
+             before);
+    QVERIFY(fx.messages.isEmpty());
+
+    // The left button's double click still copies.
+    QTest::mouseDClick(chart, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, from);
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("Graph is copied to clipboard...")});
+}
+
+void TestForm2::exportUntilTheTraceIsEmptied()
+{
+    Form2Fixture fx;
+    const session::SatView view = fx.showRecord();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("SAT-05-HOTBIRD_H.csv"));
+    fx.dialogs.answers = {path};
+    fx.activate();
+    fx.press(Qt::Key_E);
+    QVERIFY(fx.messages.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QVERIFY(csv.startsWith("# mode: SAT\n# memory position: 05\n# name: HOTBIRD H\n"));
+    const auto [freqs, levels] = csvValues(csv);
+    QCOMPARE(freqs, shownPoints(view.record.FreqValues));
+    QCOMPARE(levels, shownPoints(view.record.LevelValues));
+
+    // A change of mode: no data to export, while the picture can still be saved.
+    fx.form->emptyTrace();
+    QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
+    QVERIFY(menu);
+    QCOMPARE(entriesOf(menu).value(2), QStringLiteral("Export Data As CSV... | Ctrl+E | disabled"));
+    menu->close();
+    fx.activate();
+    fx.press(Qt::Key_E);
+    fx.press(Qt::Key_S);
+    QCOMPARE(fx.dialogs.suggested, (QStringList{"SAT-05-HOTBIRD_H.csv", dir.filePath("SAT-05-HOTBIRD_H.svg")}));
+}
+
+void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
+{
+    // Both chart windows on the same dialogs, as in the program.
+    Form2Fixture fx;
+    BoxRecorder tvBoxes;
+    TForm4 tv(tvBoxes);
+    tv.setFileDialogs(fx.dialogs);
+    tv.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tv));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    fx.dialogs.answers = {dir.filePath(QStringLiteral("first.svg"))};
+    fx.activate();
+    fx.press(Qt::Key_S);
+    fx.showRecord();
+    fx.press(Qt::Key_S);
+    tv.showRecord(*session::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime()));
+    tv.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&tv));
+    QTest::keyClick(&tv, Qt::Key_E, Qt::ControlModifier);
+
+    QCOMPARE(fx.dialogs.suggested, (QStringList{"SAT.svg", dir.filePath("SAT-05-HOTBIRD_H.svg"),
+                                                dir.filePath("TV-03.csv")}));
+    QCOMPARE(fx.dialogs.filters.value(0), QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("first.svg"))).size() > 0);
+    QVERIFY(fx.messages.isEmpty() && tvBoxes.texts.isEmpty());
+}
+
+void TestForm2::noPictureOfAChartWithoutArea_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("SVG") << "SAT-05-HOTBIRD_H.svg";
+    QTest::newRow("PNG") << "SAT-05-HOTBIRD_H.png";
+    QTest::newRow("PDF") << "SAT-05-HOTBIRD_H.pdf";
+}
+
+void TestForm2::noPictureOfAChartWithoutArea()
+{
+    QFETCH(QString, fileName);
+
+    Form2Fixture fx;
+    fx.showRecord();
+    const int frame = fx.form->frameGeometry().width() - fx.form->width();
+    fx.form->resize(100 - frame, 500);
+    QTRY_COMPARE(fx.chart()->width(), 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fileName);
+    fx.dialogs.answers = {path};
+    fx.activate();
+    fx.press(Qt::Key_S);
+    QCOMPARE(fx.messages, QStringList{"Cannot save " + path + ": The chart has no area to draw."});
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 QTEST_MAIN(TestForm2)

@@ -1,13 +1,22 @@
 #include "chart/xyplot.h"
+#include "session/instrumentsession.h"
+#include "sim/memory.h"
 #include "windows/form4.h"
 #include "support/boxrecorder.h"
+#include "support/chartmenu.h"
 #include "support/child.h"
 #include "support/picturecompare.h"
+#include "support/chosenpaths.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -27,6 +36,7 @@ struct Form4Fixture
                 onMessage();
         };
         form = std::make_unique<TForm4>(boxes);
+        form->setFileDialogs(dialogs);
         const double freqs[] = {48.25, 175.25, 471.25, 855.25};
         const double levels[] = {60, 75, 52, 40};
         child<Tsp_XYLine>(form.get(), "sp_XYLine1")->AddXYArrays(freqs, levels, 4);
@@ -47,11 +57,54 @@ struct Form4Fixture
         QTest::mouseRelease(chart(), Qt::LeftButton, Qt::ShiftModifier, to);
     }
 
+    // The record at position 03 of the simulated instrument, as a read shows it.
+    session::TvView showRecord()
+    {
+        const session::TvView view = *session::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime());
+        form->showRecord(view);
+        return view;
+    }
+    // The window active, so that its shortcuts work.
+    void activate()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    std::array<std::pair<double, double>, 4> ranges() const
+    {
+        Tsp_XYPlot *c = chart();
+        return {{{c->LeftAxis()->fMin(), c->LeftAxis()->fMax()}, {c->BottomAxis()->fMin(), c->BottomAxis()->fMax()},
+                 {c->RightAxis()->fMin(), c->RightAxis()->fMax()}, {c->TopAxis()->fMin(), c->TopAxis()->fMax()}}};
+    }
+
     BoxRecorder boxes;
     QStringList &messages = boxes.texts;
+    ChosenPaths dialogs;
     std::unique_ptr<TForm4> form;
     std::function<void()> onMessage;
 };
+
+// Dark pixels of `image` with no dark pixel within a pixel of them in `other`.
+int strayDarkPixels(const QImage &image, const QImage &other)
+{
+    const auto dark = [](const QImage &i, int x, int y) { return i.valid(x, y) && qGray(i.pixel(x, y)) < 128; };
+    int stray = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = dark(other, x + dx, y + dy);
+            stray += dark(image, x, y) && !near;
+        }
+    }
+    return stray;
+}
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
 
 bool clipboardHoldsSvg()
 {
@@ -75,6 +128,15 @@ private slots:
     void copyIsThePictureOnScreen_data();
     void copyIsThePictureOnScreen();
     void axisFlagWords();
+    void chartMenuEntriesAndShortcuts_data();
+    void chartMenuEntriesAndShortcuts();
+    void rightButtonLeavesGesturesAndClickAlone_data();
+    void rightButtonLeavesGesturesAndClickAlone();
+    void noMenuWhileLeftButtonIsDown();
+    void savedFilesReadBack_data();
+    void savedFilesReadBack();
+    void failedSaveShowsBoxAndLeavesNothing_data();
+    void failedSaveShowsBoxAndLeavesNothing();
 };
 
 void TestForm4::clickAndMenuCopy()
@@ -244,14 +306,18 @@ void TestForm4::copyIsThePictureOnScreen()
     const QImage copied = renderSvg(svg, chart->size());
     // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
     // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
-    // are left out: Qt's renderer takes no font list and shows its default face.
-    const int difference = blurredDifference(copied, chart->grab().toImage(), chart->fieldRect().adjusted(-2, -2, 2, 2));
+    // are left out: Qt's renderer takes no font list and shows its default face. The
+    // screen is compared at one device pixel per pixel, as the SVG is drawn here.
+    const int difference = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
     QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
 
     Tsp_LineAttr hidden = trace->LineAttr();
     hidden.Visible = false;
     trace->setLineAttr(hidden);
-    QCOMPARE(differingOutside(copied, renderSvg(chart->svgPicture(), chart->size()), chart->fieldRect()), 0);
+    // Both drawn here, one after the other: the first text a renderer draws in a
+    // process at a scale factor can come out a shade apart from later ones.
+    const QImage withoutTrace = renderSvg(chart->svgPicture(), chart->size());
+    QCOMPARE(differingOutside(renderSvg(svg, chart->size()), withoutTrace, chart->fieldRect()), 0);
 }
 
 void TestForm4::axisFlagWords()
@@ -263,5 +329,206 @@ void TestForm4::axisFlagWords()
     QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
 }
 
-QTEST_MAIN(TestForm4)
+void TestForm4::chartMenuEntriesAndShortcuts_data()
+{
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<QString>("exportEntry");
+    QTest::addColumn<QStringList>("suggested");
+
+    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled"
+                                     << QStringList{"TV.svg"};
+    QTest::newRow("with a record") << true << "Export Data As CSV... | Ctrl+E | enabled"
+                                   << QStringList{"TV-03.svg", "TV-03.csv"};
+}
+
+void TestForm4::chartMenuEntriesAndShortcuts()
+{
+    QFETCH(bool, record);
+    QFETCH(QString, exportEntry);
+    QFETCH(QStringList, suggested);
+
+    Form4Fixture fx;
+    if (record)
+        fx.showRecord();
+    QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
+    QVERIFY(menu);
+    QCOMPARE(entriesOf(menu), (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled", exportEntry}));
+    QVERIFY(fx.messages.isEmpty());
+
+    // "Copy" is the menu bar's Copy.
+    QGuiApplication::clipboard()->clear();
+    choose(menu, QStringLiteral("Copy"));
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(fx.messages, QStringList{kCopied});
+    QVERIFY(clipboardHoldsSvg());
+
+    // The dialogs cancel: only what they were asked for shows.
+    fx.activate();
+    QTest::keyClick(fx.form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(fx.dialogs.suggested, suggested);
+}
+
+void TestForm4::rightButtonLeavesGesturesAndClickAlone_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
+    QTest::newRow("plain") << Qt::KeyboardModifiers();
+    QTest::newRow("Shift: zoom keys") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl: pan keys") << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestForm4::rightButtonLeavesGesturesAndClickAlone()
+{
+    QFETCH(Qt::KeyboardModifiers, keys);
+
+    Form4Fixture fx;
+    fx.showRecord();
+    QGuiApplication::clipboard()->setText(QStringLiteral("earlier contents"));
+    const auto before = fx.ranges();
+    const QPoint from = fx.inField(0.2, 0.2), to = fx.inField(0.7, 0.8);
+
+    windowMouse(fx.chart(), QEvent::MouseButtonPress, Qt::RightButton, from, keys);
+    windowMouse(fx.chart(), QEvent::MouseMove, Qt::RightButton, to, keys);
+    windowMouse(fx.chart(), QEvent::MouseButtonRelease, Qt::RightButton, to, keys);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    menu->close();
+
+    QCOMPARE(fx.chart()->gesture(), Tsp_XYPlot::Gesture::Idle);
+    QVERIFY(!fx.chart()->hasSavedRanges());
+    QVERIFY(fx.ranges() == before);
+    QVERIFY(fx.messages.isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier contents"));
+
+    QTest::mouseClick(fx.chart(), Qt::LeftButton, {}, from);
+    QCOMPARE(fx.messages, QStringList{kCopied});
+    QVERIFY(clipboardHoldsSvg());
+}
+
+void TestForm4::noMenuWhileLeftButtonIsDown()
+{
+    Form4Fixture fx;
+    const QPoint at = fx.inField(0.5, 0.5);
+    windowMouse(fx.chart(), QEvent::MouseButtonPress, Qt::LeftButton, at);
+    QVERIFY(!rightClickMenu(fx.chart(), at));
+    windowMouse(fx.chart(), QEvent::MouseButtonRelease, Qt::LeftButton, at);
+    QCOMPARE(fx.messages, QStringList{kCopied});
+}
+
+void TestForm4::savedFilesReadBack_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("SVG") << "chart.svg" << int(Qt::Key_S);
+    QTest::newRow("PNG") << "chart.png" << int(Qt::Key_S);
+    QTest::newRow("PDF") << "chart.pdf" << int(Qt::Key_S);
+    QTest::newRow("extension in capitals") << "CHART.PNG" << int(Qt::Key_S);
+    QTest::newRow("CSV") << "TV-03.csv" << int(Qt::Key_E);
+}
+
+void TestForm4::savedFilesReadBack()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, key);
+
+    Form4Fixture fx;
+    const session::TvView view = fx.showRecord();
+    fx.messages.clear();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fileName);
+    fx.dialogs.answers = {path};
+    fx.activate();
+    QTest::keyClick(fx.form.get(), Qt::Key(key), Qt::ControlModifier);
+    QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.join(u'\n')));
+    QCOMPARE(filesIn(dir), QStringList{fileName});
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    Tsp_XYPlot *chart = fx.chart();
+    const qreal dpr = chart->devicePixelRatioF();
+    const QImage screen = chart->rasterPicture(1).convertToFormat(QImage::Format_RGB32);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("svg")) {
+        QVERIFY(!bytes.contains("<image"));
+        QSvgRenderer svg(bytes);
+        QVERIFY(svg.isValid());
+        QCOMPARE(svg.viewBox(), chart->rect());
+        QImage drawn(chart->size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        svg.render(&painter, QRectF(drawn.rect()));
+        painter.end();
+        // Apart from anti-aliasing, the picture is the screen's: every dark pixel
+        // of one has a dark pixel within a pixel of it in the other.
+        QCOMPARE(strayDarkPixels(drawn, screen), 0);
+        QCOMPARE(strayDarkPixels(screen, drawn), 0);
+    } else if (suffix == QLatin1String("png")) {
+        QImage png;
+        QVERIFY(png.loadFromData(bytes, "PNG"));
+        QCOMPARE(png.size(), chart->size() * dpr);
+        QImage copied = chart->rasterPicture(dpr).convertToFormat(QImage::Format_RGB32);
+        copied.setDevicePixelRatio(1);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), copied);
+    } else if (suffix == QLatin1String("pdf")) {
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);
+        QVERIFY(!bytes.contains("/Subtype /Image"));
+        const QRegularExpressionMatch box = QRegularExpression(QStringLiteral(
+                "/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(bytes));
+        QVERIFY(box.hasMatch());
+        const double points = 72.0 / chart->logicalDpiX();
+        QVERIFY(qAbs(box.captured(1).toDouble() - chart->width() * points) < 1);
+        QVERIFY(qAbs(box.captured(2).toDouble() - chart->height() * points) < 1);
+    } else {
+        QVERIFY(bytes.startsWith("# mode: TV\n# memory position: 03\n"));
+        const auto [freqs, levels] = csvValues(bytes);
+        QCOMPARE(freqs, shownPoints(view.record.FreqValues));
+        QCOMPARE(levels, shownPoints(view.record.LevelValues));
+    }
+}
+
+void TestForm4::failedSaveShowsBoxAndLeavesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+    QTest::newRow("picture into a missing folder") << "missing/TV-03.svg" << int(Qt::Key_S);
+    QTest::newRow("data onto a folder") << "folder" << int(Qt::Key_E);
+}
+
+void TestForm4::failedSaveShowsBoxAndLeavesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+
+    Form4Fixture fx;
+    fx.showRecord();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString path = dir.filePath(target);
+    fx.dialogs.answers = {path};
+    fx.activate();
+    QTest::keyClick(fx.form.get(), Qt::Key(key), Qt::ControlModifier);
+
+    QCOMPARE(fx.messages.size(), 1);
+    const QString prefix = QStringLiteral("Cannot save ") + path + QStringLiteral(": ");
+    QVERIFY2(fx.messages.first().startsWith(prefix) && fx.messages.first().size() > prefix.size(),
+             qPrintable(fx.messages.first()));
+    QCOMPARE(filesIn(dir), QStringList{"folder"});
+    QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    // Pictures follow the device pixel ratio: at 2, one that leaves it out shows.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestForm4 test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_form4.moc"

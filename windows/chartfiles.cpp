@@ -10,30 +10,58 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <charconv>
+
 namespace chartfiles {
 
 namespace {
 
 QString safe(QString text)
 {
-    // Letters, digits, '-', '_' and '.' pass; runs of anything else become one '_'.
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
+    // Letters, digits and '-' pass; runs of anything else become one '_'. A dot
+    // would pass for the start of an extension.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9-]+"));
     text.replace(unsafe, QStringLiteral("_"));
-    while (text.startsWith(u'.') || text.startsWith(u'_'))
+    while (text.startsWith(u'_'))
         text.remove(0, 1);
-    while (text.endsWith(u'.') || text.endsWith(u'_'))
+    while (text.endsWith(u'_'))
         text.chop(1);
     return text;
 }
 
+// A value in a "# " line: a control character from the instrument would break the line.
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return text.trimmed();
+}
+
+QString setting(const char *name, const QString &value)
+{
+    return QStringLiteral("# ") + QLatin1String(name) + QStringLiteral(": ") + printable(value) + u'\n';
+}
+
+// Shortest text that reads back as the same value; QString::number ignores the locale.
 QString number(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+// The float the record holds, without the digits its widening to double would show.
+QString number(float value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QString::fromLatin1(text, end - text);
 }
 
 QString timeText(const QDateTime &t)
 {
-    return t.isValid() ? t.toString(Qt::ISODate) : QStringLiteral("unknown");
+    // With the offset from UTC, so that the time means the same everywhere.
+    return t.isValid() ? t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate) : QStringLiteral("unknown");
 }
 
 QByteArray rows(const std::array<double, protocol::TraceSize> &freqs,
@@ -64,36 +92,36 @@ QString baseName(const session::TvView &view)
 QByteArray csv(const session::SatView &view)
 {
     const protocol::SatRecord &r = view.record;
-    QString head;
-    head += QStringLiteral("# mode: SAT\n");
-    head += QString::asprintf("# memory position: %02d\n", view.memoryNumber);
-    head += QStringLiteral("# name: ") + QString::fromLatin1(r.MemoryName.data()) + u'\n';
-    head += QStringLiteral("# LNB: ") + (r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V")) + u'\n';
-    head += QStringLiteral("# 22 kHz tone: ") + (r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off")) + u'\n';
-    head += QStringLiteral("# start: ") + view.readouts.start + u'\n';
-    head += QStringLiteral("# stop: ") + view.readouts.stop + u'\n';
-    head += QStringLiteral("# span: ") + view.readouts.span + u'\n';
-    head += QStringLiteral("# offset: ") + protocol::mhzText(r.FreqOffset) + u'\n';
-    head += QStringLiteral("# downloaded: ") + timeText(view.downloaded) + u'\n';
+    const QString head = setting("mode", QStringLiteral("SAT"))
+            + setting("memory position", QString::asprintf("%02d", view.memoryNumber))
+            + setting("name", QString::fromLatin1(r.MemoryName.data()))
+            + setting("LNB", r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V"))
+            + setting("22 kHz tone", r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off"))
+            + setting("start", view.readouts.start)
+            + setting("stop", view.readouts.stop)
+            + setting("span", view.readouts.span)
+            + setting("offset", protocol::mhzText(r.FreqOffset))
+            + setting("downloaded", timeText(view.downloaded));
     return head.toUtf8() + rows(r.FreqValues, r.LevelValues);
 }
 
 QByteArray csv(const session::TvView &view)
 {
     const protocol::TvRecord &r = view.record;
-    QString head;
-    head += QStringLiteral("# mode: TV\n");
-    head += QString::asprintf("# memory position: %02d\n", view.memoryNumber);
-    head += QStringLiteral("# attenuation: %1dB\n").arg(int(r.Atten));
-    head += QStringLiteral("# span: ") + number(double(r.Span)) + QStringLiteral("MHz\n");
-    head += QStringLiteral("# VBW: ") + protocol::vbwText(r.VbwCode).trimmed() + u'\n';
-    head += QStringLiteral("# RBW: ") + protocol::rbwText(r.RbwCode).trimmed() + u'\n';
-    head += QStringLiteral("# downloaded: ") + timeText(view.downloaded) + u'\n';
+    const QString head = setting("mode", QStringLiteral("TV"))
+            + setting("memory position", QString::asprintf("%02d", view.memoryNumber))
+            + setting("attenuation", QString::number(r.Atten) + QStringLiteral("dB"))
+            + setting("span", number(r.Span) + QStringLiteral("MHz"))
+            + setting("VBW", protocol::vbwText(r.VbwCode))
+            + setting("RBW", protocol::rbwText(r.RbwCode))
+            + setting("downloaded", timeText(view.downloaded));
     return head.toUtf8() + rows(r.FreqValues, r.LevelValues);
 }
 
 QByteArray picture(const Tsp_XYPlot &chart, PictureFormat format, qreal devicePixelRatio)
 {
+    if (chart.size().isEmpty())
+        return {};
     switch (format) {
     case PictureFormat::Svg:
         return chart.svgPicture();
@@ -134,7 +162,27 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                                     const QString &filters)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filters);
+    // "SVG picture (*.svg)" gives "svg".
+    const auto suffixOf = [](const QString &filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        return pattern.match(filter).captured(1);
+    };
+    QFileDialog dialog(parent, caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    const QFileInfo suggested(suggestedPath);
+    for (const QString &filter : dialog.nameFilters()) {
+        if (suffixOf(filter).compare(suggested.suffix(), Qt::CaseInsensitive) == 0)
+            dialog.selectNameFilter(filter);
+    }
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    dialog.setDirectory(suggested.absolutePath());
+    dialog.selectFile(suggested.fileName());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString QtFileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &folder,

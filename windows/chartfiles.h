@@ -16,7 +16,7 @@ namespace chartfiles {
 enum class PictureFormat { Svg, Png, Pdf };
 
 // File names from the record, with characters unsafe in a file name replaced:
-// "SAT-05-HOTBIRD", "TV-03" (no extension).
+// "SAT-05-HOTBIRD", "SAT-05-HOTBIRD_13E", "TV-03" (no extension).
 QString baseName(const session::SatView &view);
 QString baseName(const session::TvView &view);
 
@@ -26,7 +26,8 @@ QString baseName(const session::TvView &view);
 QByteArray csv(const session::SatView &view);
 QByteArray csv(const session::TvView &view);
 
-// The chart as the screen shows it; a PNG at the device pixel ratio.
+// The chart as the screen shows it; a PNG at the device pixel ratio. Empty for
+// a chart without area.
 QByteArray picture(const Tsp_XYPlot &chart, PictureFormat format, qreal devicePixelRatio);
 // The format an extension names (".svg", ".png", ".pdf"; any case); SVG otherwise.
 PictureFormat formatOf(const QString &path);
@@ -36,20 +37,30 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
 
 }
 
-// The file dialogs of the program; tests put their own in.
+// The file dialogs of the program; tests put their own in. The windows that
+// share one also share the folder used last.
 class FileDialogs
 {
 public:
     virtual ~FileDialogs() = default;
+
+    // Empty until a file has been chosen, for as long as the program runs.
+    QString lastFolder() const { return m_lastFolder; }
+    void setLastFolder(const QString &folder) { m_lastFolder = folder; }
+
     // An empty result means the user cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                                  const QString &filters) = 0;
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filters) = 0;
     virtual QString existingFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
+
+private:
+    QString m_lastFolder;
 };
 
-// Qt's own dialogs.
+// Qt's own dialogs. A name typed without an extension in the save dialog gets
+// the one of the filter chosen.
 class QtFileDialogs : public FileDialogs
 {
 public:

@@ -3,6 +3,8 @@
 #include "chart/xyplot.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
+#include "windows/chartfiles.h"
+#include "windows/chartmenu.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
 
@@ -133,6 +135,9 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
+    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, QStringLiteral("SAT"));
+    connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm2::Copy1Click);
+
     const std::pair<QObject *, const char *> names[] = {
         {MainMenu1, "MainMenu1"}, {Copy1, "Copy1"}, {StatusBar1, "StatusBar1"}, {Setup1, "Setup1"},
         {Grid1, "Grid1"}, {Thick1, "Thick1"}, {sp_LineMarker1, "sp_LineMarker1"}, {Panel1, "Panel1"},
@@ -148,6 +153,8 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
 
 void TForm2::showRecord(const session::SatView &view)
 {
+    m_chartMenu->setBaseName(chartfiles::baseName(view));
+    m_chartMenu->setCsv([view] { return chartfiles::csv(view); });
     sp_XYPlotSpec->TopAxis()->setCaption(view.caption);
     const protocol::SatRecord &r = view.record;
     sp_XYLine1->Clear();
@@ -173,6 +180,13 @@ void TForm2::showRecord(const session::SatView &view)
 void TForm2::emptyTrace()
 {
     sp_XYLine1->Clear();
+    // The picture keeps the record's caption and so its name; there is no data left to export.
+    m_chartMenu->setCsv(nullptr);
+}
+
+void TForm2::setFileDialogs(FileDialogs &dialogs)
+{
+    m_chartMenu->setFileDialogs(dialogs);
 }
 
 QString TForm2::helpText()

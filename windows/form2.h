@@ -6,6 +6,8 @@
 
 namespace session { struct SatView; }
 
+class ChartMenu;
+class FileDialogs;
 class QAction;
 class QFrame;
 class QLabel;
@@ -36,6 +38,9 @@ public:
     // A change of the instrument's mode empties the trace; the rest stays.
     void emptyTrace();
 
+    // The dialogs that choose the files the chart is saved to; Qt's own unless set.
+    void setFileDialogs(FileDialogs &dialogs);
+
     static QString helpText();
 
 public slots:
@@ -58,6 +63,8 @@ private:
     void layoutPanels();
 
     serial::MessageSink &m_messages;
+    // The chart's context menu, with the record's files.
+    ChartMenu *m_chartMenu;
     QMenuBar *MainMenu1;
     QAction *Copy1;
     QStatusBar *StatusBar1;

@@ -3,6 +3,8 @@
 #include "chart/xyplot.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
+#include "windows/chartfiles.h"
+#include "windows/chartmenu.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
 
@@ -62,6 +64,9 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
+    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, QStringLiteral("TV"));
+    connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm4::Copy1Click);
+
     const std::pair<QObject *, const char *> names[] = {
         {MainMenu1, "MainMenu1"}, {Copy1, "Copy1"}, {Window1, "Window1"}, {Main1, "Main1"},
         {sp_XYPlotSpec1, "sp_XYPlotSpec1"}, {sp_XYLine1, "sp_XYLine1"}, {StatusBar1, "StatusBar1"}};
@@ -74,9 +79,16 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
 
 void TForm4::showRecord(const session::TvView &view)
 {
+    m_chartMenu->setBaseName(chartfiles::baseName(view));
+    m_chartMenu->setCsv([view] { return chartfiles::csv(view); });
     sp_XYPlotSpec1->BottomAxis()->setCaption(view.caption);
     sp_XYLine1->Clear();
     sp_XYLine1->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);
+}
+
+void TForm4::setFileDialogs(FileDialogs &dialogs)
+{
+    m_chartMenu->setFileDialogs(dialogs);
 }
 
 void TForm4::setMainWindow(QWidget *form1)

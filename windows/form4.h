@@ -7,6 +7,8 @@
 
 namespace session { struct TvView; }
 
+class ChartMenu;
+class FileDialogs;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -31,6 +33,9 @@ public:
     // A TV record read: its trace and the caption with its settings.
     void showRecord(const session::TvView &view);
 
+    // The dialogs that choose the files the chart is saved to; Qt's own unless set.
+    void setFileDialogs(FileDialogs &dialogs);
+
 public slots:
     void sp_XYPlotSpec1Click();
     void Copy1Click();
@@ -38,6 +43,8 @@ public slots:
 
 private:
     serial::MessageSink &m_messages;
+    // The chart's context menu, with the record's files.
+    ChartMenu *m_chartMenu;
     QPointer<QWidget> m_form1;
     QMenuBar *MainMenu1;
     QAction *Copy1;

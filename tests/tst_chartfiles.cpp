@@ -1,0 +1,257 @@
+#include "session/instrumentsession.h"
+#include "sim/memory.h"
+#include "windows/chartfiles.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+// Local time; the test runs in the time zone of Berlin.
+QDateTime downloaded()
+{
+    return QDateTime(QDate(2026, 12, 22), QTime(16, 55, 0));
+}
+
+session::SatView satView(int position)
+{
+    return *session::satView(position, sim::defaultSatMemory().record(position), downloaded());
+}
+
+session::TvView tvView(int position)
+{
+    return *session::tvView(position, sim::defaultTvMemory().record(position), downloaded());
+}
+
+session::SatView namedSatView(const QByteArray &name)
+{
+    session::SatView view = satView(5);
+    view.record.MemoryName.fill(0);
+    std::memcpy(view.record.MemoryName.data(), name.constData(), size_t(std::min<qsizetype>(name.size(), 12)));
+    return view;
+}
+
+QList<double> firstPoints(const std::array<double, 250> &values)
+{
+    return QList<double>(values.begin(), values.begin() + 248);
+}
+}
+
+class TestChartFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void csvHoldsSettingsAndDecodedValues_data();
+    void csvHoldsSettingsAndDecodedValues();
+    void namesReplaceUnsafeCharacters_data();
+    void namesReplaceUnsafeCharacters();
+    void writeIsWholeOrLeavesNothing_data();
+    void writeIsWholeOrLeavesNothing();
+    void saveDialogAddsTheChosenFiltersExtension();
+};
+
+void TestChartFiles::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+}
+
+void TestChartFiles::init()
+{
+    // A comma for the decimal point: the files must not follow it.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void TestChartFiles::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestChartFiles::csvHoldsSettingsAndDecodedValues_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QList<double>>("freqs");
+    QTest::addColumn<QList<double>>("levels");
+
+    const session::SatView sat = satView(5);
+    const QStringList satSettings{"# mode: SAT", "# memory position: 05", "# name: HOTBIRD H", "# LNB: 13V",
+                                  "# 22 kHz tone: on", "# start: 11550MHz", "# stop: 12750MHz",
+                                  "# span: 1200MHz", "# offset: 10600MHz",
+                                  "# downloaded: 2026-12-22T16:55:00+01:00"};
+    QTest::newRow("SAT") << chartfiles::csv(sat) << satSettings << firstPoints(sat.record.FreqValues)
+                         << firstPoints(sat.record.LevelValues);
+    // Values far beyond the usual: no exponent, and every digit kept.
+    session::SatView wide = sat;
+    wide.record.FreqValues[0] = 2147483647.0 + 10600;
+    wide.record.LevelValues[0] = -3276.8;
+    wide.record.FreqValues[247] = 0.05;
+    QTest::newRow("SAT, wide values") << chartfiles::csv(wide) << satSettings << firstPoints(wide.record.FreqValues) << firstPoints(wide.record.LevelValues);
+    const session::TvView tv = tvView(3);
+    QTest::newRow("TV") << chartfiles::csv(tv)
+                        << QStringList{"# mode: TV", "# memory position: 03", "# attenuation: 10dB", "# span: 8MHz",
+                                       "# VBW: 10KHz", "# RBW: 1MHz", "# downloaded: 2026-12-22T16:55:00+01:00"}
+                        << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
+    session::TvView narrow = tv;
+    narrow.record.Span = 0.1f;
+    QTest::newRow("TV, fractional span") << chartfiles::csv(narrow)
+                                         << QStringList{"# mode: TV", "# memory position: 03", "# attenuation: 10dB",
+                                                        "# span: 0.1MHz", "# VBW: 10KHz", "# RBW: 1MHz",
+                                                        "# downloaded: 2026-12-22T16:55:00+01:00"}
+                                         << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
+}
+
+void TestChartFiles::csvHoldsSettingsAndDecodedValues()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, settings);
+    QFETCH(QList<double>, freqs);
+    QFETCH(QList<double>, levels);
+
+    QVERIFY(csv.endsWith('\n'));
+    const QStringList lines = QString::fromUtf8(csv).split(u'\n');
+    QCOMPARE(lines.mid(0, settings.size()), settings);
+    QCOMPARE(lines.value(settings.size()), QStringLiteral("frequency_mhz,level_dbuv"));
+    const QStringList rows = lines.mid(settings.size() + 1, lines.size() - settings.size() - 2);
+    QCOMPARE(rows.size(), 248);
+    QList<double> readFreqs, readLevels;
+    for (const QString &row : rows) {
+        const QStringList cells = row.split(u',');
+        QCOMPARE(cells.size(), 2);
+        QVERIFY2(!row.contains(u'e'), qPrintable(row));
+        bool freqOk = false, levelOk = false;
+        readFreqs << QLocale::c().toDouble(cells[0], &freqOk);
+        readLevels << QLocale::c().toDouble(cells[1], &levelOk);
+        QVERIFY2(freqOk && levelOk, qPrintable(row));
+    }
+    QCOMPARE(readFreqs, freqs);
+    QCOMPARE(readLevels, levels);
+}
+
+void TestChartFiles::namesReplaceUnsafeCharacters_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("nameLine");
+
+    QTest::newRow("plain") << QByteArray("HOTBIRD") << "SAT-05-HOTBIRD" << "# name: HOTBIRD";
+    QTest::newRow("space and dot") << QByteArray("ASTRA 19.2E") << "SAT-05-ASTRA_19_2E" << "# name: ASTRA 19.2E";
+    QTest::newRow("dash kept") << QByteArray("C-BAND") << "SAT-05-C-BAND" << "# name: C-BAND";
+    QTest::newRow("path characters") << QByteArray("../a/b\\c:*?") << "SAT-05-a_b_c" << "# name: ../a/b\\c:*?";
+    QTest::newRow("not ASCII") << QByteArray("T\xe9l\xe9") << "SAT-05-T_l" << QStringLiteral("# name: T\u00e9l\u00e9");
+    QTest::newRow("line breaks") << QByteArray("A\r\nB\tC") << "SAT-05-A_B_C" << "# name: A  B C";
+    QTest::newRow("blank") << QByteArray("   ") << "SAT-05" << "# name: ";
+    QTest::newRow("none") << QByteArray() << "SAT-05" << "# name: ";
+}
+
+void TestChartFiles::namesReplaceUnsafeCharacters()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, baseName);
+    QFETCH(QString, nameLine);
+
+    const session::SatView view = namedSatView(name);
+    QCOMPARE(chartfiles::baseName(view), baseName);
+    QCOMPARE(QString::fromUtf8(chartfiles::csv(view)).split(u'\n').value(2), nameLine);
+    QCOMPARE(chartfiles::baseName(tvView(3)), QStringLiteral("TV-03"));
+}
+
+void TestChartFiles::writeIsWholeOrLeavesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("new file") << "data.csv" << true;
+    QTest::newRow("existing file replaced") << "old.csv" << true;
+    QTest::newRow("missing folder") << "missing/data.csv" << false;
+    QTest::newRow("path is a folder") << "folder" << false;
+}
+
+void TestChartFiles::writeIsWholeOrLeavesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QFile old(dir.filePath(QStringLiteral("old.csv")));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("earlier contents, longer than the new ones\n") > 0);
+    old.close();
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    QStringList expected = entries();
+
+    const QByteArray bytes = chartfiles::csv(tvView(3));
+    QString error;
+    QCOMPARE(chartfiles::writeFile(dir.filePath(target), bytes, &error), written);
+
+    if (written) {
+        QVERIFY(error.isEmpty());
+        QFile file(dir.filePath(target));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        if (!expected.contains(target))
+            expected << target;
+        expected.sort();
+    } else {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+    }
+    QCOMPARE(entries(), expected);
+}
+
+void TestChartFiles::saveDialogAddsTheChosenFiltersExtension()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Qt looks the typed name up relative to the working directory: a folder
+    // "chart" there (as in the source tree) would keep the extension off.
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(working); });
+    QString shownFilter, shownName;
+    // The dialog is modal: answer it from inside its own loop.
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer.stop();
+        // Whatever happens below, the dialog closes.
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!types || !name)
+            return;
+        shownFilter = types->currentText();
+        shownName = name->text();
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("chart"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    timer.start(20);
+
+    const QString chosen = QtFileDialogs::instance().saveFileName(
+            nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
+            QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+    QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
+    QCOMPARE(shownName, QStringLiteral("SAT.svg"));
+    QCOMPARE(chosen, dir.filePath(QStringLiteral("chart.png")));
+}
+
+QTEST_MAIN(TestChartFiles)
+#include "tst_chartfiles.moc"
