@@ -1,0 +1,37 @@
+#pragma once
+
+#include "session/recordfile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace session {
+
+// The folder a whole-memory archive goes into: the mode and the local time to
+// the second, "SAT-2026-12-22-165500".
+QString archiveFolderName(RecordMode mode, const QDateTime &localTime);
+
+// Makes a new folder `name` inside `parent`. When anything of that name is
+// there already, "name-2", "name-3" and so on are tried, so nothing that
+// exists is touched. The new folder's path; empty when none could be made.
+QString makeNewFolder(const QString &parent, const QString &name);
+
+// One saved position of an archive and the names of its files.
+struct ArchiveEntry
+{
+    int position = 0;
+    // The record's name for SAT, its caption for TV.
+    QString name;
+    QString recordFile;
+    QString csvFile;
+    QString pictureFile;
+};
+
+// The archive's index.csv: the header position,name,record_file,csv_file,picture_file,
+// then one row per entry; UTF-8, fields quoted where a comma, a quote or a
+// line break in them would break the row.
+QByteArray archiveIndex(const QList<ArchiveEntry> &entries);
+
+}

@@ -1,0 +1,489 @@
+#include "protocol/record.h"
+#include "session/recordfile.h"
+#include "support/apptest.h"
+#include "windows/chartfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The folder dialog answers with a folder of the test's; the other dialogs are not expected.
+class FolderDialog : public FileDialogs
+{
+public:
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        qFatal("unexpected save dialog");
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        qFatal("unexpected open dialog");
+    }
+    QString existingFolder(QWidget *, const QString &, const QString &) override
+    {
+        ++asked;
+        return folder;
+    }
+
+    QString folder;
+    int asked = 0;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+// One row of a CSV file, with quoted fields.
+QStringList csvRow(const QString &line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'"' && quoted && i + 1 < line.size() && line[i + 1] == u'"')
+            fields.last() += line[++i];
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+QList<QStringList> csvRows(const QByteArray &bytes)
+{
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts))
+        rows << csvRow(line);
+    return rows;
+}
+
+// What the user saw while an archive ran.
+struct Watched
+{
+    QStringList labels;
+    bool mainWindowEnabled = false;
+};
+
+}
+
+// Saving every listed position in one step, against the simulated instrument.
+class TestAppArchive : public QObject
+{
+    Q_OBJECT
+
+    using During = std::function<void(QProgressDialog *)>;
+
+    static sim::Config paced()
+    {
+        sim::Config c = AppRig::shortSwitch();
+        c.paced = true;
+        return c;
+    }
+
+    static QString listed(AppRig &rig, int i) { return rig.form1->ComboBox1->itemText(i); }
+
+    static QByteArray simRecord(AppRig &rig, sim::Mode mode, int position)
+    {
+        QByteArray text;
+        rig.instrument->withEngine([&](sim::Engine &e) { text = e.memory(mode).record(position); });
+        return text;
+    }
+
+    // Starts the archive with its shortcut, as the user does; `during` is
+    // called every 5 ms while it runs, with its progress dialog once that is up.
+    static Watched archive(AppRig &rig, FolderDialog &dialog, const During &during = {})
+    {
+        TForm1 &f = *rig.form1;
+        f.setFileDialogs(dialog);
+        f.activateWindow();
+        if (!QTest::qWaitForWindowActive(&f))
+            qFatal("the main window does not become active");
+        Watched watched;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (progress) {
+                if (watched.labels.isEmpty() || watched.labels.last() != progress->labelText())
+                    watched.labels << progress->labelText();
+                watched.mainWindowEnabled |= f.isEnabled();
+            }
+            if (during)
+                during(progress);
+        });
+        poll.start(5);
+        QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        return watched;
+    }
+
+    // The one folder the archive made in `parent`, given what was there before.
+    static QString newFolder(const QString &parent, const QStringList &before)
+    {
+        QStringList made = entries(parent);
+        for (const QString &e : before)
+            made.removeAll(e);
+        return made.size() == 1 ? QDir(parent).filePath(made.first()) : QString();
+    }
+
+    static void verifyRestored(AppRig &rig)
+    {
+        TForm1 &f = *rig.form1;
+        QVERIFY(f.isEnabled());
+        QCOMPARE(f.status(), QString());
+        QVERIFY(f.ComboBox1->isEnabled());
+        QTRY_VERIFY(f.ComboBox1->hasFocus());
+        QVERIFY(f.saveAllAction()->isEnabled());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The index lists `count` positions from the start of the list, each with
+    // complete files: the record as the instrument sent it and the CSV of its values.
+    static void verifySaved(AppRig &rig, const QString &folder, bool sat, int count)
+    {
+        const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
+        QCOMPARE(index.size(), count + 1);
+        QCOMPARE(index[0], (QStringList{"position", "name", "record_file", "csv_file", "picture_file"}));
+        QStringList expectedFiles{"index.csv"};
+        for (int i = 0; i < count; ++i) {
+            const QStringList &row = index[i + 1];
+            QCOMPARE(row.size(), 5);
+            QCOMPARE(row[0], listed(rig, i));
+            const int position = row[0].toInt();
+            const QByteArray sent = simRecord(rig, sat ? sim::Mode::Sat : sim::Mode::Tv, position);
+            const QString base = row[2].chopped(6);
+            QVERIFY2(base.startsWith(QString(sat ? "SAT-" : "TV-") + row[0]), qPrintable(base));
+            QCOMPARE(row.mid(2), (QStringList{base + ".qcrec", base + ".csv", base + ".svg"}));
+            expectedFiles << row.mid(2);
+
+            const session::RecordFileResult opened = session::readRecordFile(QDir(folder).filePath(row[2]));
+            const auto *record = std::get_if<session::SavedRecord>(&opened);
+            QVERIFY(record);
+            QCOMPARE(record->mode, sat ? session::RecordMode::Sat : session::RecordMode::Tv);
+            QCOMPARE(record->position, position);
+            QCOMPARE(record->response, sent);
+
+            std::array<double, protocol::TraceSize> freqs{}, levels{};
+            if (sat) {
+                const protocol::SatRecord decoded = protocol::decodeSatRecord(sent).value();
+                QCOMPARE(row[1], QString::fromLatin1(decoded.MemoryName.data()).trimmed());
+                freqs = decoded.FreqValues;
+                levels = decoded.LevelValues;
+            } else {
+                const protocol::TvRecord decoded = protocol::decodeTvRecord(sent).value();
+                QCOMPARE(row[1], protocol::tvCaption(position, decoded));
+                freqs = decoded.FreqValues;
+                levels = decoded.LevelValues;
+            }
+            QStringList lines = QString::fromUtf8(readAll(QDir(folder).filePath(row[3]))).split(u'\n');
+            QCOMPARE(lines.takeLast(), QString());
+            lines.removeIf([](const QString &l) { return l.startsWith("# "); });
+            QCOMPARE(lines.takeFirst(), QString("frequency_mhz,level_dbuv"));
+            QCOMPARE(lines.size(), 248);
+            for (int p = 0; p < 248; ++p) {
+                const QStringList values = lines[p].split(u',');
+                QCOMPARE(values.size(), 2);
+                QCOMPARE(values[0].toDouble(), freqs[size_t(p)]);
+                QCOMPARE(values[1].toDouble(), levels[size_t(p)]);
+            }
+            QVERIFY(readAll(QDir(folder).filePath(row[4])).startsWith("<?xml"));
+        }
+        expectedFiles.sort();
+        QCOMPARE(entries(folder), expectedFiles);
+    }
+
+    static QString summary(int saved, int of, const char *mode, const QString &folder)
+    {
+        return QString("Saved %1 of %2 %3 positions to %4").arg(saved).arg(of).arg(mode, folder);
+    }
+
+private slots:
+    void wholeDirectory_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QStringList>("positions");
+        QTest::newRow("SAT") << true << QStringList{"00", "01", "02", "05", "07", "12", "33", "98"};
+        QTest::newRow("TV") << false << QStringList{"00", "03", "04", "10", "61"};
+    }
+
+    void wholeDirectory()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QStringList, positions);
+        AppRig rig;
+        // A name that a CSV row has to quote.
+        rig.instrument->withEngine([](sim::Engine &e) {
+            sim::MemoryRecord &r = *e.memory(sim::Mode::Sat).positions[12];
+            sim::putText(r.header, 80, 12, "SES \"5\", 5E");
+        });
+        sat ? rig.chooseSat() : rig.chooseTv();
+        QCOMPARE(rig.form1->ComboBox1->count(), positions.size());
+        QTemporaryDir parent;
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        const QDateTime started = QDateTime::currentDateTime();
+        const Watched watched = archive(rig, dialog);
+        const QDateTime ended = QDateTime::currentDateTime();
+
+        QCOMPARE(dialog.asked, 1);
+        const QString folder = newFolder(parent.path(), {});
+        QVERIFY(!folder.isEmpty());
+        const QString name = QDir(folder).dirName();
+        const QString mode = sat ? "SAT" : "TV";
+        QVERIFY2(QRegularExpression("^" + mode + R"(-\d{4}-\d\d-\d\d-\d{6}$)").match(name).hasMatch(), qPrintable(name));
+        const QDateTime stamp = QDateTime::fromString(name.mid(mode.size() + 1), "yyyy-MM-dd-HHmmss");
+        QVERIFY(stamp >= started.addMSecs(-1000) && stamp <= ended);
+
+        QStringList labels;
+        for (int i = 0; i < positions.size(); ++i)
+            labels << QString("Reading memory %1 (%2 of %3)...").arg(positions[i]).arg(i + 1).arg(positions.size());
+        QCOMPARE(watched.labels, labels);
+        QVERIFY(!watched.mainWindowEnabled);
+        QCOMPARE(rig.boxes.texts, QStringList{summary(positions.size(), positions.size(), sat ? "SAT" : "TV", folder)});
+        verifyRestored(rig);
+        verifySaved(rig, folder, sat, int(positions.size()));
+
+        // The chart windows were left as they were: closed and empty.
+        QVERIFY(rig.form2->isHidden() && rig.form4->isHidden());
+        QCOMPARE(rig.satTrace().Count(), 0);
+        QCOMPARE(rig.tvTrace().Count(), 0);
+    }
+
+    // With the chart window open on a record and its View settings changed,
+    // each picture is what the window draws for that record, and the window
+    // keeps what it showed.
+    void picturesAsTheWindowDrawsThem_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::newRow("SAT") << true;
+        QTest::newRow("TV") << false;
+    }
+
+    void picturesAsTheWindowDrawsThem()
+    {
+        QFETCH(bool, sat);
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        sat ? rig.chooseSat() : rig.chooseTv();
+        f.ComboBox1->setCurrentIndex(1);
+        f.ComboBox1Change();
+        QWidget *window = sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get();
+        QVERIFY(window->isVisible());
+        if (sat) {
+            child<QAction>(window, "Grid1")->trigger();
+            child<QAction>(window, "Thick1")->trigger();
+        }
+        const Tsp_XYPlot *chart = sat ? child<Tsp_XYPlot>(window, "sp_XYPlotSpec") : child<Tsp_XYPlot>(window, "sp_XYPlotSpec1");
+        const QByteArray shown = chart->svgPicture();
+        QTemporaryDir parent;
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        archive(rig, dialog);
+
+        const QString folder = newFolder(parent.path(), {});
+        const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
+        QCOMPARE(index.size(), f.ComboBox1->count() + 1);
+        QCOMPARE(readAll(QDir(folder).filePath(index[2][4])), shown);
+        QVERIFY(window->isVisible());
+        QCOMPARE(chart->svgPicture(), shown);
+        QVERIFY(readAll(QDir(folder).filePath(index[1][4])) != shown);
+    }
+
+    void cancelInTheMiddle()
+    {
+        AppRig rig(shortSwitchTimings(), paced());
+        rig.chooseSat();
+        QTemporaryDir parent;
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        bool clicked = false;
+        archive(rig, dialog, [&](QProgressDialog *progress) {
+            if (!progress || clicked || progress->labelText() != "Reading memory 02 (3 of 8)...")
+                return;
+            clicked = true;
+            QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        QVERIFY(clicked);
+        const QString folder = newFolder(parent.path(), {});
+        QCOMPARE(rig.boxes.texts, QStringList{summary(3, 8, "SAT", folder) + "\r\nCancelled before memory 05."});
+        verifyRestored(rig);
+        // The record being read when Cancel was pressed is saved as well.
+        verifySaved(rig, folder, true, 3);
+        QVERIFY(rig.form2->isHidden());
+    }
+
+    void failureInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<QString>("ending");
+        // The first position that the archive, having stopped, no longer asks for.
+        QTest::addColumn<QByteArray>("notAsked");
+        QTest::newRow("instrument falls silent") << "silent" << 2 << "Reading memory 02 failed." << QByteArray("MS05");
+        QTest::newRow("record that does not decode") << "garbage" << 2 << "Reading memory 02 failed." << QByteArray("MS05");
+        // Found when the files of 00 are written, which happens while 01 is read.
+        QTest::newRow("file that cannot be written") << "blocked" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: "
+                                                      << QByteArray("MS02");
+    }
+
+    void failureInTheMiddle()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, saved);
+        QFETCH(QString, ending);
+        QFETCH(QByteArray, notAsked);
+        AppRig rig(shortSwitchTimings(), paced());
+        if (fault == "garbage") {
+            rig.instrument->withEngine([](sim::Engine &e) {
+                e.memory(sim::Mode::Sat).positions[2]->rawText = QByteArray(2919, 'x');
+            });
+        }
+        rig.chooseSat();
+        QTemporaryDir parent;
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        bool faulted = false;
+        archive(rig, dialog, [&](QProgressDialog *) {
+            if (faulted)
+                return;
+            if (fault == "silent" && rig.instrument->received().contains("MS01\r")) {
+                // Record 01 is answered already; from now on nothing is.
+                rig.setFaults([](sim::Faults &x) { x.silent = true; });
+                faulted = true;
+            } else if (fault == "blocked") {
+                const QString folder = newFolder(parent.path(), {});
+                faulted = !folder.isEmpty() && QDir(folder).mkdir("SAT-00-ASTRA_19E.csv");
+            }
+        });
+        const QString folder = newFolder(parent.path(), {});
+        QVERIFY(!folder.isEmpty());
+        QStringList expected;
+        if (fault != "blocked")
+            expected << "ERROR Reading SAT-mode.";
+        const QString start = summary(saved, 8, "SAT", folder) + "\r\n" + ending.arg(folder);
+        QCOMPARE(rig.boxes.texts.size(), expected.size() + 1);
+        QCOMPARE(rig.boxes.texts.mid(0, expected.size()), expected);
+        QVERIFY2(rig.boxes.texts.last().startsWith(start), qPrintable(rig.boxes.texts.last()));
+        verifyRestored(rig);
+        QVERIFY(!rig.instrument->received().contains(notAsked));
+        if (fault == "blocked") {
+            // Nothing after the failed file was written, and the index lists nothing.
+            QCOMPARE(entries(folder), (QStringList{"SAT-00-ASTRA_19E.csv", "SAT-00-ASTRA_19E.qcrec", "index.csv"}));
+            QVERIFY(rig.boxes.texts.last().size() > start.size());
+            QCOMPARE(csvRows(readAll(QDir(folder).filePath("index.csv"))).size(), 1);
+        } else {
+            verifySaved(rig, folder, true, saved);
+        }
+    }
+
+    // A folder or file of the new folder's name is left alone: the archive
+    // takes the next free suffix.
+    void nothingExistingIsOverwritten()
+    {
+        AppRig rig;
+        rig.chooseSat();
+        QTemporaryDir parent;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = -1; s <= 5; ++s) {
+            const QString name = "SAT-" + now.addSecs(s).toString("yyyy-MM-dd-HHmmss");
+            QVERIFY(QDir(parent.path()).mkdir(name));
+            QFile kept(QDir(parent.path()).filePath(name + "/index.csv"));
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("kept") == 4);
+            kept.close();
+            QFile taken(QDir(parent.path()).filePath(name + "-2"));
+            QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("kept") == 4);
+        }
+        const QStringList before = entries(parent.path());
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        archive(rig, dialog);
+
+        const QString folder = newFolder(parent.path(), before);
+        QVERIFY(!folder.isEmpty());
+        const QString name = QDir(folder).dirName();
+        QVERIFY2(name.endsWith("-3") && before.contains(name.chopped(2)), qPrintable(name));
+        QCOMPARE(rig.boxes.texts, QStringList{summary(8, 8, "SAT", folder)});
+        for (const QString &e : before) {
+            const QString path = QDir(parent.path()).filePath(e);
+            QCOMPARE(readAll(e.endsWith("-2") ? path : path + "/index.csv"), QByteArray("kept"));
+            if (!e.endsWith("-2"))
+                QCOMPARE(entries(path), QStringList{"index.csv"});
+        }
+        verifySaved(rig, folder, true, 8);
+    }
+
+    // Offered in the context menu only with a directory listed, and refused
+    // from the shortcut while the instrument is busy.
+    void whenItIsOffered()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        FolderDialog dialog;
+        f.setFileDialogs(dialog);
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const auto pressShortcut = [&] { QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); };
+        const auto offered = [&] {
+            std::optional<bool> enabled;
+            QTimer::singleShot(50, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (menu) {
+                    for (QAction *a : menu->actions()) {
+                        if (a->text() == "Save All Positions...")
+                            enabled = a->isEnabled();
+                    }
+                    menu->close();
+                }
+            });
+            // Through the window, as the platform delivers a click, so that it turns into a context menu request.
+            QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, f.Panel1->mapTo(&f, QPoint(20, 120)));
+            QTest::qWait(100);
+            return enabled;
+        };
+        QCOMPARE(offered(), std::optional<bool>(false));
+        pressShortcut();
+        QCOMPARE(dialog.asked, 0);
+
+        rig.chooseSat();
+        QCOMPARE(offered(), std::optional<bool>(true));
+        QCOMPARE(f.saveAllAction()->shortcut(), QKeySequence("Ctrl+Shift+S"));
+        // No folder chosen: nothing is read or made.
+        rig.instrument->clearLogs();
+        pressShortcut();
+        QCOMPARE(dialog.asked, 1);
+        QTest::qWait(200);
+        QCOMPARE(rig.instrument->received(), QByteArray());
+        QVERIFY(rig.boxes.texts.isEmpty());
+
+        // During a mode switch the old list is still there.
+        QTimer::singleShot(50, [&] { pressShortcut(); });
+        rig.chooseTv();
+        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(f.ComboBox1->count(), 5);
+        QCOMPARE(offered(), std::optional<bool>(true));
+    }
+};
+
+QTEST_MAIN(TestAppArchive)
+#include "tst_app_archive.moc"
