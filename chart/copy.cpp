@@ -71,7 +71,8 @@ QByteArray Tsp_XYPlot::pdfPicture() const
         const int dpi = logicalDpiX();
         writer.setResolution(dpi);
         writer.setPageMargins(QMarginsF());
-        writer.setPageSize(QPageSize(QSizeF(width() * 72.0 / dpi, height() * 72.0 / dpi), QPageSize::Point));
+        writer.setPageSize(QPageSize(QSizeF(width() * 72.0 / dpi, height() * 72.0 / dpi), QPageSize::Point, QString(),
+                                     QPageSize::ExactMatch));
         QPainter p(&writer);
         paint(p, rect());
     }

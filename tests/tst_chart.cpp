@@ -86,6 +86,7 @@ private slots:
     void clipPolylineKeepsWhatLiesInTheBox_data();
     void clipPolylineKeepsWhatLiesInTheBox();
     void svgHasTheScreensSizeAndFontFamilies();
+    void pdfPageHasTheChartsSizeNearAStandardPage();
 };
 
 void TestChart::labelPicture_data()
@@ -425,6 +426,21 @@ void TestChart::svgHasTheScreensSizeAndFontFamilies()
     const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
     for (const QRegularExpressionMatch &m : family.globalMatch(svg))
         QCOMPARE(m.captured(1), expected);
+}
+
+// 559 x 793 px at 96 dpi are 419.25 x 594.75 pt, within a point of A5's 420 x 595;
+// a page size comes in whole points.
+void TestChart::pdfPageHasTheChartsSizeNearAStandardPage()
+{
+    Tsp_XYPlot plot;
+    plot.resize(559, 793);
+    QCOMPARE(plot.logicalDpiX(), 96);
+    const QString pdf = QString::fromLatin1(plot.pdfPicture());
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(pdf);
+    QVERIFY(box.hasMatch());
+    QVERIFY2(qAbs(box.captured(1).toDouble() - 419.25) < 0.5 && qAbs(box.captured(2).toDouble() - 594.75) < 0.5,
+             qPrintable(box.captured(0)));
 }
 
 QTEST_MAIN(TestChart)
