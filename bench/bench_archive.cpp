@@ -4,14 +4,10 @@
 // record one drain tick, one echo tick and the transfer time rounded up to
 // whole response ticks. The same 20 reads without any files are timed beside
 // it, so what the files add shows apart from what the reads take.
+#include "pacedwindows.h"
 #include "protocol/record.h"
-#include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "sim/simulatedinstrument.h"
 #include "windows/chartfiles.h"
-#include "windows/form1.h"
-#include "windows/form2.h"
-#include "windows/form4.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,25 +15,10 @@
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <vector>
 
 namespace {
 constexpr int Runs = 3;
 constexpr int Positions = 20;
-
-class SummarySink : public serial::MessageSink
-{
-public:
-    void message(const QString &text, const QString &) override
-    {
-        last = text;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    }
-    QString last;
-};
 
 class FolderDialog : public FileDialogs
 {
@@ -48,34 +29,12 @@ public:
     QString folder;
 };
 
-double floorMs(const serial::TimingProfile &p, int bytes)
-{
-    const double transfer = bytes * 1000.0 / sim::SimulatedInstrument::LineBytesPerSecond;
-    return p.drainTickMs + p.echoTickMs + std::ceil(transfer / p.responseTickMs) * p.responseTickMs;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void report(const char *what, const std::vector<double> &ms, double floor, const char *note)
-{
-    const double m = median(ms);
-    std::printf("%-30s median %8.1f ms  floor %6.0f ms  ratio %.3f %s\n", what, m, floor, m / floor, note);
-}
 }
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    SummarySink sink;
-    sim::Config config;
-    config.paced = true;
-    config.switchMs = 50;
-    sim::SimulatedInstrument instrument(config);
-    instrument.withEngine([](sim::Engine &e) {
+    PacedWindows w([](sim::Engine &e) {
         e.memory(sim::Mode::Sat) = sim::Memory();
         for (int p = 0; p < Positions; ++p) {
             sim::SatSettings s;
@@ -86,22 +45,9 @@ int main(int argc, char **argv)
             e.setRecord(sim::Mode::Sat, p, r);
         }
     });
-    // The mode switch is not what is measured here.
-    serial::Timings timings;
-    timings.satSwitchMs = 100;
-    timings.settleMs = 20;
-    session::InstrumentSession session(timings, [&](int n) { return n == 1 ? instrument.portName() : QString(); },
-                                       sink);
-
-    TForm1 form1(session, sink);
-    form1.FindInstrument();
-    TForm2 form2(sink);
-    TForm4 form4(sink);
-    form1.setChartWindows(&form2, &form4);
-    if (!session.portOpen()) {
-        std::fprintf(stderr, "the simulated instrument was not found\n");
+    if (!w.session.portOpen())
         return 1;
-    }
+    TForm1 &form1 = w.form1;
     form1.RadioButton1->click();
     if (form1.ComboBox1->count() != Positions) {
         std::fprintf(stderr, "the SAT directory lists %d positions\n", form1.ComboBox1->count());
@@ -119,7 +65,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         for (int p = 0; p < Positions; ++p) {
-            if (!session.readSatRecord(p))
+            if (!w.session.readSatRecord(p))
                 return 1;
         }
         reads.push_back(clock.nsecsElapsed() / 1e6);
@@ -127,7 +73,7 @@ int main(int argc, char **argv)
         clock.start();
         form1.saveAllAction()->trigger();
         archives.push_back(clock.nsecsElapsed() / 1e6);
-        if (!sink.last.startsWith(saved)) {
+        if (!w.sink.last.startsWith(saved)) {
             std::fprintf(stderr, "the archive did not save every position\n");
             return 1;
         }
