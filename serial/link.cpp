@@ -31,8 +31,9 @@ void Link::closePort()
 
 void Link::warn(const char *text)
 {
-    // While a warning is open its event loop keeps the ticks running; they go
-    // on collecting, but one box at a time is enough.
+    // A box opened here holds up this tick and every later one until it
+    // closes, but other code's boxes let ticks run and warn: one box at a time
+    // is enough. The port's bounded read buffer keeps the line held back meanwhile.
     if (m_warningOpen)
         return;
     QScopedValueRollback guard(m_warningOpen, true);
@@ -130,18 +131,33 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
     return anyOpened ? SearchResult::NotFound : SearchResult::NoPort;
 }
 
-bool Link::drain(int tickMs)
+bool Link::drain(int tickMs, int quietMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    Delay(tickMs);
-    while (ComBufPointer != 0) {
-        if (elapsed.elapsed() >= m_timings.drainLimitMs)
-            return false;
+    // When the line was last seen busy; the start of the drain counts as busy.
+    qint64 busyAt = 0;
+    // What the failed attempt before counted is older than the quiet to wait for.
+    if (quietMs > 0)
         ComBufPointer = 0;
-        Delay(tickMs);
+    Delay(tickMs);
+    for (;;) {
+        if (m_cancelled)
+            return false;
+        int nextTickMs = tickMs;
+        if (ComBufPointer != 0) {
+            if (elapsed.elapsed() >= m_timings.drainLimitMs)
+                return false;
+            ComBufPointer = 0;
+            busyAt = elapsed.elapsed();
+        } else {
+            const qint64 quiet = elapsed.elapsed() - busyAt;
+            if (quiet >= quietMs)
+                return true;
+            nextTickMs = int(std::min<qint64>(tickMs, quietMs - quiet));
+        }
+        Delay(nextTickMs);
     }
-    return true;
 }
 
 bool Link::waitFor(int target, int tickMs, int stallLimit)
@@ -149,18 +165,31 @@ bool Link::waitFor(int target, int tickMs, int stallLimit)
     WaitRule rule(target, stallLimit);
     while (!rule.reached(ComBufPointer)) {
         Delay(tickMs);
-        if (!rule.afterTick(ComBufPointer))
+        if (m_cancelled || !rule.afterTick(ComBufPointer))
             return false;
     }
     return true;
 }
 
+void Link::cancelExchange()
+{
+    if (!m_exchanging)
+        return;
+    m_cancelled = true;
+    // Ends the paced wait under way, and with it every wait around it.
+    Timer2.stop();
+}
+
 bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength)
 {
-    for (int attempt = 0; attempt < ExchangeAttempts; ++attempt) {
-        if (!drain(profile.drainTickMs))
+    QScopedValueRollback exchanging(m_exchanging, true);
+    m_cancelled = false;
+    for (int attempt = 0; attempt < ExchangeAttempts && !m_cancelled; ++attempt) {
+        if (!drain(profile.drainTickMs, m_unsettled ? m_timings.lateAnswerQuietMs : 0))
             continue;
         SendString(command.constData());
+        // Until this attempt has its whole answer, an answer may still be on its way.
+        m_unsettled = true;
         if (!waitFor(int(command.size()), profile.echoTickMs, profile.echoStallLimit))
             continue;
         ComBufPointer = 0;
@@ -170,6 +199,8 @@ bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int
         m_responseLength = ComBufPointer;
         ComBuf[size_t(ComBufPointer)] = 0;
         ComBufPointer = 0;
+        // A retried command may be answered twice, the second time after this call.
+        m_unsettled = attempt > 0;
         return true;
     }
     return false;

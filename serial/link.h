@@ -49,7 +49,18 @@ public:
 
     // Drain, command, echo, "\r", response; up to five attempts. On success
     // the response lies in ComBuf from 0, zero-terminated, and ComBufPointer is 0.
+    // After an attempt that failed, and in the first drain of the next call
+    // when this one needed a retry or failed, the drain lasts until the line
+    // has been quiet for Timings::lateAnswerQuietMs, so that a late answer is
+    // dropped rather than taken for the next command's.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
+    // Ends the exchange under way within its current tick, without further
+    // attempts; it then returns false and cancelled() is true until the next one.
+    void cancelExchange();
+    bool cancelled() const { return m_cancelled; }
+    // The last answer was not what the command asks for, so it may have been
+    // another command's: the next exchange first waits for a quiet line.
+    void distrustLastAnswer() { m_unsettled = true; }
     // The received bytes of the last successful exchange, without the zero
     // byte after them; valid until the event loop runs again.
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
@@ -62,7 +73,7 @@ public:
 private:
     void Timer2Timer() { Timer2.stop(); }
     void warn(const char *text);
-    bool drain(int tickMs);
+    bool drain(int tickMs, int quietMs);
     bool waitFor(int target, int tickMs, int stallLimit);
 
     Timings m_timings;
@@ -72,6 +83,10 @@ private:
     bool m_warningOpen = false;
     int m_delayDepth = 0;
     int m_responseLength = 0;
+    bool m_exchanging = false;
+    bool m_cancelled = false;
+    // An answer to an earlier command may still arrive.
+    bool m_unsettled = false;
 };
 
 }

@@ -47,6 +47,7 @@ QtSerialPort::QtSerialPort(PortTable table, QObject *parent)
     , m_table(std::move(table))
     , m_port(new QSerialPort(this))
 {
+    m_port->setReadBufferSize(PortReadBufferBytes);
     connect(m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
 }
 

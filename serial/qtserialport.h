@@ -11,6 +11,12 @@ namespace serial {
 // What a failed QSerialPort::open() counts as.
 Port::OpenResult openResultFor(QSerialPort::SerialPortError error);
 
+// QSerialPort reads whatever the device delivers into a buffer of its own,
+// without limit unless told one, also while a box holds up the receive tick.
+// Bounded, the rest stays in the driver, whose XON/XOFF holds the line back.
+// Above the tick's 10000-byte limit, so that its warning can still be seen.
+inline constexpr qint64 PortReadBufferBytes = 16384;
+
 // Port on top of QSerialPort.
 //
 // Qt 6.4 reports a vanished device (an unplugged adapter, a closed

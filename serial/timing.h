@@ -24,6 +24,12 @@ inline constexpr int ExchangeAttempts = 5;
 // failed.
 inline constexpr int DrainLimitMs = 10000;
 
+// After an attempt that failed, an answer to it may still be on its way and
+// would be taken for the next one. Before the next command the line must then
+// have been quiet this long, so an answer that starts up to the response
+// wait's 1.1 s plus this much after its command is dropped.
+inline constexpr int LateAnswerQuietMs = 3000;
+
 // The wait for the echo and for the response: succeed once the count reaches
 // the target, give up after more than stallLimit ticks in a row that brought
 // nothing new. Both waits start from a count of 0.
@@ -66,10 +72,12 @@ struct Timings
     int probeMs = 300;
     int probeRetryMs = 100;
     int satSwitchMs = 15000;
-    int tvSwitchMs = 5000; // made twice
+    // The TV switch waits this long twice.
+    int tvSwitchMs = 5000;
     int settleMs = 300;
     int closeMs = 300;
     int drainLimitMs = DrainLimitMs;
+    int lateAnswerQuietMs = LateAnswerQuietMs;
 };
 
 }

@@ -87,7 +87,8 @@ bool InstrumentSession::exchange(const serial::TimingProfile &profile, const QBy
     m_link.ComBufPointer = 0;
     if (m_link.exchange(profile, command, expectedLength))
         return true;
-    if (m_listLoaded)
+    // A cancelled read is the canceller's to report.
+    if (m_listLoaded && !m_link.cancelled())
         m_sink.message(QString::fromLatin1(profile.failureMessage));
     // What arrived while the box was open is dropped.
     m_link.ComBufPointer = 0;
@@ -138,9 +139,12 @@ std::optional<SatView> InstrumentSession::readSatRecord(int memoryNumber)
     if (!response)
         return std::nullopt;
     std::optional<SatView> view = satView(memoryNumber, *response, QDateTime::currentDateTime());
-    // A response that does not decode is a failed read, as a missing one is.
-    if (!view)
+    // A response that does not decode is a failed read, as a missing one is;
+    // it may have been pieced together from two answers.
+    if (!view) {
+        m_link.distrustLastAnswer();
         m_sink.message(QString::fromLatin1(timings().sat.failureMessage));
+    }
     return view;
 }
 
@@ -151,8 +155,10 @@ std::optional<TvView> InstrumentSession::readTvRecord(int memoryNumber)
     if (!response)
         return std::nullopt;
     std::optional<TvView> view = tvView(memoryNumber, *response, QDateTime::currentDateTime());
-    if (!view)
+    if (!view) {
+        m_link.distrustLastAnswer();
         m_sink.message(QString::fromLatin1(timings().tv.failureMessage));
+    }
     return view;
 }
 

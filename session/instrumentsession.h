@@ -109,6 +109,10 @@ public:
     // failed read, whose message has gone to the sink.
     std::optional<SatView> readSatRecord(int memoryNumber);
     std::optional<TvView> readTvRecord(int memoryNumber);
+    // Ends the read under way within a tick, without its failure box; the
+    // read then returns empty and readCancelled() is true.
+    void cancelRead() { m_link.cancelExchange(); }
+    bool readCancelled() const { return m_link.cancelled(); }
 
 private:
     // The exchange with its failure steps; true with the response in the link.

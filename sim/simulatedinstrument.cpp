@@ -22,6 +22,9 @@ constexpr int TickMs = 2;
 constexpr double IdleCredit = 8.0;
 constexpr int UnplugGraceMs = 1000;
 const QByteArray BabblePattern = "BABBLE 0123456789 ";
+// What babble may save up while the program holds the line back: a full
+// terminal buffer must not grow the simulator instead.
+constexpr double MaxBabbleCredit = 65536.0;
 
 bool makeRaw(int fd)
 {
@@ -46,7 +49,7 @@ public:
     bool plug();
     void unplugNow();
     void applyHolder();
-    void startBabble();
+    void startBabble(int bytesPerSecond);
     void stopBabble() { babbling = false; }
     bool terminalSettings(termios &t) const { return slaveFd >= 0 && tcgetattr(slaveFd, &t) == 0; }
     qint64 now() const { return clock.elapsed(); }
@@ -82,7 +85,9 @@ private:
     QList<Pending> pending;
     double credit = 0;
     double babbleCredit = 0;
+    int babbleRate = LineBytesPerSecond;
     qint64 lastTick = 0;
+    qint64 lastBabble = 0;
     qint64 babbleOffset = 0;
     bool babbling = false;
     // A scheduled unplug waits until the program has read what was sent.
@@ -167,14 +172,16 @@ void SimulatedInstrument::Worker::applyHolder()
     }
 }
 
-void SimulatedInstrument::Worker::startBabble()
+void SimulatedInstrument::Worker::startBabble(int bytesPerSecond)
 {
     if (masterFd < 0)
         return;
+    babbleRate = bytesPerSecond;
     if (!babbling) {
         babbling = true;
         babbleCredit = IdleCredit;
         lastTick = now();
+        lastBabble = lastTick;
     }
     timer->start();
 }
@@ -294,7 +301,8 @@ void SimulatedInstrument::Worker::pump()
     if (pending.isEmpty() || pending.front().due > t)
         credit = qMin(credit, IdleCredit);
     if (babbling) {
-        babbleCredit += earned;
+        babbleCredit = qMin(babbleCredit + double(t - lastBabble) * babbleRate / 1000.0, MaxBabbleCredit);
+        lastBabble = t;
         QByteArray chunk;
         while (chunk.size() < qsizetype(babbleCredit))
             chunk.append(BabblePattern.at(babbleOffset++ % BabblePattern.size()));
@@ -423,9 +431,9 @@ bool SimulatedInstrument::replug()
     return ok;
 }
 
-void SimulatedInstrument::startBabble()
+void SimulatedInstrument::startBabble(int bytesPerSecond)
 {
-    inWorker([w = m_worker] { w->startBabble(); });
+    inWorker([w = m_worker, bytesPerSecond] { w->startBabble(bytesPerSecond); });
 }
 
 void SimulatedInstrument::stopBabble()

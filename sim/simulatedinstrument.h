@@ -53,8 +53,9 @@ public:
     // A fresh pseudo-terminal with a new slave path; false if none could be had.
     bool replug();
 
-    // Continuous output at the full line rate, whatever the program does.
-    void startBabble();
+    // Continuous output at the full line rate, whatever the program does; a
+    // faster rate stands for a device that outruns the line's 57600 baud.
+    void startBabble(int bytesPerSecond = LineBytesPerSecond);
     void stopBabble();
 
     class Worker;

@@ -2,7 +2,8 @@
 # QtTest's closing totals without failures: the program under test ends its
 # own process with status 0 when a directory read fails, and a test that
 # reaches such an end unexpectedly would otherwise pass unseen.
-execute_process(COMMAND ${TEST_EXECUTABLE} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+# TEST_FUNCTION, when set, names the one test function or "function:row" to run.
+execute_process(COMMAND ${TEST_EXECUTABLE} ${TEST_FUNCTION} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}")

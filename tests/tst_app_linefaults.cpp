@@ -101,8 +101,11 @@ private slots:
             QVERIFY2(accumulatorWarnings().contains(t), qPrintable(t));
         QVERIFY(!rig.boxes.texts.isEmpty());
         QCOMPARE(rig.link().ComBufPointer, 0);
-        // The line is usable again once the burst has been drained.
+        // The line is usable again once the burst has been drained. The
+        // program holds the line back while the burst comes in, so its rest
+        // may still arrive after the response was complete.
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 0; });
+        QTest::qWait(500);
         rig.boxes.texts.clear();
         QVERIFY(rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
         QVERIFY(protocol::parseDirectory(f.instrument().link().response()).has_value());

@@ -107,19 +107,22 @@ private slots:
         QTest::addColumn<int>("lastMs");   // the last bytes sent to the call's end
         const QStringList sat{"ERROR Reading SAT-mode."};
         const QStringList tv{"ERROR Reading TV-mode"};
-        // Silent: each attempt is one drain tick and the seven echo ticks after
-        // which the echo wait gives up; the terminator is never sent.
+        // Silent: the first attempt starts after one drain tick; each attempt
+        // is the seven echo ticks after which the echo wait gives up, and every
+        // later one starts once the line has been quiet for 3 s, in case the
+        // echo was only late. The terminator is never sent.
         QTest::newRow("SAT, silent, no list yet")
-            << true << false << false << QStringList{} << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+            << true << false << false << QStringList{} << 50 << 7 * 50 + 3000 << -1 << 7 * 50;
         QTest::newRow("SAT, silent, list loaded")
-            << true << false << true << sat << 50 << 50 + 7 * 50 << -1 << 7 * 50;
-        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 1000 + 7 * 100 << -1 << 7 * 100;
-        // Echo without response: one drain tick, the echo tick that finds the
-        // echo, and the 22 response ticks after which the response wait gives up.
+            << true << false << true << sat << 50 << 7 * 50 + 3000 << -1 << 7 * 50;
+        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 7 * 100 + 3000 << -1 << 7 * 100;
+        // Echo without response: the echo tick that finds the echo, the 22
+        // response ticks after which the response wait gives up, and the 3 s
+        // of quiet before the next attempt.
         QTest::newRow("SAT, echo without response")
-            << true << true << true << sat << 50 << 50 + 50 + 22 * 50 << 50 << 22 * 50;
+            << true << true << true << sat << 50 << 50 + 22 * 50 + 3000 << 50 << 22 * 50;
         QTest::newRow("TV, echo without response")
-            << false << true << true << tv << 1000 << 1000 + 100 + 22 * 50 << 100 << 22 * 50;
+            << false << true << true << tv << 1000 << 100 + 22 * 50 + 3000 << 100 << 22 * 50;
     }
 
     void unansweredCommand()

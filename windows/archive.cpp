@@ -185,6 +185,8 @@ void TForm1::saveAllPositions()
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setMinimumDuration(0);
+    // A read that is failing would otherwise hold Cancel up for all its attempts.
+    connect(&progress, &QProgressDialog::canceled, this, [this] { m_session.cancelRead(); });
     progress.show();
 
     QString ending;
@@ -212,7 +214,9 @@ void TForm1::saveAllPositions()
         if (!files.writeHeld())
             break;
         if (!read) {
-            ending = QString::asprintf("Reading memory %02d failed.", position);
+            ending = QString::asprintf(m_session.readCancelled() ? "Cancelled before memory %02d."
+                                                                 : "Reading memory %02d failed.",
+                                       position);
             break;
         }
     }

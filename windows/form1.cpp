@@ -145,7 +145,7 @@ void TForm1::buildContextMenu()
 
 void TForm1::updateSaveAll()
 {
-    m_saveAll->setEnabled(ComboBox1->count() > 0 && m_session.listLoaded()
+    m_saveAll->setEnabled(ComboBox1->count() > 0 && m_session.listLoaded() && m_session.portOpen()
                           && m_session.busy() == session::InstrumentSession::Busy::Idle && isEnabled());
 }
 

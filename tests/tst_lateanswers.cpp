@@ -1,0 +1,109 @@
+#include "session/instrumentsession.h"
+#include "support/boxrecorder.h"
+#include "support/shorttimings.h"
+#include "support/siminstrument_fixture.h"
+
+#include <QTest>
+
+// A meter that answers after the response wait has given up, over a
+// pseudo-terminal at the line rate, with the exchange's real waits: every
+// read yields the record of the position asked for, or fails with its box.
+class TestLateAnswers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimInstrumentFixture> ports;
+    std::unique_ptr<session::InstrumentSession> session;
+    sim::SimulatedInstrument *instrument = nullptr;
+    BoxRecorder boxes;
+
+    QByteArray stored(sim::Mode mode, int position)
+    {
+        QByteArray text;
+        instrument->withEngine([&](sim::Engine &e) { text = e.memory(mode).record(position); });
+        return text;
+    }
+
+    // The response of a read, or empty after a failed one.
+    std::optional<QByteArray> read(bool sat, int position)
+    {
+        if (sat) {
+            const std::optional<session::SatView> view = session->readSatRecord(position);
+            return view ? std::optional(view->response) : std::nullopt;
+        }
+        const std::optional<session::TvView> view = session->readTvRecord(position);
+        return view ? std::optional(view->response) : std::nullopt;
+    }
+
+private slots:
+    void cleanup()
+    {
+        session.reset();
+        ports.reset();
+        boxes = BoxRecorder();
+    }
+
+    void backToBackReads_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<bool>("everyAttempt");
+        for (const bool sat : {true, false}) {
+            for (const int lateMs : {1200, 1500, 2000, 3000}) {
+                for (const bool every : {false, true}) {
+                    const QString name = QString("%1, %2 s late, %3")
+                                                 .arg(sat ? "SAT" : "TV")
+                                                 .arg(lateMs / 1000.0, 0, 'f', 1)
+                                                 .arg(every ? "every attempt" : "once");
+                    QTest::newRow(qPrintable(name)) << sat << lateMs << every;
+                }
+            }
+        }
+    }
+
+    void backToBackReads()
+    {
+        QFETCH(bool, sat);
+        QFETCH(int, lateMs);
+        QFETCH(bool, everyAttempt);
+        sim::Config config;
+        config.switchMs = 20;
+        config.paced = true;
+        ports = std::make_unique<SimInstrumentFixture>();
+        instrument = &ports->add(1, config);
+        session = std::make_unique<session::InstrumentSession>(shortSwitchTimings(), ports->table(), boxes);
+        QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
+        const session::SwitchSteps none{[] {}, [](bool) {}};
+        sat ? session->switchToSat(none) : session->switchToTv(none);
+        QVERIFY(session->readDirectory());
+        const sim::Mode mode = sat ? sim::Mode::Sat : sim::Mode::Tv;
+        const QList<int> positions = sat ? QList<int>{5, 7, 12} : QList<int>{3, 4, 10};
+        const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
+
+        sim::Faults faults = instrument->faults();
+        faults.lateAnswerMs = lateMs;
+        faults.lateAnswerCount = everyAttempt ? -1 : 1;
+        instrument->setFaults(faults);
+        qsizetype first = 0;
+        if (everyAttempt) {
+            // Each of the five attempts is answered too late; the last answer
+            // arrives once the read has failed.
+            instrument->clearLogs();
+            QCOMPARE(read(sat, positions[0]), std::nullopt);
+            QCOMPARE(boxes.texts, QStringList{failure});
+            QCOMPARE(instrument->received().count("\r"), 5);
+            boxes.texts.clear();
+            instrument->setFaults(sim::Faults{});
+            first = 1;
+        }
+        for (qsizetype i = first; i < positions.size(); ++i) {
+            const std::optional<QByteArray> response = read(sat, positions[i]);
+            QVERIFY2(response, qPrintable(QString("memory %1").arg(positions[i])));
+            QVERIFY2(*response == stored(mode, positions[i]), qPrintable(QString("memory %1").arg(positions[i])));
+        }
+        QCOMPARE(boxes.texts, QStringList{});
+    }
+};
+
+QTEST_MAIN(TestLateAnswers)
+#include "tst_lateanswers.moc"
