@@ -85,6 +85,56 @@ private slots:
 #endif
     }
 
+    // A warning box holds up the receive tick while the line goes on
+    // babbling faster than ticks could empty it: what the program buffers
+    // stays bounded, and once the box is closed the line works again.
+    void warningHeldOpenWhileTheLineBabbles()
+    {
+        AppRig rig;
+        TForm1 &f = *rig.form1;
+        rig.chooseSat();
+        QVERIFY(f.instrument().listLoaded());
+        rig.boxes.texts.clear();
+        qint64 memoryBefore = -1;
+        qint64 memoryInBox = -1;
+        qint64 mostWaiting = 0;
+        rig.boxes.onMessage = [&](const QString &) {
+            if (memoryBefore >= 0)
+                return;
+            memoryBefore = residentKiB();
+            QEventLoop loop;
+            QTimer sample;
+            QObject::connect(&sample, &QTimer::timeout, [&] {
+                mostWaiting = std::max(mostWaiting, rig.link().port().bytesWaiting().value_or(0));
+            });
+            sample.start(100);
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+            memoryInBox = residentKiB();
+        };
+        // 5 MB/s: a tick takes at most 10000 bytes, 0.5 MB/s.
+        rig.instrument->startBabble(5'000'000);
+        QTRY_VERIFY_WITH_TIMEOUT(memoryInBox >= 0, 15000);
+        rig.instrument->stopBabble();
+        QVERIFY2(mostWaiting <= 64 * 1024, qPrintable(QString::number(mostWaiting)));
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(memoryInBox - memoryBefore < 4 * 1024, qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryInBox)));
+#endif
+        for (const QString &t : std::as_const(rig.boxes.texts))
+            QVERIFY(accumulatorWarnings().contains(t));
+
+        // What the line held back is drained; then a record reads as ever.
+        QTest::qWait(1000);
+        rig.boxes.texts.clear();
+        rig.boxes.onMessage = {};
+        f.ComboBox1->setCurrentIndex(1);
+        f.ComboBox1Change();
+        QCOMPARE(rig.boxes.texts, QStringList{});
+        QVERIFY(rig.form2->isVisible());
+        QVERIFY(child<Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")->TopAxis()->Caption().startsWith("Memory:01"));
+        QCOMPARE(rig.satTrace().Count(), 248);
+    }
+
     void burstOfMoreThanTheBuffer()
     {
         AppRig rig;
