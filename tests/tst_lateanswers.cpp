@@ -1,8 +1,11 @@
 #include "session/instrumentsession.h"
-#include "support/boxrecorder.h"
-#include "support/shorttimings.h"
-#include "support/siminstrument_fixture.h"
+#include "session/recordfile.h"
+#include "support/apptest.h"
+#include "support/archiverun.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A meter that answers after the response wait has given up, over a
@@ -102,6 +105,76 @@ private slots:
             QVERIFY2(*response == stored(mode, positions[i]), qPrintable(QString("memory %1").arg(positions[i])));
         }
         QCOMPARE(boxes.texts, QStringList{});
+    }
+
+    // The answers turn late when the archive asks for its third position.
+    void archive_data() { backToBackReads_data(); }
+
+    void archive()
+    {
+        QFETCH(bool, sat);
+        QFETCH(int, lateMs);
+        QFETCH(bool, everyAttempt);
+        sim::Config config = AppRig::shortSwitch();
+        config.paced = true;
+        AppRig rig(shortSwitchTimings(), config);
+        sat ? rig.chooseSat() : rig.chooseTv();
+        TForm1 &f = *rig.form1;
+        QStringList listed;
+        for (int i = 0; i < f.ComboBox1->count(); ++i)
+            listed << f.ComboBox1->itemText(i);
+        // Set once the command has come in, before its terminator, which starts the answer.
+        const QString third = QString("MS") + listed[2];
+        QTemporaryDir parent;
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        bool faulted = false;
+        runArchive(f, dialog, [&](QProgressDialog *) {
+            if (faulted || !rig.instrument->received().contains(third.toLatin1()))
+                return;
+            faulted = true;
+            rig.setFaults([&](sim::Faults &x) {
+                x.lateAnswerMs = lateMs;
+                x.lateAnswerCount = everyAttempt ? -1 : 1;
+            });
+        });
+        QVERIFY(faulted);
+
+        const QString folder = onlyFolder(parent.path());
+        QVERIFY(!folder.isEmpty());
+        const qsizetype saved = everyAttempt ? 2 : listed.size();
+        QString summary = QString("Saved %1 of %2 %3 positions to %4")
+                                  .arg(saved)
+                                  .arg(listed.size())
+                                  .arg(sat ? "SAT" : "TV", folder);
+        QStringList expected;
+        if (everyAttempt) {
+            expected << (sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode");
+            summary += "\r\nReading memory " + listed[2] + " failed.";
+        }
+        expected << summary;
+        QCOMPARE(rig.boxes.texts, expected);
+
+        // Each record file holds what the instrument sent for its own position.
+        QFile index(QDir(folder).filePath("index.csv"));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QList<QByteArray> rows = index.readAll().split('\n');
+        QCOMPARE(rows.takeFirst(), QByteArray("position,name,record_file,csv_file,picture_file"));
+        QCOMPARE(rows.takeLast(), QByteArray());
+        QCOMPARE(rows.size(), saved);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QVERIFY2(rows[i].startsWith(listed[i].toLatin1() + ','), rows[i].constData());
+            const QString recordFile = QString::fromUtf8(rows[i].split(',').value(rows[i].count(',') - 2));
+            const session::RecordFileResult opened = session::readRecordFile(QDir(folder).filePath(recordFile));
+            const auto *record = std::get_if<session::SavedRecord>(&opened);
+            QVERIFY2(record, qPrintable(recordFile));
+            QCOMPARE(record->position, listed[i].toInt());
+            QByteArray sent;
+            rig.instrument->withEngine([&](sim::Engine &e) {
+                sent = e.memory(sat ? sim::Mode::Sat : sim::Mode::Tv).record(record->position);
+            });
+            QVERIFY2(record->response == sent, qPrintable(recordFile));
+        }
     }
 };
 

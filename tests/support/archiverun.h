@@ -1,0 +1,74 @@
+#pragma once
+
+#include "windows/chartfiles.h"
+#include "windows/form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QProgressDialog>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// The folder dialog answers with a folder of the test's; the other dialogs are not expected.
+class FolderDialog : public FileDialogs
+{
+public:
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        qFatal("unexpected save dialog");
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        qFatal("unexpected open dialog");
+    }
+    QString existingFolder(QWidget *, const QString &, const QString &) override
+    {
+        ++asked;
+        return folder;
+    }
+
+    QString folder;
+    int asked = 0;
+};
+
+// What the user saw while an archive ran.
+struct Watched
+{
+    QStringList labels;
+    bool mainWindowEnabled = false;
+};
+
+// Starts the archive with its shortcut, as the user does; `during` is called
+// every 5 ms while it runs, with its progress dialog once that is up.
+inline Watched runArchive(TForm1 &f, FolderDialog &dialog, const std::function<void(QProgressDialog *)> &during = {})
+{
+    f.setFileDialogs(dialog);
+    f.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f))
+        qFatal("the main window does not become active");
+    Watched watched;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (progress) {
+            if (watched.labels.isEmpty() || watched.labels.last() != progress->labelText())
+                watched.labels << progress->labelText();
+            watched.mainWindowEnabled |= f.isEnabled();
+        }
+        if (during)
+            during(progress);
+    });
+    poll.start(5);
+    QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    return watched;
+}
+
+// The one folder in `parent`, which was empty before the archive.
+inline QString onlyFolder(const QString &parent)
+{
+    const QStringList made = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return made.size() == 1 ? QDir(parent).filePath(made.first()) : QString();
+}
