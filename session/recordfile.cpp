@@ -1,11 +1,11 @@
 #include "session/recordfile.h"
 
+#include "files/safewrite.h"
 #include "protocol/record.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <cctype>
 
@@ -81,15 +81,10 @@ QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView respons
     return bytes;
 }
 
-bool writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
-                     QString *error)
+std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
+                                       QByteArrayView response)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(recordFileBytes(mode, position, response)) >= 0
-            && file.commit();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    return files::writeWhole(path, recordFileBytes(mode, position, response));
 }
 
 RecordFileResult readRecordFile(const QString &path)

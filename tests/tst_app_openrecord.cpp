@@ -30,9 +30,8 @@ QByteArray response(RecordMode mode, int position)
 QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
 {
     const QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
-    QString error;
-    if (!session::writeRecordFile(path, mode, position, response(mode, position), &error))
-        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    if (const std::optional<QString> error = session::writeRecordFile(path, mode, position, response(mode, position)))
+        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(*error));
     return path;
 }
 

@@ -65,8 +65,8 @@ private slots:
         QFETCH(QByteArray, firstLine);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("saved.qcrec"));
-        QString error;
-        QVERIFY2(session::writeRecordFile(path, mode, position, response, &error), qPrintable(error));
+        const std::optional<QString> error = session::writeRecordFile(path, mode, position, response);
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -170,10 +170,10 @@ private slots:
     void writeIntoMissingFolder()
     {
         QTemporaryDir dir;
-        QString error;
-        QVERIFY(!session::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5,
-                                          satResponse(), &error));
-        QVERIFY2(error.contains(qt_error_string(ENOENT)), qPrintable(error));
+        const std::optional<QString> error =
+                session::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5, satResponse());
+        QVERIFY(error);
+        QVERIFY2(error->contains(qt_error_string(ENOENT)), qPrintable(*error));
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
