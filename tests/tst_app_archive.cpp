@@ -441,6 +441,40 @@ private slots:
         verifySaved(rig, folder, true, 1);
     }
 
+    // The box names the reason; nothing is read from the instrument.
+    void folderCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing" << "No such file or directory";
+        QTest::newRow("a file") << "file" << "Not a directory";
+        QTest::newRow("disk without free inodes") << "full disk" << "No space left on device";
+    }
+
+    void folderCannotBeMade()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SmallDisk disk("size=64k,nr_inodes=1");
+        if (where == "full disk" && !disk.mounted())
+            QSKIP(qPrintable("cannot mount a tmpfs: " + disk.reason()));
+        AppRig rig;
+        rig.chooseSat();
+        rig.instrument->clearLogs();
+        FolderDialog dialog;
+        dialog.folder = where == "full disk" ? disk.path() : dir.filePath(where);
+        archive(rig, dialog);
+
+        QCOMPARE(rig.boxes.texts, QStringList{"Cannot create a folder in " + dialog.folder + ": " + reason});
+        QCOMPARE(rig.instrument->received(), QByteArray());
+        QVERIFY(rig.form1->isEnabled());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
+    }
+
     // A folder or file of the new folder's name is left alone: the archive
     // takes the next free suffix.
     void nothingExistingIsOverwritten()

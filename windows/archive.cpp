@@ -178,12 +178,14 @@ void TForm1::saveAllPositions()
     const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"), QDir::homePath());
     if (parent.isEmpty())
         return;
-    const QString folder =
+    const session::NewFolder made =
             session::makeNewFolder(parent, session::archiveFolderName(mode, QDateTime::currentDateTime()));
-    if (folder.isEmpty()) {
-        m_messages.message(QStringLiteral("Cannot create a folder in %1").arg(QDir::toNativeSeparators(parent)));
+    if (made.path.isEmpty()) {
+        m_messages.message(QStringLiteral("Cannot create a folder in %1: %2")
+                                   .arg(QDir::toNativeSeparators(parent), made.reason));
         return;
     }
+    const QString &folder = made.path;
 
     setEnabled(false);
     setStatus(sat ? QStringLiteral("Reading instrument...") : QStringLiteral("Retrieving data from instrument"));
