@@ -322,7 +322,7 @@ private slots:
             tv = tvWindow(f4).mid(0, 2);
             QTimer::singleShot(0, &f1, [&f1] { f1.close(); });
         });
-        QCOMPARE(boxes.texts, QStringList{"Cannot open " + missing + ": the file does not exist"});
+        QCOMPARE(boxes.texts, QStringList{"Cannot open " + missing + ": No such file or directory"});
         atEachBox.sort();
         QCOMPARE(atEachBox, (QStringList{"No comport available...",
                                          "shown Memory:00            ASTRA 19E            LNB:13V"}));
