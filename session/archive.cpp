@@ -4,16 +4,12 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <filesystem>
+#include <system_error>
+
 namespace session {
 
 namespace {
-
-// A dangling link counts as taken as well: a folder made there would land elsewhere.
-bool taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 QString csvField(QString text)
 {
@@ -31,21 +27,18 @@ QString archiveFolderName(RecordMode mode, const QDateTime &localTime)
             + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
 }
 
-QString makeNewFolder(const QString &parent, const QString &name)
+NewFolder makeNewFolder(const QString &parent, const QString &name)
 {
     const QDir dir(parent);
-    if (!dir.exists())
-        return {};
     for (int suffix = 1;; ++suffix) {
-        const QString candidate = suffix == 1 ? name : name + u'-' + QString::number(suffix);
-        const QString path = dir.absoluteFilePath(candidate);
-        if (taken(path))
-            continue;
-        // mkdir refuses a name that appeared in the meantime, so it never takes over a folder.
-        if (dir.mkdir(candidate))
-            return path;
-        if (!taken(path))
-            return {};
+        const QString path = dir.absoluteFilePath(suffix == 1 ? name : name + u'-' + QString::number(suffix));
+        // Unlike QDir::mkdir, this says why it failed. mkdir refuses any name that
+        // is taken, by a dangling link too, so it never takes over what is there.
+        std::error_code error;
+        if (std::filesystem::create_directory(QFileInfo(path).filesystemFilePath(), error))
+            return {path, {}};
+        if (error && error != std::errc::file_exists)
+            return {{}, QString::fromLocal8Bit(error.message())};
     }
 }
 

@@ -13,10 +13,18 @@ namespace session {
 // the second, "SAT-2026-12-22-165500".
 QString archiveFolderName(RecordMode mode, const QDateTime &localTime);
 
+struct NewFolder
+{
+    // Empty when no folder could be made.
+    QString path;
+    // Why not, as the system says it: "No such file or directory".
+    QString reason;
+};
+
 // Makes a new folder `name` inside `parent`. When anything of that name is
 // there already, "name-2", "name-3" and so on are tried, so nothing that
-// exists is touched. The new folder's path; empty when none could be made.
-QString makeNewFolder(const QString &parent, const QString &name);
+// exists is touched.
+NewFolder makeNewFolder(const QString &parent, const QString &name);
 
 // One saved position of an archive and the names of its files.
 struct ArchiveEntry

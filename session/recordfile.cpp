@@ -1,13 +1,20 @@
 #include "session/recordfile.h"
 
+#include "files/safewrite.h"
 #include "protocol/record.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <cctype>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace session {
 
@@ -38,7 +45,11 @@ RecordFileResult parse(const QByteArray &bytes)
     const qsizetype lineEnd = bytes.indexOf('\n');
     if (lineEnd < 0)
         return notRecordFile;
-    const QList<QByteArray> fields = bytes.left(lineEnd).split(' ');
+    QByteArray firstLine = bytes.left(lineEnd);
+    // A file that went through an editor or a Windows copy may end its lines with CR LF.
+    if (firstLine.endsWith('\r'))
+        firstLine.chop(1);
+    const QList<QByteArray> fields = firstLine.split(' ');
     if (fields.size() < 3 || fields[0] != Magic || fields[1] != "record")
         return notRecordFile;
     bool isNumber = false;
@@ -81,32 +92,48 @@ QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView respons
     return bytes;
 }
 
-bool writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
-                     QString *error)
+std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
+                                       QByteArrayView response)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(recordFileBytes(mode, position, response)) >= 0
-            && file.commit();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    return files::writeWhole(path, recordFileBytes(mode, position, response));
 }
 
 RecordFileResult readRecordFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("the file does not exist");
-    // A directory, a pipe or a device is no record, and opening a pipe could wait forever.
-    if (!info.isFile())
-        return QStringLiteral("not a file");
-    if (info.size() > MaxRecordFileBytes)
-        return QStringLiteral("larger than 1 MB");
-    QFile file(path);
+    const QString notAFile = QStringLiteral("not a file");
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Without blocking, since opening a pipe waits for a writer; and fstat
+    // checks what was opened, not what the name pointed to a moment before.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    struct stat status;
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode)) {
+        const QString reason = known ? notAFile : qt_error_string(errno);
+        ::close(fd);
+        return reason;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+#else
+    // A directory is no record.
+    if (QFileInfo(path).isDir())
+        return notAFile;
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
+#endif
+    if (file.size() > MaxRecordFileBytes)
+        return QStringLiteral("larger than 1 MB");
     // Bounded all the same, should the file have grown since.
-    return parse(file.read(MaxRecordFileBytes));
+    const QByteArray bytes = file.read(MaxRecordFileBytes);
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return parse(bytes);
 }
 
 QString cannotOpenText(const QString &path, const QString &reason)

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 namespace session {
@@ -32,10 +33,9 @@ inline constexpr qint64 MaxRecordFileBytes = 1024 * 1024;
 // The position must be 0 to 99.
 QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response);
 
-// Through QSaveFile, so a failure leaves the file as it was; error (may be
-// null) then gets QSaveFile's reason.
-bool writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
-                     QString *error);
+// Through files::writeWhole: nothing when written, else why not, and the file is as it was.
+std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
+                                       QByteArrayView response);
 
 // Refuses a file larger than MaxRecordFileBytes before reading any of it, and
 // a response that the mode's decoder does not take.

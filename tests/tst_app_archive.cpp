@@ -1,6 +1,7 @@
 #include "protocol/record.h"
 #include "session/recordfile.h"
 #include "support/apptest.h"
+#include "support/smalldisk.h"
 #include "windows/chartfiles.h"
 
 #include <QAction>
@@ -345,6 +346,8 @@ private slots:
         // Found when the files of 00 are written, which happens while 01 is read.
         QTest::newRow("file that cannot be written") << "blocked" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: "
                                                       << QByteArray("MS02");
+        QTest::newRow("index that cannot be written either")
+                << "blocked index" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: " << QByteArray("MS02");
     }
 
     void failureInTheMiddle()
@@ -371,15 +374,16 @@ private slots:
                 // Record 01 is answered already; from now on nothing is.
                 rig.setFaults([](sim::Faults &x) { x.silent = true; });
                 faulted = true;
-            } else if (fault == "blocked") {
+            } else if (fault.startsWith("blocked")) {
                 const QString folder = newFolder(parent.path(), {});
-                faulted = !folder.isEmpty() && QDir(folder).mkdir("SAT-00-ASTRA_19E.csv");
+                faulted = !folder.isEmpty() && QDir(folder).mkdir("SAT-00-ASTRA_19E.csv")
+                        && (fault == "blocked" || QDir(folder).mkdir("index.csv"));
             }
         });
         const QString folder = newFolder(parent.path(), {});
         QVERIFY(!folder.isEmpty());
         QStringList expected;
-        if (fault != "blocked")
+        if (!fault.startsWith("blocked"))
             expected << "ERROR Reading SAT-mode.";
         const QString start = summary(saved, 8, "SAT", folder) + "\r\n" + ending.arg(folder);
         QCOMPARE(rig.boxes.texts.size(), expected.size() + 1);
@@ -387,14 +391,88 @@ private slots:
         QVERIFY2(rig.boxes.texts.last().startsWith(start), qPrintable(rig.boxes.texts.last()));
         verifyRestored(rig);
         QVERIFY(!rig.instrument->received().contains(notAsked));
-        if (fault == "blocked") {
-            // Nothing after the failed file was written, and the index lists nothing.
-            QCOMPARE(entries(folder), (QStringList{"SAT-00-ASTRA_19E.csv", "SAT-00-ASTRA_19E.qcrec", "index.csv"}));
-            QVERIFY(rig.boxes.texts.last().size() > start.size());
-            QCOMPARE(csvRows(readAll(QDir(folder).filePath("index.csv"))).size(), 1);
+        if (fault.startsWith("blocked")) {
+            // Nothing of the failed position is left beside the test's folder in
+            // the way, nothing after it was written, and the index lists nothing.
+            QCOMPARE(entries(folder), (QStringList{"SAT-00-ASTRA_19E.csv", "index.csv"}));
+            const QStringList lines = rig.boxes.texts.last().split("\r\n");
+            QCOMPARE(lines.size(), fault == "blocked" ? 2 : 3);
+            QVERIFY(lines[1].size() > ending.arg(folder).size());
+            if (fault == "blocked")
+                QCOMPARE(csvRows(readAll(QDir(folder).filePath("index.csv"))).size(), 1);
+            else
+                QVERIFY2(lines[2].startsWith("Cannot write " + folder + "/index.csv: "), qPrintable(lines[2]));
         } else {
             verifySaved(rig, folder, true, saved);
         }
+    }
+
+    // The disk fills up while the second position is written: its record and
+    // CSV fit, its picture does not.
+    void fullDisk()
+    {
+        SmallDisk disk("size=256k");
+        if (!disk.mounted())
+            QSKIP(qPrintable("cannot mount a tmpfs: " + disk.reason()));
+        AppRig rig(shortSwitchTimings(), paced());
+        rig.chooseSat();
+        FolderDialog dialog;
+        dialog.folder = disk.path();
+        bool tried = false, filled = false;
+        archive(rig, dialog, [&](QProgressDialog *) {
+            const QString folder = newFolder(disk.path(), {});
+            if (!tried && !folder.isEmpty() && QFile::exists(folder + "/SAT-00-ASTRA_19E.svg")) {
+                tried = true;
+                filled = disk.fill("filler", 3 * 4096);
+            }
+        });
+        QVERIFY(filled);
+        QVERIFY(QFile::remove(disk.filePath("filler")));
+        const QString folder = newFolder(disk.path(), {});
+        QCOMPARE(rig.boxes.texts.size(), 1);
+        const QStringList lines = rig.boxes.texts.last().split("\r\n");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], summary(1, 8, "SAT", folder));
+        QVERIFY2(lines[1].startsWith("Cannot write " + folder + "/SAT-01-")
+                         && lines[1].endsWith(".svg: No space left on device"),
+                 qPrintable(lines[1]));
+        verifyRestored(rig);
+        // Nothing of the second position is left: the folder is what the index lists.
+        verifySaved(rig, folder, true, 1);
+    }
+
+    // The box names the reason; nothing is read from the instrument.
+    void folderCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing" << "No such file or directory";
+        QTest::newRow("a file") << "file" << "Not a directory";
+        QTest::newRow("disk without free inodes") << "full disk" << "No space left on device";
+    }
+
+    void folderCannotBeMade()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SmallDisk disk("size=64k,nr_inodes=1");
+        if (where == "full disk" && !disk.mounted())
+            QSKIP(qPrintable("cannot mount a tmpfs: " + disk.reason()));
+        AppRig rig;
+        rig.chooseSat();
+        rig.instrument->clearLogs();
+        FolderDialog dialog;
+        dialog.folder = where == "full disk" ? disk.path() : dir.filePath(where);
+        archive(rig, dialog);
+
+        QCOMPARE(rig.boxes.texts, QStringList{"Cannot create a folder in " + dialog.folder + ": " + reason});
+        QCOMPARE(rig.instrument->received(), QByteArray());
+        QVERIFY(rig.form1->isEnabled());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
     }
 
     // A folder or file of the new folder's name is left alone: the archive

@@ -30,9 +30,8 @@ QByteArray response(RecordMode mode, int position)
 QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
 {
     const QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
-    QString error;
-    if (!session::writeRecordFile(path, mode, position, response(mode, position), &error))
-        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    if (const std::optional<QString> error = session::writeRecordFile(path, mode, position, response(mode, position)))
+        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(*error));
     return path;
 }
 
@@ -323,7 +322,7 @@ private slots:
             tv = tvWindow(f4).mid(0, 2);
             QTimer::singleShot(0, &f1, [&f1] { f1.close(); });
         });
-        QCOMPARE(boxes.texts, QStringList{"Cannot open " + missing + ": the file does not exist"});
+        QCOMPARE(boxes.texts, QStringList{"Cannot open " + missing + ": No such file or directory"});
         atEachBox.sort();
         QCOMPARE(atEachBox, (QStringList{"No comport available...",
                                          "shown Memory:00            ASTRA 19E            LNB:13V"}));

@@ -1,3 +1,4 @@
+#include "files/safewrite.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
 #include "windows/chartfiles.h"
@@ -193,11 +194,10 @@ void TestChartFiles::writeIsWholeOrLeavesNothing()
     QStringList expected = entries();
 
     const QByteArray bytes = chartfiles::csv(tvView(3));
-    QString error;
-    QCOMPARE(chartfiles::writeFile(dir.filePath(target), bytes, &error), written);
+    const std::optional<QString> error = files::writeWhole(dir.filePath(target), bytes);
+    QCOMPARE(!error, written);
 
     if (written) {
-        QVERIFY(error.isEmpty());
         QFile file(dir.filePath(target));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
@@ -205,7 +205,7 @@ void TestChartFiles::writeIsWholeOrLeavesNothing()
             expected << target;
         expected.sort();
     } else {
-        QVERIFY(!error.isEmpty());
+        QVERIFY(!error->isEmpty());
         QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
     }
     QCOMPARE(entries(), expected);

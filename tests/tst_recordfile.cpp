@@ -8,6 +8,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using session::RecordMode;
 
@@ -65,8 +70,8 @@ private slots:
         QFETCH(QByteArray, firstLine);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("saved.qcrec"));
-        QString error;
-        QVERIFY2(session::writeRecordFile(path, mode, position, response, &error), qPrintable(error));
+        const std::optional<QString> error = session::writeRecordFile(path, mode, position, response);
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -124,21 +129,47 @@ private slots:
         QCOMPARE(reasonOf(session::readRecordFile(writeFile(dir, bytes))), reason);
     }
 
-    void notAFile_data()
+    // What the name leads to, and the line end of a record saved on another system.
+    void whatTheNameLeadsTo_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << "missing.qcrec" << "the file does not exist";
+        QTest::newRow("CR LF after the first line") << "record.qcrec" << "(opened)";
+        QTest::newRow("missing") << "missing.qcrec" << "No such file or directory";
+        QTest::newRow("through a file") << "record.qcrec/saved.qcrec" << "Not a directory";
+        QTest::newRow("loop of links") << "loop.qcrec" << "Too many levels of symbolic links";
         QTest::newRow("directory") << "folder.qcrec" << "not a file";
+        QTest::newRow("FIFO") << "fifo.qcrec" << "not a file";
+        QTest::newRow("character device") << "/dev/zero" << "not a file";
     }
 
-    void notAFile()
+    void whatTheNameLeadsTo()
     {
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QTemporaryDir dir;
+        writeFile(dir, "QuorvanColor record 1 SAT 05\r\n" + satResponse());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.qcrec")));
-        QCOMPARE(reasonOf(session::readRecordFile(dir.filePath(name))), reason);
+        QVERIFY(QFile::link(QStringLiteral("loop2.qcrec"), dir.filePath(QStringLiteral("loop.qcrec"))));
+        QVERIFY(QFile::link(QStringLiteral("loop.qcrec"), dir.filePath(QStringLiteral("loop2.qcrec"))));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.qcrec"))).constData(), 0600) == 0);
+        const QString path = QDir(dir.path()).filePath(name);
+
+        // In a thread of its own, so that a reader that blocks fails the test instead of hanging it.
+        auto reading = std::async(std::launch::async, [path] { return session::readRecordFile(path); });
+        if (reading.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            // A writer releases a reader that waits on the FIFO.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            reading.wait();
+            ::close(writer);
+            QFAIL("the reader blocked");
+        }
+        const session::RecordFileResult result = reading.get();
+        QCOMPARE(reasonOf(result), reason);
+        if (const auto *saved = std::get_if<session::SavedRecord>(&result)) {
+            QCOMPARE(saved->position, 5);
+            QCOMPARE(saved->response, satResponse());
+        }
     }
 
     // Valid records padded after the response, so only the size can refuse them.
@@ -170,10 +201,10 @@ private slots:
     void writeIntoMissingFolder()
     {
         QTemporaryDir dir;
-        QString error;
-        QVERIFY(!session::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5,
-                                          satResponse(), &error));
-        QVERIFY2(error.contains(qt_error_string(ENOENT)), qPrintable(error));
+        const std::optional<QString> error =
+                session::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5, satResponse());
+        QVERIFY(error);
+        QVERIFY2(error->contains(qt_error_string(ENOENT)), qPrintable(*error));
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "windows/form1.h"
 
 #include "chart/xyplot.h"
+#include "files/safewrite.h"
 #include "protocol/directory.h"
 #include "session/archive.h"
 #include "session/recordfile.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProgressDialog>
 #include <QTimer>
@@ -65,7 +67,7 @@ public:
     bool writeHeld()
     {
         m_soon.stop();
-        if (!m_error.isEmpty())
+        if (!m_errors.isEmpty())
             return false;
         const Held held = std::exchange(m_held, std::monostate{});
         if (const auto *view = std::get_if<session::SatView>(&held)) {
@@ -84,14 +86,14 @@ public:
     void writeIndex()
     {
         const QString path = m_folder.filePath(QStringLiteral("index.csv"));
-        QString reason;
-        if (!chartfiles::writeFile(path, session::archiveIndex(m_entries), &reason))
-            failed(path, reason);
+        if (const std::optional<QString> reason = files::writeWhole(path, session::archiveIndex(m_entries)))
+            m_errors << cannotWrite(path, *reason);
     }
 
     qsizetype saved() const { return m_entries.size(); }
-    // "Cannot write <file>: <reason>" for the first file that could not be written.
-    QString error() const { return m_error; }
+    // "Cannot write <file>: <reason>" for the first file that could not be
+    // written, and for index.csv when that could not be written either.
+    QStringList errors() const { return m_errors; }
 
 private:
     using Held = std::variant<std::monostate, session::SatView, session::TvView>;
@@ -117,26 +119,33 @@ private:
         const QString base = chartfiles::baseName(view);
         const session::ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"),
                                           base + QStringLiteral(".csv"), base + QStringLiteral(".svg")};
-        QString reason;
         const QString recordPath = m_folder.filePath(entry.recordFile);
-        if (!session::writeRecordFile(recordPath, mode, view.memoryNumber, view.response, &reason))
-            return failed(recordPath, reason);
+        if (const auto reason = session::writeRecordFile(recordPath, mode, view.memoryNumber, view.response))
+            return failed(recordPath, *reason, {});
         const QString csvPath = m_folder.filePath(entry.csvFile);
-        if (!chartfiles::writeFile(csvPath, chartfiles::csv(view), &reason))
-            return failed(csvPath, reason);
+        if (const auto reason = files::writeWhole(csvPath, chartfiles::csv(view)))
+            return failed(csvPath, *reason, {recordPath});
         const QString picturePath = m_folder.filePath(entry.pictureFile);
-        if (!chartfiles::writeFile(picturePath, chartfiles::picture(*m_chart, chartfiles::PictureFormat::Svg, 1),
-                                   &reason))
-            return failed(picturePath, reason);
+        const QByteArray picture = chartfiles::picture(*m_chart, chartfiles::PictureFormat::Svg, 1);
+        if (const auto reason = files::writeWhole(picturePath, picture))
+            return failed(picturePath, *reason, {recordPath, csvPath});
         m_entries << entry;
         return true;
     }
 
-    bool failed(const QString &path, const QString &reason)
+    // The index lists whole positions only, so the files already written for
+    // this one go again.
+    bool failed(const QString &path, const QString &reason, const QStringList &written)
     {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        for (const QString &file : written)
+            QFile::remove(file);
+        m_errors << cannotWrite(path, reason);
         return false;
+    }
+
+    static QString cannotWrite(const QString &path, const QString &reason)
+    {
+        return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason);
     }
 
     QDir m_folder;
@@ -146,7 +155,7 @@ private:
     Held m_held;
     QTimer m_soon;
     QList<session::ArchiveEntry> m_entries;
-    QString m_error;
+    QStringList m_errors;
 };
 
 }
@@ -169,12 +178,14 @@ void TForm1::saveAllPositions()
     const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"), QDir::homePath());
     if (parent.isEmpty())
         return;
-    const QString folder =
+    const session::NewFolder made =
             session::makeNewFolder(parent, session::archiveFolderName(mode, QDateTime::currentDateTime()));
-    if (folder.isEmpty()) {
-        m_messages.message(QStringLiteral("Cannot create a folder in %1").arg(QDir::toNativeSeparators(parent)));
+    if (made.path.isEmpty()) {
+        m_messages.message(QStringLiteral("Cannot create a folder in %1: %2")
+                                   .arg(QDir::toNativeSeparators(parent), made.reason));
         return;
     }
+    const QString &folder = made.path;
 
     setEnabled(false);
     setStatus(sat ? QStringLiteral("Reading instrument...") : QStringLiteral("Retrieving data from instrument"));
@@ -235,7 +246,7 @@ void TForm1::saveAllPositions()
                               .arg(files.saved())
                               .arg(positions.size())
                               .arg(modeName, QDir::toNativeSeparators(folder));
-    for (const QString &line : {ending, files.error()}) {
+    for (const QString &line : QStringList{ending} + files.errors()) {
         if (!line.isEmpty())
             summary += QStringLiteral("\r\n") + line;
     }

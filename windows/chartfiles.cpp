@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <charconv>
 
@@ -144,17 +143,6 @@ PictureFormat formatOf(const QString &path)
     if (suffix == QLatin1String("pdf"))
         return PictureFormat::Pdf;
     return PictureFormat::Svg;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    file.cancelWriting();
-    return false;
 }
 
 }

@@ -32,9 +32,6 @@ QByteArray picture(const Tsp_XYPlot &chart, PictureFormat format, qreal devicePi
 // The format an extension names (".svg", ".png", ".pdf"; any case); SVG otherwise.
 PictureFormat formatOf(const QString &path);
 
-// Through QSaveFile: a failure leaves no half-written file. error gets the reason.
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
-
 }
 
 // The file dialogs of the program; tests put their own in. The windows that

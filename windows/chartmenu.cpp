@@ -1,6 +1,7 @@
 #include "windows/chartmenu.h"
 
 #include "chart/xyplot.h"
+#include "files/safewrite.h"
 #include "windows/chartfiles.h"
 
 #include <QAction>
@@ -84,7 +85,6 @@ QString ChartMenu::askPath(const QString &caption, const QString &extension, con
 
 void ChartMenu::write(const QString &path, const QByteArray &bytes)
 {
-    QString reason;
-    if (!chartfiles::writeFile(path, bytes, &reason))
-        cannotSave(m_messages, path, reason);
+    if (const std::optional<QString> reason = files::writeWhole(path, bytes))
+        cannotSave(m_messages, path, *reason);
 }

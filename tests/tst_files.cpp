@@ -1,0 +1,89 @@
+#include "chart/xyplot.h"
+#include "files/safewrite.h"
+#include "session/archive.h"
+#include "session/recordfile.h"
+#include "sim/memory.h"
+#include "support/smalldisk.h"
+#include "windows/chartfiles.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 Page = 4096;
+
+QByteArray satResponse()
+{
+    return sim::defaultSatMemory().record(5);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
+}
+
+}
+
+// Every kind of file the program writes, on a disk that is full.
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullDiskKeepsWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("existing");
+        // Space left on the disk: none, or a page, so that the write begins and comes up short.
+        QTest::addColumn<qint64>("free");
+
+        const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
+        Tsp_XYPlot chart;
+        chart.resize(640, 480);
+        const QByteArray picture = chartfiles::picture(chart, chartfiles::PictureFormat::Svg, 1);
+        const QList<session::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
+        const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
+                {"record", session::recordFileBytes(session::RecordMode::Sat, 5, satResponse()), 0},
+                {"CSV", chartfiles::csv(view), 0},
+                {"picture", picture, Page},
+                {"index", session::archiveIndex(entries), 0}};
+        for (const auto &[kind, bytes, free] : kinds) {
+            QTest::addRow("%s, new file", kind) << kind << bytes << false << free;
+            QTest::addRow("%s, existing file", kind) << kind << bytes << true << free;
+        }
+    }
+
+    void fullDiskKeepsWhatWasThere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, existing);
+        QFETCH(qint64, free);
+        QVERIFY2(bytes.size() > free, "the file would fit");
+
+        SmallDisk disk("size=64k");
+        if (!disk.mounted())
+            QSKIP(qPrintable("cannot mount a tmpfs: " + disk.reason()));
+        const QString path = disk.filePath("file");
+        const QByteArray old = "the file as it was\n";
+        if (existing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        QVERIFY(disk.fill("filler", free));
+        const QStringList before = disk.entries();
+
+        const std::optional<QString> reason = kind == "record"
+                ? session::writeRecordFile(path, session::RecordMode::Sat, 5, satResponse())
+                : files::writeWhole(path, bytes);
+        QVERIFY2(reason, "reported as written");
+        QVERIFY2(reason->contains("No space left on device"), qPrintable(*reason));
+        QCOMPARE(readAll(path), existing ? old : QByteArray("(cannot be read)"));
+        QCOMPARE(disk.entries(), before);
+    }
+};
+
+QTEST_MAIN(TestFiles)
+#include "tst_files.moc"
