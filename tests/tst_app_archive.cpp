@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProgressDialog>
@@ -327,11 +328,54 @@ private slots:
         });
         QVERIFY(clicked);
         const QString folder = newFolder(parent.path(), {});
-        QCOMPARE(rig.boxes.texts, QStringList{summary(3, 8, "SAT", folder) + "\r\nCancelled before memory 05."});
+        // The read under way ends at once; the records read before it are saved.
+        QCOMPARE(rig.boxes.texts, QStringList{summary(2, 8, "SAT", folder) + "\r\nCancelled before memory 02."});
         verifyRestored(rig);
-        // The record being read when Cancel was pressed is saved as well.
-        verifySaved(rig, folder, true, 3);
+        verifySaved(rig, folder, true, 2);
         QVERIFY(rig.form2->isHidden());
+    }
+
+    // A read that is failing does not hold Cancel up behind its attempts.
+    void cancelWhileAReadFails_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::newRow("SAT") << true;
+        QTest::newRow("TV") << false;
+    }
+
+    void cancelWhileAReadFails()
+    {
+        QFETCH(bool, sat);
+        AppRig rig(shortSwitchTimings(), paced());
+        sat ? rig.chooseSat() : rig.chooseTv();
+        const QString second = listed(rig, 1);
+        QTemporaryDir parent;
+        FolderDialog dialog;
+        dialog.folder = parent.path();
+        QElapsedTimer sinceCommand;
+        QElapsedTimer sinceClick;
+        const QByteArray command = "MS" + second.toLatin1();
+        archive(rig, dialog, [&](QProgressDialog *progress) {
+            // Silent from the second position's command on: its first attempt
+            // fails after 1.1 s, and the next waits for a quiet line.
+            if (!sinceCommand.isValid() && rig.instrument->received().contains(command)) {
+                rig.setFaults([](sim::Faults &x) { x.silent = true; });
+                sinceCommand.start();
+            }
+            if (progress && !sinceClick.isValid() && sinceCommand.isValid() && sinceCommand.elapsed() >= 2000) {
+                sinceClick.start();
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+        });
+        QVERIFY(sinceClick.isValid());
+        // Within a tick of the TV profile's 1000 ms drain at the most, and no further attempt.
+        QVERIFY2(sinceClick.elapsed() < 1000, qPrintable(QString::number(sinceClick.elapsed())));
+        QCOMPARE(rig.instrument->received().count(command), 1);
+        const QString folder = newFolder(parent.path(), {});
+        QCOMPARE(rig.boxes.texts, QStringList{summary(1, sat ? 8 : 5, sat ? "SAT" : "TV", folder)
+                                              + "\r\nCancelled before memory " + second + "."});
+        verifyRestored(rig);
+        verifySaved(rig, folder, sat, 1);
     }
 
     void failureInTheMiddle_data()

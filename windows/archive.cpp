@@ -203,13 +203,14 @@ void TForm1::saveAllPositions()
     QString ending;
     for (qsizetype i = 0; i < positions.size(); ++i) {
         const int position = positions[i];
+        progress.setLabelText(QString::asprintf("Reading memory %02d (%d of %d)...", position, int(i + 1),
+                                                int(positions.size())));
+        // A modal progress dialog runs the event loop here, so Cancel may have been pressed just now.
+        progress.setValue(int(i));
         if (progress.wasCanceled()) {
             ending = QString::asprintf("Cancelled before memory %02d.", position);
             break;
         }
-        progress.setLabelText(QString::asprintf("Reading memory %02d (%d of %d)...", position, int(i + 1),
-                                                int(positions.size())));
-        progress.setValue(int(i));
         files.writeSoon();
         bool read = false;
         if (sat) {
