@@ -126,6 +126,42 @@ private slots:
         QVERIFY(child<QLabel>(&w, "Label7")->isHidden() && child<QLabel>(&w, "Label8")->isHidden() && child<QLabel>(&w, "Label9")->isHidden());
     }
 
+    // With the cursor off, only a read that moves the scroll position gives the
+    // scroll bar back.
+    void satReadWithCursorOffMovesTheScrollBar_data()
+    {
+        QTest::addColumn<int>("markerPoints");
+        QTest::addColumn<int>("scrollBefore");
+        QTest::addColumn<int>("scrollAfter");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("marker search moves it from 0") << 2 << 0 << 20 << true;
+        QTest::newRow("reset moves it back to 0") << 247 << 5 << 0 << true;
+        QTest::newRow("nothing moves it") << 247 << 0 << 0 << false;
+    }
+
+    void satReadWithCursorOffMovesTheScrollBar()
+    {
+        QFETCH(int, markerPoints);
+        QFETCH(int, scrollBefore);
+        QFETCH(int, scrollAfter);
+        QFETCH(bool, enabled);
+        AppRig rig;
+        setSatRecord(rig, satFixture(markerPoints));
+        TForm1 &f = *rig.form1;
+        TForm2 &w = *rig.form2;
+        auto *scrollBar = child<QScrollBar>(&w, "ScrollBar1");
+        rig.chooseSat();
+        pick(f, "07");
+        scrollBar->setValue(scrollBefore);
+        child<QAction>(&w, "Cursor1")->trigger();
+        QVERIFY(!scrollBar->isEnabled());
+        pick(f, "07");
+        QCOMPARE(scrollBar->value(), scrollAfter);
+        QCOMPARE(scrollBar->isEnabled(), enabled);
+        QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
+        QVERIFY(!child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
+    }
+
     void markerWithoutMatch_data()
     {
         QTest::addColumn<int>("scrollBefore");
