@@ -1,6 +1,8 @@
 #include "support/apptest.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -102,6 +104,56 @@ private slots:
         child<QScrollBar>(&w, "ScrollBar1")->setValue(3);
         QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1012.0 + Offset);
         QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("10762MHz"));
+    }
+
+    // A pick from the list reads its record; text typed into the edit field
+    // never does, though Qt then selects the entry that the text names.
+    void onlyAPickFromTheListReads_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("pick in the popup") << "popup" << QByteArray("MS07\r");
+        QTest::newRow("arrow key") << "arrow" << QByteArray("MS07\r");
+        QTest::newRow("07 and Enter") << "enter" << QByteArray();
+        QTest::newRow("07 and the focus moved on") << "tab" << QByteArray();
+    }
+
+    void onlyAPickFromTheListReads()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, sent);
+        AppRig rig;
+        setSatRecord(rig, satFixture());
+        TForm1 &f = *rig.form1;
+        rig.chooseSat();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
+        QCOMPARE(f.ComboBox1->currentText(), QString("00"));
+        rig.instrument->clearLogs();
+        QComboBox *list = f.ComboBox1;
+        const int index = list->findText("07");
+        if (action == "popup") {
+            QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+            QAbstractItemView *view = list->view();
+            QTRY_VERIFY(view->isVisible());
+            const QRect item = view->visualRect(view->model()->index(index, 0));
+            QTest::mouseMove(view->viewport(), item.center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        } else if (action == "arrow") {
+            list->setCurrentIndex(index - 1);
+            QTest::keyClick(list, Qt::Key_Down);
+        } else {
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(list, "07");
+            QCOMPARE(list->currentText(), QString("07"));
+            QTest::keyClick(list, action == "enter" ? Qt::Key_Return : Qt::Key_Tab);
+        }
+        QCOMPARE(rig.instrument->received(), sent);
+        QCOMPARE(rig.satTrace().Count(), sent.isEmpty() ? 0 : 248);
+        if (action == "tab")
+            QVERIFY(QApplication::focusWidget() != list);
+        QVERIFY(rig.boxes.texts.isEmpty());
     }
 
     // With the cursor off, a read still moves the hidden marker and its

@@ -12,11 +12,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +36,34 @@ QFrame *silverPanel(QWidget *parent)
     panel->setPalette(pal);
     return panel;
 }
+
+// The memory list. On Enter and when the focus leaves it, Qt selects the entry
+// that the edit field's text names and reports that as a pick; only a pick from
+// the list itself may read a record.
+class MemoryList : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    bool committingText() const { return m_committingText; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        QScopedValueRollback committing(m_committingText, m_committingText || enter);
+        QComboBox::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QScopedValueRollback committing(m_committingText, true);
+        QComboBox::focusOutEvent(event);
+    }
+
+private:
+    bool m_committingText = false;
+};
 
 }
 
@@ -99,13 +129,16 @@ void TForm1::buildWindow()
     Label5->setFont(pixelFont(15, true, true));
     fitText(Label5);
 
-    ComboBox1 = new QComboBox(Panel1);
+    auto *memoryList = new MemoryList(Panel1);
+    ComboBox1 = memoryList;
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(256, 128, 57, 21);
     ComboBox1->setEnabled(false);
-    // Only a pick from the list reads a record: an edited text selects no entry.
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+    connect(ComboBox1, &QComboBox::activated, this, [this, memoryList] {
+        if (!memoryList->committingText())
+            ComboBox1Change();
+    });
 
     Panel3 = new QLabel(QStringLiteral("Select instrumentmode."), Panel1);
     Panel3->setAutoFillBackground(true);
@@ -359,8 +392,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::ComboBox1Change()
 {
-    // An edited text selects no entry, and only one exchange runs at a time:
-    // the SAT directory read leaves the list usable while it waits.
+    // The number comes from the selected entry, never from the edit field, and
+    // only one exchange runs at a time: the SAT directory read leaves the list
+    // usable while it waits.
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
     if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching
