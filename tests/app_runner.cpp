@@ -2,7 +2,9 @@
 // steps given on the command line, for tests that need a process of their own
 // (the program ends itself after a failed directory read). Every message box
 // is printed as "BOX:<text>" instead of being shown; after the last step
-// "STATUS:<status line>" and "DONE" are printed and the program quits.
+// "STATUS:<status line>" and "DONE" are printed and the program quits. While
+// the main window exists, each box is preceded by "FORM1:enabled" or
+// "FORM1:disabled".
 //
 // Steps: sat, tv (click the mode button), update (click Update), silent,
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +45,13 @@ int main(int argc, char *argv[])
     SimInstrumentFixture ports;
     sim::SimulatedInstrument &instrument = ports.add(1, config);
     struct : serial::MessageSink {
-        void message(const QString &text, const QString &) override { print(QStringLiteral("BOX:") + text); }
+        void message(const QString &text, const QString &) override
+        {
+            if (form1)
+                print(form1->isEnabled() ? QStringLiteral("FORM1:enabled") : QStringLiteral("FORM1:disabled"));
+            print(QStringLiteral("BOX:") + text);
+        }
+        QPointer<TForm1> form1;
     } printedBoxes;
     ProgramParts parts;
     parts.ports = ports.table();
@@ -56,6 +65,7 @@ int main(int argc, char *argv[])
     };
 
     return runProgram(app, parts, [&](TForm1 &form1, TForm2 &, TForm4 &) {
+        printedBoxes.form1 = &form1;
         if (steps.contains(QLatin1String("throw")))
             throw std::runtime_error("start-up went wrong");
         QTimer::singleShot(0, &form1, [&] {

@@ -346,9 +346,10 @@ void TForm1::Update1Click()
     }
     ComboBox1->clear();
     updateSaveAll();
-    const std::optional<QList<int>> occupied = m_session.readDirectory();
+    bool exchangeFailed = false;
+    const std::optional<QList<int>> occupied = m_session.readDirectory(&exchangeFailed);
     if (!occupied)
-        failDirectoryRead();
+        failDirectoryRead(exchangeFailed);
     for (int position : *occupied)
         ComboBox1->addItem(protocol::directoryEntryText(position));
     setStatus(QString());
@@ -361,10 +362,13 @@ void TForm1::Update1Click()
     updateSaveAll();
 }
 
-void TForm1::failDirectoryRead()
+void TForm1::failDirectoryRead(bool exchangeFailed)
 {
     setStatus(QString());
-    setEnabled(true);
+    // Only a failed exchange gives the window back; a directory that arrived
+    // but does not decode leaves it as the read had it, behind the last box.
+    if (exchangeFailed)
+        setEnabled(true);
     m_messages.message(QStringLiteral("ERROR Reading instrument...\r\nPlease check connection."));
     endProgramNow();
 }
