@@ -10,8 +10,10 @@
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
 // (50 ms later), unplug-mid (after 100 bytes of the next response),
 // close-soon (close the main window 500 ms later), throw (an exception escapes
-// start-up once the windows exist).
+// start-up once the windows exist), throw-in-handler (a timer's handler throws
+// while the step waits 100 ms).
 #include "windows/form1.h"
+#include "app/application.h"
 #include "app/program.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
@@ -37,7 +39,7 @@ void print(const QString &line)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     const QStringList steps = app.arguments().mid(1);
 
     sim::Config config;
@@ -87,7 +89,13 @@ int main(int argc, char *argv[])
                     QTest::qWait(100);
                 } else if (step == QLatin1String("close-soon"))
                     QTimer::singleShot(500, &form1, [&form1] { form1.close(); });
-                else if (step == QLatin1String("unplug-soon"))
+                else if (step == QLatin1String("throw-in-handler")) {
+                    auto *timer = new QTimer(&form1);
+                    timer->setSingleShot(true);
+                    QObject::connect(timer, &QTimer::timeout, [] { throw std::runtime_error("a handler went wrong"); });
+                    timer->start(0);
+                    QTest::qWait(100);
+                } else if (step == QLatin1String("unplug-soon"))
                     QTimer::singleShot(50, [&instrument] { instrument.unplug(); });
                 print(QStringLiteral("STEP:") + step);
             }

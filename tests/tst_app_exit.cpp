@@ -21,34 +21,41 @@ private slots:
         // The main window behind the last box: "enabled", "disabled", or
         // empty when it is gone by then.
         QTest::addColumn<QString>("mainWindow");
+        // The status line at the end, of a program that carries on.
+        QTest::addColumn<QString>("status");
         const QString check = "ERROR Reading instrument...\\r\\nPlease check connection.";
         const QString noPort = "ERROR, No commport.";
         QTest::newRow("silent TV read: one box")
-            << QStringList{"silent", "tv"} << QStringList{check} << false << -1 << "enabled";
+            << QStringList{"silent", "tv"} << QStringList{check} << false << -1 << "enabled" << QString();
         QTest::newRow("silent SAT read after a good one: two boxes")
             << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false << -1
-            << "enabled";
+            << "enabled" << QString();
         // A directory that arrives whole but does not decode leaves the
         // window as the read had it: the TV read disables it, the SAT read not.
         QTest::newRow("SAT entry that is not hexadecimal")
-            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1 << "enabled";
+            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1 << "enabled" << QString();
         QTest::newRow("TV entry that is not hexadecimal")
-            << QStringList{"nonhex", "tv"} << QStringList{check} << false << -1 << "disabled";
+            << QStringList{"nonhex", "tv"} << QStringList{check} << false << -1 << "disabled" << QString();
         QStringList unpluggedTv(3, noPort);
         unpluggedTv += QStringList(5, noPort);
         unpluggedTv << check;
         QTest::newRow("unplugged while idle, then TV")
-            << QStringList{"unplug", "tv"} << unpluggedTv << false << -1 << "enabled";
+            << QStringList{"unplug", "tv"} << unpluggedTv << false << -1 << "enabled" << QString();
         QTest::newRow("unplugged during the directory read")
-            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3 << "enabled";
+            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3 << "enabled" << QString();
         // Closed while the read waits: the program ends then, without the
         // 8.5 s of failing attempts and their box.
         QTest::newRow("main window closed during a read")
-            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1 << "";
+            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1 << "" << QString();
         QTest::newRow("exception escaping start-up")
-            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1 << "";
+            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1 << "" << QString();
         QTest::newRow("unplugged during the SAT switch")
-            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1 << "";
+            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1 << "" << "Changing mode...";
+        // The box comes up from the wait of the step that started the timer,
+        // and the mode switch after it reads the directory.
+        QTest::newRow("exception escaping an event handler")
+            << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << -1
+            << "enabled" << "";
     }
 
     void outcomes()
@@ -58,6 +65,7 @@ private slots:
         QFETCH(bool, carriesOn);
         QFETCH(int, leastNoPortBoxes);
         QFETCH(QString, mainWindow);
+        QFETCH(QString, status);
         QProcess program;
         QElapsedTimer clock;
         clock.start();
@@ -90,7 +98,7 @@ private slots:
         } else if (!carriesOn) {
             QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         } else {
-            QVERIFY(lines.contains("STATUS:Changing mode..."));
+            QVERIFY(lines.contains("STATUS:" + status));
         }
 
         QStringList warnings = QString::fromLatin1(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
