@@ -1,6 +1,7 @@
 // The program with a simulated meter on a pseudo-terminal as its only serial
 // port, for trying it without the instrument at hand. The simulator answers
 // the search, switches modes and serves a directory and records in both modes.
+#include "app/application.h"
 #include "app/program.h"
 #include "sim/simulatedinstrument.h"
 
@@ -9,7 +10,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     sim::Config config;
     config.paced = true;
     sim::SimulatedInstrument instrument(config);

@@ -1,10 +1,11 @@
+#include "app/application.h"
 #include "app/program.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     // Every argument is a saved record to open, as a file manager passes them.
     ProgramParts parts;
     parts.recordFiles = QApplication::arguments().mid(1);

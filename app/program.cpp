@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/application.h"
 #include "windows/banner.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -7,6 +8,7 @@
 #include "windows/messagebox.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <exception>
 
 namespace {
@@ -40,9 +42,16 @@ int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarte
     QApplication::setWindowIcon(applicationIcon());
 
     // An exception that escapes start-up is shown, and the program still ends
-    // normally.
+    // normally; one that escapes an event handler is shown in the same way.
     MessageBoxes boxes;
     serial::MessageSink &messages = parts.messages ? *parts.messages : boxes;
+    auto *application = qobject_cast<Application *>(&app);
+    if (application)
+        application->setMessages(&messages);
+    const auto restoreMessages = qScopeGuard([application] {
+        if (application)
+            application->setMessages(nullptr);
+    });
     try {
         runWindows(app, parts, messages, started);
     } catch (const std::exception &e) {

@@ -95,12 +95,15 @@ bool InstrumentSession::exchange(const serial::TimingProfile &profile, const QBy
     return false;
 }
 
-std::optional<QList<int>> InstrumentSession::readDirectory()
+std::optional<QList<int>> InstrumentSession::readDirectory(bool *exchangeFailed)
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
     if (m_mode != Mode::Sat)
         m_listLoaded = false;
-    if (!exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength))
+    const bool exchanged = exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);
+    if (exchangeFailed)
+        *exchangeFailed = !exchanged;
+    if (!exchanged)
         return std::nullopt;
     std::optional<QList<int>> occupied = protocol::parseDirectory(m_link.response());
     if (occupied)

@@ -102,8 +102,9 @@ public:
     void switchToTv(const SwitchSteps &steps);
 
     // The occupied positions in the current mode. Empty after a failed read:
-    // the instrument is gone or answers garbage.
-    std::optional<QList<int>> readDirectory();
+    // the instrument is gone (the exchange failed, and exchangeFailed is set)
+    // or answers garbage.
+    std::optional<QList<int>> readDirectory(bool *exchangeFailed = nullptr);
 
     // The record at a memory position in the current mode; empty after a
     // failed read, whose message has gone to the sink.

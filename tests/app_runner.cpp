@@ -2,20 +2,25 @@
 // steps given on the command line, for tests that need a process of their own
 // (the program ends itself after a failed directory read). Every message box
 // is printed as "BOX:<text>" instead of being shown; after the last step
-// "STATUS:<status line>" and "DONE" are printed and the program quits.
+// "STATUS:<status line>" and "DONE" are printed and the program quits. While
+// the main window exists, each box is preceded by "FORM1:enabled" or
+// "FORM1:disabled".
 //
 // Steps: sat, tv (click the mode button), update (click Update), silent,
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
 // (50 ms later), unplug-mid (after 100 bytes of the next response),
 // close-soon (close the main window 500 ms later), throw (an exception escapes
-// start-up once the windows exist).
+// start-up once the windows exist), throw-in-handler (a timer's handler throws
+// while the step waits 100 ms).
 #include "windows/form1.h"
+#include "app/application.h"
 #include "app/program.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -34,7 +39,7 @@ void print(const QString &line)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     const QStringList steps = app.arguments().mid(1);
 
     sim::Config config;
@@ -42,7 +47,13 @@ int main(int argc, char *argv[])
     SimInstrumentFixture ports;
     sim::SimulatedInstrument &instrument = ports.add(1, config);
     struct : serial::MessageSink {
-        void message(const QString &text, const QString &) override { print(QStringLiteral("BOX:") + text); }
+        void message(const QString &text, const QString &) override
+        {
+            if (form1)
+                print(form1->isEnabled() ? QStringLiteral("FORM1:enabled") : QStringLiteral("FORM1:disabled"));
+            print(QStringLiteral("BOX:") + text);
+        }
+        QPointer<TForm1> form1;
     } printedBoxes;
     ProgramParts parts;
     parts.ports = ports.table();
@@ -56,6 +67,7 @@ int main(int argc, char *argv[])
     };
 
     return runProgram(app, parts, [&](TForm1 &form1, TForm2 &, TForm4 &) {
+        printedBoxes.form1 = &form1;
         if (steps.contains(QLatin1String("throw")))
             throw std::runtime_error("start-up went wrong");
         QTimer::singleShot(0, &form1, [&] {
@@ -77,7 +89,13 @@ int main(int argc, char *argv[])
                     QTest::qWait(100);
                 } else if (step == QLatin1String("close-soon"))
                     QTimer::singleShot(500, &form1, [&form1] { form1.close(); });
-                else if (step == QLatin1String("unplug-soon"))
+                else if (step == QLatin1String("throw-in-handler")) {
+                    auto *timer = new QTimer(&form1);
+                    timer->setSingleShot(true);
+                    QObject::connect(timer, &QTimer::timeout, [] { throw std::runtime_error("a handler went wrong"); });
+                    timer->start(0);
+                    QTest::qWait(100);
+                } else if (step == QLatin1String("unplug-soon"))
                     QTimer::singleShot(50, [&instrument] { instrument.unplug(); });
                 print(QStringLiteral("STEP:") + step);
             }

@@ -18,29 +18,44 @@ private slots:
         // "ERROR, No commport." boxes: the attempt under way when the device
         // vanishes may or may not have sent its command yet.
         QTest::addColumn<int>("leastNoPortBoxes");
+        // The main window behind the last box: "enabled", "disabled", or
+        // empty when it is gone by then.
+        QTest::addColumn<QString>("mainWindow");
+        // The status line at the end, of a program that carries on.
+        QTest::addColumn<QString>("status");
         const QString check = "ERROR Reading instrument...\\r\\nPlease check connection.";
         const QString noPort = "ERROR, No commport.";
         QTest::newRow("silent TV read: one box")
-            << QStringList{"silent", "tv"} << QStringList{check} << false << -1;
+            << QStringList{"silent", "tv"} << QStringList{check} << false << -1 << "enabled" << QString();
         QTest::newRow("silent SAT read after a good one: two boxes")
-            << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false << -1;
-        QTest::newRow("entry that is not hexadecimal")
-            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1;
+            << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false << -1
+            << "enabled" << QString();
+        // A directory that arrives whole but does not decode leaves the
+        // window as the read had it: the TV read disables it, the SAT read not.
+        QTest::newRow("SAT entry that is not hexadecimal")
+            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1 << "enabled" << QString();
+        QTest::newRow("TV entry that is not hexadecimal")
+            << QStringList{"nonhex", "tv"} << QStringList{check} << false << -1 << "disabled" << QString();
         QStringList unpluggedTv(3, noPort);
         unpluggedTv += QStringList(5, noPort);
         unpluggedTv << check;
         QTest::newRow("unplugged while idle, then TV")
-            << QStringList{"unplug", "tv"} << unpluggedTv << false << -1;
+            << QStringList{"unplug", "tv"} << unpluggedTv << false << -1 << "enabled" << QString();
         QTest::newRow("unplugged during the directory read")
-            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3;
+            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3 << "enabled" << QString();
         // Closed while the read waits: the program ends then, without the
         // 8.5 s of failing attempts and their box.
         QTest::newRow("main window closed during a read")
-            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1;
+            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1 << "" << QString();
         QTest::newRow("exception escaping start-up")
-            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1;
+            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1 << "" << QString();
         QTest::newRow("unplugged during the SAT switch")
-            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1;
+            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1 << "" << "Changing mode...";
+        // The box comes up from the wait of the step that started the timer,
+        // and the mode switch after it reads the directory.
+        QTest::newRow("exception escaping an event handler")
+            << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << -1
+            << "enabled" << "";
     }
 
     void outcomes()
@@ -49,6 +64,8 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(bool, carriesOn);
         QFETCH(int, leastNoPortBoxes);
+        QFETCH(QString, mainWindow);
+        QFETCH(QString, status);
         QProcess program;
         QElapsedTimer clock;
         clock.start();
@@ -60,10 +77,14 @@ private slots:
 
         const QStringList lines = QString::fromLatin1(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QStringList seenBoxes;
-        for (const QString &line : lines) {
-            if (line.startsWith("BOX:"))
-                seenBoxes << line.mid(4);
+        QString windowAtLastBox;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith("BOX:")) {
+                seenBoxes << lines[i].mid(4);
+                windowAtLastBox = i > 0 && lines[i - 1].startsWith("FORM1:") ? lines[i - 1].mid(6) : QString();
+            }
         }
+        QCOMPARE(windowAtLastBox, mainWindow);
         if (leastNoPortBoxes >= 0) {
             const qsizetype noPort = seenBoxes.removeAll("ERROR, No commport.");
             QVERIFY2(noPort >= leastNoPortBoxes && noPort <= 4, qPrintable(QString::number(noPort)));
@@ -77,7 +98,7 @@ private slots:
         } else if (!carriesOn) {
             QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         } else {
-            QVERIFY(lines.contains("STATUS:Changing mode..."));
+            QVERIFY(lines.contains("STATUS:" + status));
         }
 
         QStringList warnings = QString::fromLatin1(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);

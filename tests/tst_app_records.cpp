@@ -1,6 +1,8 @@
 #include "support/apptest.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -104,6 +106,56 @@ private slots:
         QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("10762MHz"));
     }
 
+    // A pick from the list reads its record; text typed into the edit field
+    // never does, though Qt then selects the entry that the text names.
+    void onlyAPickFromTheListReads_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("pick in the popup") << "popup" << QByteArray("MS07\r");
+        QTest::newRow("arrow key") << "arrow" << QByteArray("MS07\r");
+        QTest::newRow("07 and Enter") << "enter" << QByteArray();
+        QTest::newRow("07 and the focus moved on") << "tab" << QByteArray();
+    }
+
+    void onlyAPickFromTheListReads()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, sent);
+        AppRig rig;
+        setSatRecord(rig, satFixture());
+        TForm1 &f = *rig.form1;
+        rig.chooseSat();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
+        QCOMPARE(f.ComboBox1->currentText(), QString("00"));
+        rig.instrument->clearLogs();
+        QComboBox *list = f.ComboBox1;
+        const int index = list->findText("07");
+        if (action == "popup") {
+            QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+            QAbstractItemView *view = list->view();
+            QTRY_VERIFY(view->isVisible());
+            const QRect item = view->visualRect(view->model()->index(index, 0));
+            QTest::mouseMove(view->viewport(), item.center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        } else if (action == "arrow") {
+            list->setCurrentIndex(index - 1);
+            QTest::keyClick(list, Qt::Key_Down);
+        } else {
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(list, "07");
+            QCOMPARE(list->currentText(), QString("07"));
+            QTest::keyClick(list, action == "enter" ? Qt::Key_Return : Qt::Key_Tab);
+        }
+        QCOMPARE(rig.instrument->received(), sent);
+        QCOMPARE(rig.satTrace().Count(), sent.isEmpty() ? 0 : 248);
+        if (action == "tab")
+            QVERIFY(QApplication::focusWidget() != list);
+        QVERIFY(rig.boxes.texts.isEmpty());
+    }
+
     // With the cursor off, a read still moves the hidden marker and its
     // readouts, and gives the scroll bar back; what is hidden stays hidden.
     void satReadWithCursorOff()
@@ -124,6 +176,42 @@ private slots:
         QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
         QVERIFY(!child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
         QVERIFY(child<QLabel>(&w, "Label7")->isHidden() && child<QLabel>(&w, "Label8")->isHidden() && child<QLabel>(&w, "Label9")->isHidden());
+    }
+
+    // With the cursor off, only a read that moves the scroll position gives the
+    // scroll bar back.
+    void satReadWithCursorOffMovesTheScrollBar_data()
+    {
+        QTest::addColumn<int>("markerPoints");
+        QTest::addColumn<int>("scrollBefore");
+        QTest::addColumn<int>("scrollAfter");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("marker search moves it from 0") << 2 << 0 << 20 << true;
+        QTest::newRow("reset moves it back to 0") << 247 << 5 << 0 << true;
+        QTest::newRow("nothing moves it") << 247 << 0 << 0 << false;
+    }
+
+    void satReadWithCursorOffMovesTheScrollBar()
+    {
+        QFETCH(int, markerPoints);
+        QFETCH(int, scrollBefore);
+        QFETCH(int, scrollAfter);
+        QFETCH(bool, enabled);
+        AppRig rig;
+        setSatRecord(rig, satFixture(markerPoints));
+        TForm1 &f = *rig.form1;
+        TForm2 &w = *rig.form2;
+        auto *scrollBar = child<QScrollBar>(&w, "ScrollBar1");
+        rig.chooseSat();
+        pick(f, "07");
+        scrollBar->setValue(scrollBefore);
+        child<QAction>(&w, "Cursor1")->trigger();
+        QVERIFY(!scrollBar->isEnabled());
+        pick(f, "07");
+        QCOMPARE(scrollBar->value(), scrollAfter);
+        QCOMPARE(scrollBar->isEnabled(), enabled);
+        QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
+        QVERIFY(!child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
     }
 
     void markerWithoutMatch_data()

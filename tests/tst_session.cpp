@@ -22,11 +22,11 @@ class TestSession : public QObject
     sim::SimulatedInstrument *instrument = nullptr;
     BoxRecorder boxes;
 
-    void connectTo(const sim::Config &config = quickInstrument())
+    void connectTo(const sim::Config &config = quickInstrument(), const serial::Timings &timings = shortSwitchTimings())
     {
         ports = std::make_unique<SimInstrumentFixture>();
         instrument = &ports->add(1, config);
-        session = std::make_unique<session::InstrumentSession>(shortSwitchTimings(), ports->table(), boxes);
+        session = std::make_unique<session::InstrumentSession>(timings, ports->table(), boxes);
         QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
         instrument->clearLogs();
     }
@@ -214,6 +214,24 @@ private slots:
         QVERIFY(clock.elapsed() >= 350);
         QCOMPARE(instrument->received(), QByteArray("MS?\r"));
         QVERIFY(protocol::parseDirectory(link().response()).has_value());
+    }
+
+    // Input that never pauses keeps every drain tick busy. With the drain's
+    // bound between one tick and two, each of the five attempts gives up after
+    // its second tick, so the call lasts ten drain ticks and sends nothing.
+    void drainTicksOfALineThatNeverFallsSilent()
+    {
+        serial::Timings timings = shortSwitchTimings();
+        timings.drainLimitMs = 90;
+        connectTo(quickInstrument(), timings);
+        instrument->startBabble();
+        QTest::qWait(50);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
+        checkTimes("five drains", {clock.elapsed()}, 10 * 50);
+        instrument->stopBabble();
+        QCOMPARE(instrument->received(), QByteArray());
     }
 
     void extraBytesWithTheEchoAreDropped()

@@ -12,11 +12,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +36,34 @@ QFrame *silverPanel(QWidget *parent)
     panel->setPalette(pal);
     return panel;
 }
+
+// The memory list. On Enter and when the focus leaves it, Qt selects the entry
+// that the edit field's text names and reports that as a pick; only a pick from
+// the list itself may read a record.
+class MemoryList : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    bool committingText() const { return m_committingText; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        QScopedValueRollback committing(m_committingText, m_committingText || enter);
+        QComboBox::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QScopedValueRollback committing(m_committingText, true);
+        QComboBox::focusOutEvent(event);
+    }
+
+private:
+    bool m_committingText = false;
+};
 
 }
 
@@ -99,13 +129,16 @@ void TForm1::buildWindow()
     Label5->setFont(pixelFont(15, true, true));
     fitText(Label5);
 
-    ComboBox1 = new QComboBox(Panel1);
+    auto *memoryList = new MemoryList(Panel1);
+    ComboBox1 = memoryList;
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(256, 128, 57, 21);
     ComboBox1->setEnabled(false);
-    // Only a pick from the list reads a record: an edited text selects no entry.
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+    connect(ComboBox1, &QComboBox::activated, this, [this, memoryList] {
+        if (!memoryList->committingText())
+            ComboBox1Change();
+    });
 
     Panel3 = new QLabel(QStringLiteral("Select instrumentmode."), Panel1);
     Panel3->setAutoFillBackground(true);
@@ -313,9 +346,10 @@ void TForm1::Update1Click()
     }
     ComboBox1->clear();
     updateSaveAll();
-    const std::optional<QList<int>> occupied = m_session.readDirectory();
+    bool exchangeFailed = false;
+    const std::optional<QList<int>> occupied = m_session.readDirectory(&exchangeFailed);
     if (!occupied)
-        failDirectoryRead();
+        failDirectoryRead(exchangeFailed);
     for (int position : *occupied)
         ComboBox1->addItem(protocol::directoryEntryText(position));
     setStatus(QString());
@@ -328,10 +362,13 @@ void TForm1::Update1Click()
     updateSaveAll();
 }
 
-void TForm1::failDirectoryRead()
+void TForm1::failDirectoryRead(bool exchangeFailed)
 {
     setStatus(QString());
-    setEnabled(true);
+    // Only a failed exchange gives the window back; a directory that arrived
+    // but does not decode leaves it as the read had it, behind the last box.
+    if (exchangeFailed)
+        setEnabled(true);
     m_messages.message(QStringLiteral("ERROR Reading instrument...\r\nPlease check connection."));
     endProgramNow();
 }
@@ -359,8 +396,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::ComboBox1Change()
 {
-    // An edited text selects no entry, and only one exchange runs at a time:
-    // the SAT directory read leaves the list usable while it waits.
+    // The number comes from the selected entry, never from the edit field, and
+    // only one exchange runs at a time: the SAT directory read leaves the list
+    // usable while it waits.
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
     if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching

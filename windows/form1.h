@@ -90,7 +90,7 @@ private:
     // A mode click refused while the port is in use.
     bool refuseModeClick();
     session::SwitchSteps switchSteps();
-    [[noreturn]] void failDirectoryRead();
+    [[noreturn]] void failDirectoryRead(bool exchangeFailed);
     void readSatRecord(int memoryNumber);
     void readTvRecord(int memoryNumber);
     void recordReadFailed();

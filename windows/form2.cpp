@@ -164,8 +164,7 @@ void TForm2::showRecord(const session::SatView &view)
     Label6->setText(view.readouts.span);
     Label8->setText(view.readouts.marker);
     sp_LineMarker1->setPosition(view.markerFrequency);
-    // Setting the range gives a scroll bar back that "Cursor" off had taken.
-    ScrollBar1->setEnabled(true);
+    const int positionBefore = ScrollBar1->value();
     ScrollBar1->setMinimum(0);
     ScrollBar1->setMaximum(protocol::PointCount - 1);
     ScrollBar1->setValue(0);
@@ -175,6 +174,9 @@ void TForm2::showRecord(const session::SatView &view)
         if (sp_XYLine1->GetY(u) == view.markerFrequency)
             ScrollBar1->setValue(u);
     }
+    // A read that moves the scroll bar gives it back when "Cursor" off had taken it.
+    if (positionBefore != 0 || ScrollBar1->value() != 0)
+        ScrollBar1->setEnabled(true);
 }
 
 void TForm2::emptyTrace()
