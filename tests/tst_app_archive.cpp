@@ -604,6 +604,14 @@ private slots:
         QCOMPARE(dialog.asked, 1);
         QCOMPARE(f.ComboBox1->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(true));
+
+        // The list stays when the cable is pulled, but there is nothing left to read it from.
+        rig.instrument->unplug();
+        QTRY_VERIFY(!f.instrument().portOpen());
+        QCOMPARE(f.ComboBox1->count(), 5);
+        QCOMPARE(offered(), std::optional<bool>(false));
+        pressShortcut();
+        QCOMPARE(dialog.asked, 1);
     }
 };
 
