@@ -7,7 +7,10 @@
 #include "pacedwindows.h"
 #include "protocol/record.h"
 #include "sim/memory.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,11 @@
 #include "protocol/record.h"
-#include "session/recordfile.h"
+#include "files/recordfile.h"
 #include "support/apptest.h"
 #include "support/smalldisk.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,10 +182,10 @@ class TestAppArchive : public QObject
             QCOMPARE(row.mid(2), (QStringList{base + ".qcrec", base + ".csv", base + ".svg"}));
             expectedFiles << row.mid(2);
 
-            const session::RecordFileResult opened = session::readRecordFile(QDir(folder).filePath(row[2]));
-            const auto *record = std::get_if<session::SavedRecord>(&opened);
+            const files::RecordFileResult opened = files::readRecordFile(QDir(folder).filePath(row[2]));
+            const auto *record = std::get_if<files::SavedRecord>(&opened);
             QVERIFY(record);
-            QCOMPARE(record->mode, sat ? session::RecordMode::Sat : session::RecordMode::Tv);
+            QCOMPARE(record->mode, sat ? files::RecordMode::Sat : files::RecordMode::Tv);
             QCOMPARE(record->position, position);
             QCOMPARE(record->response, sent);
 

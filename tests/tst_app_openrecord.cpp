@@ -1,8 +1,11 @@
 #include "app/program.h"
-#include "session/recordfile.h"
+#include "files/recordfile.h"
 #include "sim/memory.h"
 #include "support/apptest.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,13 +16,14 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
 
-Q_DECLARE_METATYPE(session::RecordMode)
+Q_DECLARE_METATYPE(files::RecordMode)
 
 namespace {
 
-using session::RecordMode;
+using files::RecordMode;
 
 QByteArray response(RecordMode mode, int position)
 {
@@ -30,7 +34,7 @@ QByteArray response(RecordMode mode, int position)
 QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
 {
     const QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
-    if (const std::optional<QString> error = session::writeRecordFile(path, mode, position, response(mode, position)))
+    if (const std::optional<QString> error = files::writeRecordFile(path, mode, position, response(mode, position), QDateTime::currentDateTime()))
         qFatal("cannot write %s: %s", qPrintable(path), qPrintable(*error));
     return path;
 }
@@ -113,10 +117,14 @@ struct Offline
             asked << caption + " | " + folder + " | " + filters;
             return answer;
         }
-        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+        {
+            return saveAnswer;
+        }
         QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
 
         QString answer;
+        QString saveAnswer;
         QStringList asked;
     } dialogs;
 
@@ -185,6 +193,48 @@ private slots:
         QVERIFY(o.boxes.texts.isEmpty());
     }
 
+    // The time of download that the CSV names comes from the file where it
+    // keeps one, so a copy of the file does not change it.
+    void keepsItsDownloadTime_data()
+    {
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::addColumn<QString>("downloaded");
+        QTest::newRow("version 2") << QByteArray("QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00\n")
+                                   << "# downloaded: 2026-12-24T11:30:00+01:00";
+        QTest::newRow("version 1, the file's time") << QByteArray("QuorvanColor record 1 SAT 05\n")
+                                                    << "# downloaded: 2020-03-04T05:06:07Z";
+    }
+
+    void keepsItsDownloadTime()
+    {
+        QFETCH(QByteArray, firstLine);
+        QFETCH(QString, downloaded);
+        QTemporaryDir dir;
+        const QString path = writeBytes(dir, "copied.qcrec", firstLine + response(RecordMode::Sat, 5));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2020, 3, 4), QTime(5, 6, 7), QTimeZone::utc()),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        Offline o;
+        o.form2.setFileDialogs(o.dialogs);
+        o.form1.openRecordFiles({path});
+        QVERIFY(o.boxes.texts.isEmpty());
+        o.dialogs.saveAnswer = dir.filePath("exported.csv");
+        QVERIFY(QTest::qWaitForWindowActive(&o.form2));
+        QTest::keyClick(&o.form2, Qt::Key_E, Qt::ControlModifier);
+        QFile csv(o.dialogs.saveAnswer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
+        lines = lines.filter("# downloaded: ");
+        QCOMPARE(lines.size(), 1);
+        // The file's own time is shown in local time with its offset; compare the instant.
+        const QDateTime shown = QDateTime::fromString(lines[0].mid(14), Qt::ISODate);
+        QCOMPARE(shown, QDateTime::fromString(downloaded.mid(14), Qt::ISODate));
+        if (firstLine.contains(" 2 "))
+            QCOMPARE(lines[0], downloaded);
+    }
+
     // With the instrument listing SAT positions, records of both modes open
     // without a byte on the line, and the list goes on working.
     void leavesTheInstrumentAlone()
@@ -217,7 +267,7 @@ private slots:
         const QByteArray sat = response(RecordMode::Sat, 5);
         const QByteArray satLine = "QuorvanColor record 1 SAT 05\n";
         QTest::newRow("not a record file") << "PNG image\n" + sat << "not a record file";
-        QTest::newRow("another version") << "QuorvanColor record 2 SAT 05\n" + sat << "version 2 is not supported";
+        QTest::newRow("another version") << "QuorvanColor record 9 SAT 05 2026-12-24T11:30:00Z\n" + sat << "version 9 is not supported";
         QTest::newRow("another mode word") << "QuorvanColor record 1 DAB 05\n" + sat << "unknown mode \"DAB\"";
         QTest::newRow("truncated") << satLine + sat.left(2000) << "the record is truncated";
         QTest::newRow("garbage") << satLine + QByteArray(2919, '#') << "the record does not decode";

@@ -1,7 +1,10 @@
 #include "files/safewrite.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -89,22 +92,22 @@ void TestChartFiles::csvHoldsSettingsAndDecodedValues_data()
                                   "# 22 kHz tone: on", "# start: 11550MHz", "# stop: 12750MHz",
                                   "# span: 1200MHz", "# offset: 10600MHz",
                                   "# downloaded: 2026-12-22T16:55:00+01:00"};
-    QTest::newRow("SAT") << chartfiles::csv(sat) << satSettings << firstPoints(sat.record.FreqValues)
+    QTest::newRow("SAT") << files::csv(sat) << satSettings << firstPoints(sat.record.FreqValues)
                          << firstPoints(sat.record.LevelValues);
     // Values far beyond the usual: no exponent, and every digit kept.
     session::SatView wide = sat;
     wide.record.FreqValues[0] = 2147483647.0 + 10600;
     wide.record.LevelValues[0] = -3276.8;
     wide.record.FreqValues[247] = 0.05;
-    QTest::newRow("SAT, wide values") << chartfiles::csv(wide) << satSettings << firstPoints(wide.record.FreqValues) << firstPoints(wide.record.LevelValues);
+    QTest::newRow("SAT, wide values") << files::csv(wide) << satSettings << firstPoints(wide.record.FreqValues) << firstPoints(wide.record.LevelValues);
     const session::TvView tv = tvView(3);
-    QTest::newRow("TV") << chartfiles::csv(tv)
+    QTest::newRow("TV") << files::csv(tv)
                         << QStringList{"# mode: TV", "# memory position: 03", "# attenuation: 10dB", "# span: 8MHz",
                                        "# VBW: 10KHz", "# RBW: 1MHz", "# downloaded: 2026-12-22T16:55:00+01:00"}
                         << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
     session::TvView narrow = tv;
     narrow.record.Span = 0.1f;
-    QTest::newRow("TV, fractional span") << chartfiles::csv(narrow)
+    QTest::newRow("TV, fractional span") << files::csv(narrow)
                                          << QStringList{"# mode: TV", "# memory position: 03", "# attenuation: 10dB",
                                                         "# span: 0.1MHz", "# VBW: 10KHz", "# RBW: 1MHz",
                                                         "# downloaded: 2026-12-22T16:55:00+01:00"}
@@ -161,9 +164,9 @@ void TestChartFiles::namesReplaceUnsafeCharacters()
     QFETCH(QString, nameLine);
 
     const session::SatView view = namedSatView(name);
-    QCOMPARE(chartfiles::baseName(view), baseName);
-    QCOMPARE(QString::fromUtf8(chartfiles::csv(view)).split(u'\n').value(2), nameLine);
-    QCOMPARE(chartfiles::baseName(tvView(3)), QStringLiteral("TV-03"));
+    QCOMPARE(files::baseName(view), baseName);
+    QCOMPARE(QString::fromUtf8(files::csv(view)).split(u'\n').value(2), nameLine);
+    QCOMPARE(files::baseName(tvView(3)), QStringLiteral("TV-03"));
 }
 
 void TestChartFiles::writeIsWholeOrLeavesNothing_data()
@@ -193,7 +196,7 @@ void TestChartFiles::writeIsWholeOrLeavesNothing()
     };
     QStringList expected = entries();
 
-    const QByteArray bytes = chartfiles::csv(tvView(3));
+    const QByteArray bytes = files::csv(tvView(3));
     const std::optional<QString> error = files::writeWhole(dir.filePath(target), bytes);
     QCOMPARE(!error, written);
 

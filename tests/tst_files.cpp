@@ -1,10 +1,13 @@
 #include "chart/xyplot.h"
+#include "files/archivefolder.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "files/recordfile.h"
 #include "files/safewrite.h"
-#include "session/archive.h"
-#include "session/recordfile.h"
+#include "session/instrumentsession.h"
 #include "sim/memory.h"
 #include "support/smalldisk.h"
-#include "windows/chartfiles.h"
+#include "windows/pictures.h"
 
 #include <QtTest>
 
@@ -42,13 +45,13 @@ private slots:
         const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
         Tsp_XYPlot chart;
         chart.resize(640, 480);
-        const QByteArray picture = chartfiles::picture(chart, chartfiles::PictureFormat::Svg, 1);
-        const QList<session::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
+        const QByteArray picture = chartPicture(chart, files::PictureFormat::Svg, 1);
+        const QList<files::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
         const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
-                {"record", session::recordFileBytes(session::RecordMode::Sat, 5, satResponse()), 0},
-                {"CSV", chartfiles::csv(view), 0},
+                {"record", files::recordFileBytes(files::RecordMode::Sat, 5, satResponse(), view.downloaded), 0},
+                {"CSV", files::csv(view), 0},
                 {"picture", picture, Page},
-                {"index", session::archiveIndex(entries), 0}};
+                {"index", files::archiveIndex(entries), 0}};
         for (const auto &[kind, bytes, free] : kinds) {
             QTest::addRow("%s, new file", kind) << kind << bytes << false << free;
             QTest::addRow("%s, existing file", kind) << kind << bytes << true << free;
@@ -76,7 +79,7 @@ private slots:
         const QStringList before = disk.entries();
 
         const std::optional<QString> reason = kind == "record"
-                ? session::writeRecordFile(path, session::RecordMode::Sat, 5, satResponse())
+                ? files::writeRecordFile(path, files::RecordMode::Sat, 5, satResponse(), QDateTime::currentDateTime())
                 : files::writeWhole(path, bytes);
         QVERIFY2(reason, "reported as written");
         QVERIFY2(reason->contains("No space left on device"), qPrintable(*reason));

@@ -1,5 +1,5 @@
 #include "session/instrumentsession.h"
-#include "session/recordfile.h"
+#include "files/recordfile.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
 
@@ -165,8 +165,8 @@ private slots:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QVERIFY2(rows[i].startsWith(listed[i].toLatin1() + ','), rows[i].constData());
             const QString recordFile = QString::fromUtf8(rows[i].split(',').value(rows[i].count(',') - 2));
-            const session::RecordFileResult opened = session::readRecordFile(QDir(folder).filePath(recordFile));
-            const auto *record = std::get_if<session::SavedRecord>(&opened);
+            const files::RecordFileResult opened = files::readRecordFile(QDir(folder).filePath(recordFile));
+            const auto *record = std::get_if<files::SavedRecord>(&opened);
             QVERIFY2(record, qPrintable(recordFile));
             QCOMPARE(record->position, listed[i].toInt());
             QByteArray sent;

@@ -1,11 +1,12 @@
 #include "protocol/record.h"
-#include "session/recordfile.h"
+#include "files/recordfile.h"
 #include "sim/memory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <chrono>
@@ -14,9 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using session::RecordMode;
+using files::RecordMode;
 
-Q_DECLARE_METATYPE(session::RecordMode)
+Q_DECLARE_METATYPE(files::RecordMode)
 
 namespace {
 
@@ -39,7 +40,7 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
     return path;
 }
 
-QString reasonOf(const session::RecordFileResult &result)
+QString reasonOf(const files::RecordFileResult &result)
 {
     const QString *reason = std::get_if<QString>(&result);
     return reason ? *reason : QStringLiteral("(opened)");
@@ -57,9 +58,14 @@ private slots:
         QTest::addColumn<RecordMode>("mode");
         QTest::addColumn<int>("position");
         QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<QDateTime>("downloaded");
         QTest::addColumn<QByteArray>("firstLine");
-        QTest::newRow("SAT") << RecordMode::Sat << 5 << satResponse() << QByteArray("QuorvanColor record 1 SAT 05\n");
-        QTest::newRow("TV") << RecordMode::Tv << 3 << tvResponse() << QByteArray("QuorvanColor record 1 TV 03\n");
+        const QDateTime winter(QDate(2026, 12, 24), QTime(11, 30), QTimeZone(3600));
+        const QDateTime utc(QDate(2026, 7, 1), QTime(8, 5, 9), QTimeZone::utc());
+        QTest::newRow("SAT") << RecordMode::Sat << 5 << satResponse() << winter
+                             << QByteArray("QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00\n");
+        QTest::newRow("TV, in UTC") << RecordMode::Tv << 3 << tvResponse() << utc
+                                    << QByteArray("QuorvanColor record 2 TV 03 2026-07-01T08:05:09Z\n");
     }
 
     void roundTrip()
@@ -67,22 +73,25 @@ private slots:
         QFETCH(RecordMode, mode);
         QFETCH(int, position);
         QFETCH(QByteArray, response);
+        QFETCH(QDateTime, downloaded);
         QFETCH(QByteArray, firstLine);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("saved.qcrec"));
-        const std::optional<QString> error = session::writeRecordFile(path, mode, position, response);
+        const std::optional<QString> error = files::writeRecordFile(path, mode, position, response, downloaded);
         QVERIFY2(!error, qPrintable(error.value_or(QString())));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), firstLine + response);
 
-        const session::RecordFileResult result = session::readRecordFile(path);
-        const auto *saved = std::get_if<session::SavedRecord>(&result);
+        const files::RecordFileResult result = files::readRecordFile(path);
+        const auto *saved = std::get_if<files::SavedRecord>(&result);
         QVERIFY2(saved, qPrintable(reasonOf(result)));
         QCOMPARE(saved->mode, mode);
         QCOMPARE(saved->position, position);
         QCOMPARE(saved->response, response);
+        QCOMPARE(saved->downloaded, downloaded);
+        QCOMPARE(saved->downloaded.offsetFromUtc(), downloaded.offsetFromUtc());
         if (mode == RecordMode::Sat) {
             const auto before = protocol::decodeSatRecord(response);
             const auto after = protocol::decodeSatRecord(saved->response);
@@ -110,7 +119,14 @@ private slots:
         QTest::newRow("another program's file") << "PNG image\n" + sat << "not a record file";
         QTest::newRow("no line end") << QByteArray("QuorvanColor record 1 SAT 05") << "not a record file";
         QTest::newRow("version not a number") << "QuorvanColor record one SAT 05\n" + sat << "not a record file";
-        QTest::newRow("version 2") << "QuorvanColor record 2 SAT 05\n" + sat << "version 2 is not supported";
+        QTest::newRow("version 3") << "QuorvanColor record 3 SAT 05 2026-12-24T11:30:00Z\n" + sat
+                                   << "version 3 is not supported";
+        QTest::newRow("version 2 without its time") << "QuorvanColor record 2 SAT 05\n" + sat
+                                                    << "the first line is malformed";
+        QTest::newRow("version 1 with a time") << "QuorvanColor record 1 SAT 05 2026-12-24T11:30:00Z\n" + sat
+                                               << "the first line is malformed";
+        QTest::newRow("time that is none") << "QuorvanColor record 2 SAT 05 yesterday\n" + sat
+                                           << "bad time of download \"yesterday\"";
         QTest::newRow("position missing") << "QuorvanColor record 1 SAT\n" + sat << "the first line is malformed";
         QTest::newRow("mode word") << "QuorvanColor record 1 XY 05\n" + sat << "unknown mode \"XY\"";
         QTest::newRow("one digit") << "QuorvanColor record 1 SAT 5\n" + sat << "bad memory position \"5\"";
@@ -126,7 +142,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        QCOMPARE(reasonOf(session::readRecordFile(writeFile(dir, bytes))), reason);
+        QCOMPARE(reasonOf(files::readRecordFile(writeFile(dir, bytes))), reason);
     }
 
     // What the name leads to, and the line end of a record saved on another system.
@@ -156,7 +172,7 @@ private slots:
         const QString path = QDir(dir.path()).filePath(name);
 
         // In a thread of its own, so that a reader that blocks fails the test instead of hanging it.
-        auto reading = std::async(std::launch::async, [path] { return session::readRecordFile(path); });
+        auto reading = std::async(std::launch::async, [path] { return files::readRecordFile(path); });
         if (reading.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
             // A writer releases a reader that waits on the FIFO.
             const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -164,9 +180,9 @@ private slots:
             ::close(writer);
             QFAIL("the reader blocked");
         }
-        const session::RecordFileResult result = reading.get();
+        const files::RecordFileResult result = reading.get();
         QCOMPARE(reasonOf(result), reason);
-        if (const auto *saved = std::get_if<session::SavedRecord>(&result)) {
+        if (const auto *saved = std::get_if<files::SavedRecord>(&result)) {
             QCOMPARE(saved->position, 5);
             QCOMPARE(saved->response, satResponse());
         }
@@ -191,18 +207,33 @@ private slots:
         const QString path = writeFile(dir, firstLine + satResponse());
         QVERIFY(QFile::resize(path, size));
 
-        const session::RecordFileResult result = session::readRecordFile(path);
-        const auto *saved = std::get_if<session::SavedRecord>(&result);
+        const files::RecordFileResult result = files::readRecordFile(path);
+        const auto *saved = std::get_if<files::SavedRecord>(&result);
         QCOMPARE(reasonOf(result), opens ? QStringLiteral("(opened)") : QStringLiteral("larger than 1 MB"));
         if (opens)
             QCOMPARE(saved->response.size(), size - firstLine.size());
+    }
+
+    // Files written before the time of download was kept open as they did.
+    void versionOneFile()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "QuorvanColor record 1 TV 03\n" + tvResponse());
+        const files::RecordFileResult result = files::readRecordFile(path);
+        const auto *saved = std::get_if<files::SavedRecord>(&result);
+        QVERIFY2(saved, qPrintable(reasonOf(result)));
+        QCOMPARE(saved->mode, RecordMode::Tv);
+        QCOMPARE(saved->position, 3);
+        QCOMPARE(saved->response, tvResponse());
+        QVERIFY(!saved->downloaded.isValid());
     }
 
     void writeIntoMissingFolder()
     {
         QTemporaryDir dir;
         const std::optional<QString> error =
-                session::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5, satResponse());
+                files::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5, satResponse(),
+                                       QDateTime::currentDateTime());
         QVERIFY(error);
         QVERIFY2(error->contains(qt_error_string(ENOENT)), qPrintable(*error));
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -210,7 +241,7 @@ private slots:
 
     void cannotOpenText()
     {
-        QCOMPARE(session::cannotOpenText(QStringLiteral("/home/tech/SAT 05.qcrec"),
+        QCOMPARE(files::cannotOpenText(QStringLiteral("/home/tech/SAT 05.qcrec"),
                                          QStringLiteral("the record is truncated")),
                  QStringLiteral("Cannot open /home/tech/SAT 05.qcrec: the record is truncated"));
     }

@@ -3,9 +3,12 @@
 #include "chart/xyplot.h"
 #include "files/safewrite.h"
 #include "protocol/directory.h"
-#include "session/archive.h"
-#include "session/recordfile.h"
-#include "windows/chartfiles.h"
+#include "files/archivefolder.h"
+#include "files/recordfile.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -29,11 +32,11 @@ namespace {
 class ArchiveFiles
 {
 public:
-    ArchiveFiles(const QString &folder, session::RecordMode mode, TForm2 &liveSat, TForm4 &liveTv,
+    ArchiveFiles(const QString &folder, files::RecordMode mode, TForm2 &liveSat, TForm4 &liveTv,
                  serial::MessageSink &messages)
         : m_folder(folder)
     {
-        if (mode == session::RecordMode::Sat) {
+        if (mode == files::RecordMode::Sat) {
             m_sat = std::make_unique<TForm2>(messages);
             // The View menu's settings change the picture; the archive draws what the window would.
             for (const char *name : {"Grid1", "Thick1", "Cursor1"}) {
@@ -73,11 +76,11 @@ public:
         if (const auto *view = std::get_if<session::SatView>(&held)) {
             m_sat->showRecord(*view);
             const QString name = QString::fromLatin1(view->record.MemoryName.data()).trimmed();
-            return write(session::RecordMode::Sat, *view, name);
+            return write(files::RecordMode::Sat, *view, name);
         }
         if (const auto *view = std::get_if<session::TvView>(&held)) {
             m_tv->showRecord(*view);
-            return write(session::RecordMode::Tv, *view, view->caption);
+            return write(files::RecordMode::Tv, *view, view->caption);
         }
         return true;
     }
@@ -86,7 +89,7 @@ public:
     void writeIndex()
     {
         const QString path = m_folder.filePath(QStringLiteral("index.csv"));
-        if (const std::optional<QString> reason = files::writeWhole(path, session::archiveIndex(m_entries)))
+        if (const std::optional<QString> reason = files::writeWhole(path, files::archiveIndex(m_entries)))
             m_errors << cannotWrite(path, *reason);
     }
 
@@ -114,19 +117,19 @@ private:
     }
 
     template<typename View>
-    bool write(session::RecordMode mode, const View &view, const QString &name)
+    bool write(files::RecordMode mode, const View &view, const QString &name)
     {
-        const QString base = chartfiles::baseName(view);
-        const session::ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"),
+        const QString base = files::baseName(view);
+        const files::ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"),
                                           base + QStringLiteral(".csv"), base + QStringLiteral(".svg")};
         const QString recordPath = m_folder.filePath(entry.recordFile);
-        if (const auto reason = session::writeRecordFile(recordPath, mode, view.memoryNumber, view.response))
+        if (const auto reason = files::writeRecordFile(recordPath, mode, view.memoryNumber, view.response, view.downloaded))
             return failed(recordPath, *reason, {});
         const QString csvPath = m_folder.filePath(entry.csvFile);
-        if (const auto reason = files::writeWhole(csvPath, chartfiles::csv(view)))
+        if (const auto reason = files::writeWhole(csvPath, files::csv(view)))
             return failed(csvPath, *reason, {recordPath});
         const QString picturePath = m_folder.filePath(entry.pictureFile);
-        const QByteArray picture = chartfiles::picture(*m_chart, chartfiles::PictureFormat::Svg, 1);
+        const QByteArray picture = chartPicture(*m_chart, files::PictureFormat::Svg, 1);
         if (const auto reason = files::writeWhole(picturePath, picture))
             return failed(picturePath, *reason, {recordPath, csvPath});
         m_entries << entry;
@@ -154,7 +157,7 @@ private:
     Tsp_XYPlot *m_chart = nullptr;
     Held m_held;
     QTimer m_soon;
-    QList<session::ArchiveEntry> m_entries;
+    QList<files::ArchiveEntry> m_entries;
     QStringList m_errors;
 };
 
@@ -167,7 +170,7 @@ void TForm1::saveAllPositions()
     if (!m_saveAll->isEnabled() || !m_form2 || !m_form4)
         return;
     const bool sat = m_session.mode() == session::Mode::Sat;
-    const session::RecordMode mode = sat ? session::RecordMode::Sat : session::RecordMode::Tv;
+    const files::RecordMode mode = sat ? files::RecordMode::Sat : files::RecordMode::Tv;
     const QString modeName = sat ? QStringLiteral("SAT") : QStringLiteral("TV");
     QList<int> positions;
     for (int i = 0; i < ComboBox1->count(); ++i) {
@@ -178,8 +181,8 @@ void TForm1::saveAllPositions()
     const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"), QDir::homePath());
     if (parent.isEmpty())
         return;
-    const session::NewFolder made =
-            session::makeNewFolder(parent, session::archiveFolderName(mode, QDateTime::currentDateTime()));
+    const files::NewFolder made =
+            files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
     if (made.path.isEmpty()) {
         m_messages.message(QStringLiteral("Cannot create a folder in %1: %2")
                                    .arg(QDir::toNativeSeparators(parent), made.reason));

@@ -2,7 +2,10 @@
 
 #include "chart/xyplot.h"
 #include "files/safewrite.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,7 +57,7 @@ void ChartMenu::savePicture()
     if (path.isEmpty())
         return;
     const QByteArray picture =
-            chartfiles::picture(*m_chart, chartfiles::formatOf(path), m_chart->devicePixelRatioF());
+            chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF());
     // A window too narrow for the chart leaves it no area.
     if (picture.isEmpty())
         cannotSave(m_messages, path, QStringLiteral("The chart has no area to draw."));

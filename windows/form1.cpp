@@ -2,7 +2,10 @@
 
 #include "protocol/directory.h"
 #include "windows/banner.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"

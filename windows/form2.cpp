@@ -3,7 +3,10 @@
 #include "chart/xyplot.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 #include "windows/chartmenu.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
@@ -153,8 +156,8 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
 
 void TForm2::showRecord(const session::SatView &view)
 {
-    m_chartMenu->setBaseName(chartfiles::baseName(view));
-    m_chartMenu->setCsv([view] { return chartfiles::csv(view); });
+    m_chartMenu->setBaseName(files::baseName(view));
+    m_chartMenu->setCsv([view] { return files::csv(view); });
     sp_XYPlotSpec->TopAxis()->setCaption(view.caption);
     const protocol::SatRecord &r = view.record;
     sp_XYLine1->Clear();

@@ -3,7 +3,10 @@
 #include "chart/xyplot.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 #include "windows/chartmenu.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
@@ -79,8 +82,8 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
 
 void TForm4::showRecord(const session::TvView &view)
 {
-    m_chartMenu->setBaseName(chartfiles::baseName(view));
-    m_chartMenu->setCsv([view] { return chartfiles::csv(view); });
+    m_chartMenu->setBaseName(files::baseName(view));
+    m_chartMenu->setCsv([view] { return files::csv(view); });
     sp_XYPlotSpec1->BottomAxis()->setCaption(view.caption);
     sp_XYLine1->Clear();
     sp_XYLine1->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);

@@ -1,7 +1,10 @@
 #include "windows/form1.h"
 
-#include "session/recordfile.h"
-#include "windows/chartfiles.h"
+#include "files/recordfile.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -27,16 +30,16 @@ void TForm1::openRecordFiles(const QStringList &paths)
 
 void TForm1::openRecordFile(const QString &path)
 {
-    const session::RecordFileResult result = session::readRecordFile(path);
+    const files::RecordFileResult result = files::readRecordFile(path);
     if (const QString *reason = std::get_if<QString>(&result)) {
-        m_messages.message(session::cannotOpenText(path, *reason));
+        m_messages.message(files::cannotOpenText(path, *reason));
         return;
     }
-    const session::SavedRecord &saved = std::get<session::SavedRecord>(result);
-    // The file was written when the record was downloaded.
-    const QDateTime downloaded = QFileInfo(path).lastModified();
+    const files::SavedRecord &saved = std::get<files::SavedRecord>(result);
+    // A version 1 file keeps no time of its own; it was written when the record was downloaded.
+    const QDateTime downloaded = saved.downloaded.isValid() ? saved.downloaded : QFileInfo(path).lastModified();
     // The reader has decoded the response already, so the views are there.
-    if (saved.mode == session::RecordMode::Sat) {
+    if (saved.mode == files::RecordMode::Sat) {
         m_form2->showRecord(*session::satView(saved.position, saved.response, downloaded));
         m_form2->SetFocus();
     } else {

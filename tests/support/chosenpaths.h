@@ -1,6 +1,9 @@
 #pragma once
 
-#include "windows/chartfiles.h"
+#include "files/csv.h"
+#include "files/names.h"
+#include "windows/filedialogs.h"
+#include "windows/pictures.h"
 
 #include <QStringList>
 

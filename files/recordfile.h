@@ -1,27 +1,31 @@
 #pragma once
 
+#include "files/names.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
 #include <variant>
 
-namespace session {
+namespace files {
 
-// A record file (".qcrec") is one line "QuorvanColor record 1 SAT 05" naming
-// the format, its version, the mode and the memory position, then the
-// response exactly as the instrument sent it, so that it decodes again with
-// the same decoders.
-
-// Only the two modes that hold records; a file cannot be in neither.
-enum class RecordMode { Sat, Tv };
+// A record file (".qcrec") is one line
+// "QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00" naming the format,
+// its version, the mode, the memory position and the time of the download
+// with its offset from UTC, then the response exactly as the instrument sent
+// it, so that it decodes again with the same decoders. Version 1 files, whose
+// line ends after the position, are read as well.
 
 struct SavedRecord
 {
     RecordMode mode = RecordMode::Sat;
     int position = 0;
     QByteArray response;
+    // Invalid for a version 1 file, which does not keep it.
+    QDateTime downloaded;
 };
 
 // The record, or why the file cannot be opened, for "Cannot open <file>: <reason>".
@@ -30,12 +34,12 @@ using RecordFileResult = std::variant<SavedRecord, QString>;
 // The largest file the reader opens: 1 MB, taken as 1024 × 1024 bytes.
 inline constexpr qint64 MaxRecordFileBytes = 1024 * 1024;
 
-// The position must be 0 to 99.
-QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response);
+// The position must be 0 to 99, the time valid.
+QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response, const QDateTime &downloaded);
 
-// Through files::writeWhole: nothing when written, else why not, and the file is as it was.
+// Through writeWhole: nothing when written, else why not, and the file is as it was.
 std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
-                                       QByteArrayView response);
+                                       QByteArrayView response, const QDateTime &downloaded);
 
 // Refuses a file larger than MaxRecordFileBytes before reading any of it, and
 // a response that the mode's decoder does not take.

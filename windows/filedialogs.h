@@ -1,38 +1,8 @@
 #pragma once
 
-#include "session/instrumentsession.h"
-
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 class QWidget;
-class Tsp_XYPlot;
-
-// What the chart windows and the archive write: pictures, data as CSV, and
-// the names they suggest for them.
-namespace chartfiles {
-
-enum class PictureFormat { Svg, Png, Pdf };
-
-// File names from the record, with characters unsafe in a file name replaced:
-// "SAT-05-HOTBIRD", "SAT-05-HOTBIRD_13E", "TV-03" (no extension).
-QString baseName(const session::SatView &view);
-QString baseName(const session::TvView &view);
-
-// UTF-8 text with "." as the decimal separator in every locale: the record's
-// settings as lines starting with "# ", the header frequency_mhz,level_dbuv,
-// then one row per point in the record's order with the values the chart draws.
-QByteArray csv(const session::SatView &view);
-QByteArray csv(const session::TvView &view);
-
-// The chart as the screen shows it; a PNG at the device pixel ratio. Empty for
-// a chart without area.
-QByteArray picture(const Tsp_XYPlot &chart, PictureFormat format, qreal devicePixelRatio);
-// The format an extension names (".svg", ".png", ".pdf"; any case); SVG otherwise.
-PictureFormat formatOf(const QString &path);
-
-}
 
 // The file dialogs of the program; tests put their own in. The windows that
 // share one also share the folder used last.

@@ -1,6 +1,8 @@
-#include "session/recordfile.h"
+#include "files/recordfile.h"
 
+#include "files/csv.h"
 #include "files/safewrite.h"
+#include "protocol/directory.h"
 #include "protocol/record.h"
 
 #include <QFile>
@@ -16,17 +18,13 @@
 #include <unistd.h>
 #endif
 
-namespace session {
+namespace files {
 
 namespace {
 
 constexpr char Magic[] = "QuorvanColor";
-constexpr int Version = 1;
-
-QByteArray modeWord(RecordMode mode)
-{
-    return mode == RecordMode::Sat ? QByteArrayLiteral("SAT") : QByteArrayLiteral("TV");
-}
+// Version 2 added the time of the download.
+constexpr int Version = 2;
 
 bool isPosition(const QByteArray &field)
 {
@@ -57,21 +55,26 @@ RecordFileResult parse(const QByteArray &bytes)
     if (!isNumber)
         return notRecordFile;
     // A later version may lay out the rest of its line differently.
-    if (version != Version)
+    if (version != 1 && version != Version)
         return QStringLiteral("version %1 is not supported").arg(version);
-    if (fields.size() != 5)
+    if (fields.size() != (version == 1 ? 5 : 6))
         return QStringLiteral("the first line is malformed");
 
     SavedRecord record;
-    if (fields[3] == modeWord(RecordMode::Sat))
+    if (fields[3] == modeWord(RecordMode::Sat).toLatin1())
         record.mode = RecordMode::Sat;
-    else if (fields[3] == modeWord(RecordMode::Tv))
+    else if (fields[3] == modeWord(RecordMode::Tv).toLatin1())
         record.mode = RecordMode::Tv;
     else
         return QStringLiteral("unknown mode \"%1\"").arg(QString::fromLatin1(fields[3]));
     if (!isPosition(fields[4]))
         return QStringLiteral("bad memory position \"%1\"").arg(QString::fromLatin1(fields[4]));
     record.position = fields[4].toInt();
+    if (version >= 2) {
+        record.downloaded = QDateTime::fromString(QString::fromLatin1(fields[5]), Qt::ISODate);
+        if (!record.downloaded.isValid())
+            return QStringLiteral("bad time of download \"%1\"").arg(QString::fromLatin1(fields[5]));
+    }
 
     record.response = bytes.mid(lineEnd + 1);
     if (record.response.size() < protocol::RecordLength)
@@ -83,19 +86,20 @@ RecordFileResult parse(const QByteArray &bytes)
 
 }
 
-QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response)
+QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response, const QDateTime &downloaded)
 {
-    Q_ASSERT(position >= 0 && position <= 99);
-    QByteArray bytes = QByteArray(Magic) + " record " + QByteArray::number(Version) + ' ' + modeWord(mode) + ' '
-            + QByteArray::number(position).rightJustified(2, '0') + '\n';
-    bytes += response;
-    return bytes;
+    Q_ASSERT(position >= 0 && position <= 99 && downloaded.isValid());
+    const QString line = QStringLiteral("%1 record %2 %3 %4 %5\n")
+                                 .arg(QLatin1String(Magic))
+                                 .arg(Version)
+                                 .arg(modeWord(mode), protocol::directoryEntryText(position), timeText(downloaded));
+    return line.toLatin1() + response.toByteArray();
 }
 
 std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
-                                       QByteArrayView response)
+                                       QByteArrayView response, const QDateTime &downloaded)
 {
-    return files::writeWhole(path, recordFileBytes(mode, position, response));
+    return writeWhole(path, recordFileBytes(mode, position, response, downloaded));
 }
 
 RecordFileResult readRecordFile(const QString &path)

@@ -1,4 +1,7 @@
-#include "session/archive.h"
+#include "files/archivefolder.h"
+
+#include "files/csv.h"
+#include "protocol/directory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,25 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace session {
-
-namespace {
-
-QString csvField(QString text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    text.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + text + u'"';
-}
-
-}
-
-QString archiveFolderName(RecordMode mode, const QDateTime &localTime)
-{
-    return (mode == RecordMode::Sat ? QStringLiteral("SAT-") : QStringLiteral("TV-"))
-            + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-}
+namespace files {
 
 NewFolder makeNewFolder(const QString &parent, const QString &name)
 {
@@ -46,7 +31,7 @@ QByteArray archiveIndex(const QList<ArchiveEntry> &entries)
 {
     QString text = QStringLiteral("position,name,record_file,csv_file,picture_file\n");
     for (const ArchiveEntry &e : entries) {
-        const QStringList fields{QString::asprintf("%02d", e.position), e.name, e.recordFile, e.csvFile,
+        const QStringList fields{protocol::directoryEntryText(e.position), e.name, e.recordFile, e.csvFile,
                                  e.pictureFile};
         QStringList quoted;
         for (const QString &field : fields)

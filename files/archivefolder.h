@@ -1,17 +1,12 @@
 #pragma once
 
-#include "session/recordfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-namespace session {
-
-// The folder a whole-memory archive goes into: the mode and the local time to
-// the second, "SAT-2026-12-22-165500".
-QString archiveFolderName(RecordMode mode, const QDateTime &localTime);
+namespace files {
 
 struct NewFolder
 {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace session {
+struct SatView;
+struct TvView;
+}
+
+namespace files {
+
+// A record as CSV: UTF-8 text with "." as the decimal separator in every
+// locale, the record's settings as lines starting with "# ", the header
+// frequency_mhz,level_dbuv, then one row per point in the record's order with
+// the values the chart draws.
+QByteArray csv(const session::SatView &view);
+QByteArray csv(const session::TvView &view);
+
+// One field of a CSV row, quoted where a comma, a quote or a line break in it
+// would break the row.
+QString csvField(QString text);
+
+// The time with its offset from UTC, so that it means the same everywhere;
+// "unknown" for an invalid time.
+QString timeText(const QDateTime &time);
+
+}

@@ -1,0 +1,65 @@
+#include "files/names.h"
+
+#include "protocol/directory.h"
+#include "session/instrumentsession.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace files {
+
+namespace {
+
+QString safe(QString text)
+{
+    // Letters, digits and '-' pass; runs of anything else become one '_'. A dot
+    // would pass for the start of an extension.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9-]+"));
+    text.replace(unsafe, QStringLiteral("_"));
+    while (text.startsWith(u'_'))
+        text.remove(0, 1);
+    while (text.endsWith(u'_'))
+        text.chop(1);
+    return text;
+}
+
+QString prefix(RecordMode mode, int position)
+{
+    return modeWord(mode) + u'-' + protocol::directoryEntryText(position);
+}
+
+}
+
+QString modeWord(RecordMode mode)
+{
+    return mode == RecordMode::Sat ? QStringLiteral("SAT") : QStringLiteral("TV");
+}
+
+QString baseName(const session::SatView &view)
+{
+    const QString name = safe(QString::fromLatin1(view.record.MemoryName.data()).trimmed());
+    const QString base = prefix(RecordMode::Sat, view.memoryNumber);
+    return name.isEmpty() ? base : base + u'-' + name;
+}
+
+QString baseName(const session::TvView &view)
+{
+    return prefix(RecordMode::Tv, view.memoryNumber);
+}
+
+QString archiveFolderName(RecordMode mode, const QDateTime &localTime)
+{
+    return modeWord(mode) + u'-' + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+}
+
+PictureFormat formatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return PictureFormat::Png;
+    if (suffix == QLatin1String("pdf"))
+        return PictureFormat::Pdf;
+    return PictureFormat::Svg;
+}
+
+}

@@ -1,0 +1,48 @@
+#include "windows/filedialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                                    const QString &filters)
+{
+    // "SVG picture (*.svg)" gives "svg".
+    const auto suffixOf = [](const QString &filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        return pattern.match(filter).captured(1);
+    };
+    QFileDialog dialog(parent, caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    const QFileInfo suggested(suggestedPath);
+    for (const QString &filter : dialog.nameFilters()) {
+        if (suffixOf(filter).compare(suggested.suffix(), Qt::CaseInsensitive) == 0)
+            dialog.selectNameFilter(filter);
+    }
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    dialog.setDirectory(suggested.absolutePath());
+    dialog.selectFile(suggested.fileName());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtFileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filters)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filters);
+}
+
+QString QtFileDialogs::existingFolder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+QtFileDialogs &QtFileDialogs::instance()
+{
+    static QtFileDialogs dialogs;
+    return dialogs;
+}
