@@ -7,6 +7,7 @@
 #include "files/names.h"
 #include "windows/filedialogs.h"
 #include "windows/pictures.h"
+#include "windows/charts.h"
 #include "windows/chartmenu.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
@@ -67,40 +68,10 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     Panel2->setAutoFillBackground(true);
     Panel2->resize(481, Panel2->height());
 
-    sp_XYPlotSpec = new Tsp_XYPlot(Panel2);
-    sp_XYPlotSpec->setColor(Qt::white);
-    sp_XYPlotSpec->setFieldColor(Qt::white);
-    sp_XYPlotSpec->setFont(pixelFont(11, true));
-    sp_XYPlotSpec->setBorderStyle(Tsp_XYPlot::bs_BoldRect);
-    sp_XYPlotSpec->setBufferedDisplay(true);
-    sp_XYPlotSpec->setPanCursor(Qt::SizeAllCursor);
-    const Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
-    const QColor gray(0x80, 0x80, 0x80);
-    sp_XYPlotSpec->LeftAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::Inversed | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
-             .fMin = 0.8, .fMax = 9.2, .TicksCount = 17, .LabelFormat = QStringLiteral("##.#"),
-             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 4});
-    sp_XYPlotSpec->BottomAxis()->setup(
-            {.SFlags = Tsp_Axis::Inversed,
-             .fMin = 30, .fMax = 90, .TicksCount = 13, .LabelFormat = QStringLiteral("###.##"),
-             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 10});
-    sp_XYPlotSpec->RightAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
-                     | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
-    sp_XYPlotSpec->TopAxis()->setup(
-            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 30});
-
-    sp_LineMarker1 = new Tsp_LineMarker(this);
-    sp_LineMarker1->setOrientation(Tsp_LineMarker::loHorizontal);
-    sp_LineMarker1->setWhenDraw(Tsp_LineMarker::dmBeforeSeries);
-    sp_LineMarker1->setPen(QPen(Qt::red, 1, Qt::SolidLine));
-    sp_LineMarker1->setPosition(11500.0);
-    sp_LineMarker1->setVisible(true);
-    sp_LineMarker1->setPlot(sp_XYPlotSpec);
+    const SatChart chart = makeSatChart(Panel2, this);
+    sp_XYPlotSpec = chart.plot;
+    sp_XYLine1 = chart.trace;
+    sp_LineMarker1 = chart.marker;
 
     const QFont font13 = pixelFont(13);
     Label1 = readout(Panel1, QStringLiteral("Start:"), 8, 16, font13);
@@ -125,10 +96,6 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     Cursor1->setCheckable(true);
     Cursor1->setChecked(true);
     Help1 = MainMenu1->addAction(QStringLiteral("&Help"));
-
-    sp_XYLine1 = new Tsp_XYLine(this);
-    sp_XYLine1->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
-    sp_XYLine1->setPlot(sp_XYPlotSpec);
 
     connect(Copy1, &QAction::triggered, this, &TForm2::Copy1Click);
     connect(sp_XYPlotSpec, &Tsp_XYPlot::doubleClicked, this, &TForm2::sp_XYPlotSpecDblClick);
@@ -158,15 +125,11 @@ void TForm2::showRecord(const session::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setCsv([view] { return files::csv(view); });
-    sp_XYPlotSpec->TopAxis()->setCaption(view.caption);
-    const protocol::SatRecord &r = view.record;
-    sp_XYLine1->Clear();
-    sp_XYLine1->AddXYArrays(r.LevelValues.data(), r.FreqValues.data(), protocol::PointCount);
+    showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     Label4->setText(view.readouts.start);
     Label5->setText(view.readouts.stop);
     Label6->setText(view.readouts.span);
     Label8->setText(view.readouts.marker);
-    sp_LineMarker1->setPosition(view.markerFrequency);
     const int positionBefore = ScrollBar1->value();
     ScrollBar1->setMinimum(0);
     ScrollBar1->setMaximum(protocol::PointCount - 1);
@@ -180,6 +143,16 @@ void TForm2::showRecord(const session::SatView &view)
     // A read that moves the scroll bar gives it back when "Cursor" off had taken it.
     if (positionBefore != 0 || ScrollBar1->value() != 0)
         ScrollBar1->setEnabled(true);
+}
+
+SatViewSettings TForm2::viewSettings() const
+{
+    return {Grid1->isChecked(), Thick1->isChecked(), Cursor1->isChecked()};
+}
+
+QSize TForm2::chartSize()
+{
+    return laidOutChartSize(*this, *sp_XYPlotSpec);
 }
 
 void TForm2::emptyTrace()
@@ -221,14 +194,12 @@ void TForm2::sp_XYPlotSpecDblClick()
 
 void TForm2::Grid1Click()
 {
-    const bool visible = Grid1->isChecked();
-    sp_XYPlotSpec->BottomAxis()->setGridVisible(visible);
-    sp_XYPlotSpec->LeftAxis()->setGridVisible(visible);
+    applyGrid({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Grid1->isChecked());
 }
 
 void TForm2::Thick1Click()
 {
-    sp_XYLine1->setLineWidth(Thick1->isChecked() ? 2 : 1);
+    applyThick({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Thick1->isChecked());
 }
 
 void TForm2::FormResize()

@@ -7,6 +7,7 @@
 namespace session { struct SatView; }
 
 class ChartMenu;
+struct SatViewSettings;
 class FileDialogs;
 class QAction;
 class QFrame;
@@ -35,6 +36,10 @@ public:
 
     // A SAT record read: trace, caption, readouts, marker and its scroll position.
     void showRecord(const session::SatView &view);
+    // What the View menu is set to, and the chart's size: what a picture of a
+    // record drawn elsewhere takes to look as it would here.
+    SatViewSettings viewSettings() const;
+    QSize chartSize();
     // A change of the instrument's mode empties the trace; the rest stays.
     void emptyTrace();
 

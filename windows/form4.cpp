@@ -7,6 +7,7 @@
 #include "files/names.h"
 #include "windows/filedialogs.h"
 #include "windows/pictures.h"
+#include "windows/charts.h"
 #include "windows/chartmenu.h"
 #include "windows/copychart.h"
 #include "windows/fonts.h"
@@ -28,37 +29,9 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     client->setFont(windowFont);
     setCentralWidget(client);
 
-    sp_XYPlotSpec1 = new Tsp_XYPlot(client);
-    sp_XYPlotSpec1->setGeometry(0, 0, 617, 385);
-    sp_XYPlotSpec1->setColor(Qt::white);
-    sp_XYPlotSpec1->setFieldColor(Qt::white);
-    sp_XYPlotSpec1->setFont(windowFont);
-    sp_XYPlotSpec1->setBorderStyle(Tsp_XYPlot::bs_BlackRect);
-    sp_XYPlotSpec1->setBufferedDisplay(false);
-    sp_XYPlotSpec1->setPanCursor(Qt::ArrowCursor);
-    const Tsp_LineAttr axisLine{Qt::black, 1, true, Qt::SolidLine};
-    const QColor gray(0x80, 0x80, 0x80);
-    sp_XYPlotSpec1->LeftAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines,
-             .fMin = 10, .fMax = 130, .TicksCount = 13, .LabelFormat = QStringLiteral("##.#"),
-             .LineAttr = axisLine, .GridAttr = {gray, true}, .Margin = 4});
-    sp_XYPlotSpec1->BottomAxis()->setup(
-            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
-             .fMin = -0.225, .fMax = 9.225, .TicksCount = 10, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {Qt::black, true}, .Margin = 18});
-    sp_XYPlotSpec1->RightAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
-                     | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
-    sp_XYPlotSpec1->TopAxis()->setup(
-            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
-
-    sp_XYLine1 = new Tsp_XYLine(this);
-    sp_XYLine1->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
-    sp_XYLine1->setPlot(sp_XYPlotSpec1);
+    const TvChart chart = makeTvChart(client, this);
+    sp_XYPlotSpec1 = chart.plot;
+    sp_XYLine1 = chart.trace;
 
     StatusBar1 = statusBar();
     StatusBar1->setFixedHeight(19);
@@ -84,9 +57,12 @@ void TForm4::showRecord(const session::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setCsv([view] { return files::csv(view); });
-    sp_XYPlotSpec1->BottomAxis()->setCaption(view.caption);
-    sp_XYLine1->Clear();
-    sp_XYLine1->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);
+    showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
+}
+
+QSize TForm4::chartSize()
+{
+    return laidOutChartSize(*this, *sp_XYPlotSpec1);
 }
 
 void TForm4::setFileDialogs(FileDialogs &dialogs)

@@ -32,6 +32,8 @@ public:
 
     // A TV record read: its trace and the caption with its settings.
     void showRecord(const session::TvView &view);
+    // The chart's size as the window lays it out, shown or not.
+    QSize chartSize();
 
     // The dialogs that choose the files the chart is saved to; Qt's own unless set.
     void setFileDialogs(FileDialogs &dialogs);

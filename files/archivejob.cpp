@@ -1,0 +1,173 @@
+#include "files/archivejob.h"
+
+#include "files/csv.h"
+#include "files/recordfile.h"
+#include "files/safewrite.h"
+#include "protocol/directory.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace files {
+
+namespace {
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString memoryText(const char *format, int position)
+{
+    return QString::fromLatin1(format).arg(protocol::directoryEntryText(position));
+}
+
+}
+
+QString ArchiveResult::summary() const
+{
+    QString text = QStringLiteral("Saved %1 of %2 %3 positions to %4")
+                           .arg(saved)
+                           .arg(total)
+                           .arg(modeWord(mode), QDir::toNativeSeparators(folder));
+    QStringList lines{ending};
+    lines += writeErrors;
+    for (const QString &line : std::as_const(lines)) {
+        if (!line.isEmpty())
+            text += QStringLiteral("\r\n") + line;
+    }
+    return text;
+}
+
+ArchiveJob::ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, RecordMode mode,
+                       const QString &folder, QList<int> positions, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_pictures(pictures)
+    , m_mode(mode)
+    , m_folder(folder)
+    , m_positions(std::move(positions))
+{
+    m_nextStep.setSingleShot(true);
+    m_nextStep.setInterval(0);
+    connect(&m_nextStep, &QTimer::timeout, this, &ArchiveJob::writeStep);
+}
+
+ArchiveJob::~ArchiveJob() = default;
+
+void ArchiveJob::cancel()
+{
+    m_cancelled = true;
+    m_session.cancelRead();
+}
+
+ArchiveResult ArchiveJob::run()
+{
+    ArchiveResult result{m_mode, m_folder, 0, m_positions.size(), {}, {}};
+    for (qsizetype i = 0; i < m_positions.size(); ++i) {
+        const int position = m_positions[i];
+        // A modal progress dialog runs the event loop here, so cancel() may come just now.
+        emit progressChanged(i, position);
+        if (m_cancelled) {
+            result.ending = memoryText("Cancelled before memory %1.", position);
+            break;
+        }
+        // The files of the record before are written during the read's waits.
+        if (!m_steps.isEmpty())
+            m_nextStep.start();
+        std::optional<Steps> next = read(position);
+        if (!finishSteps())
+            break;
+        if (!next) {
+            result.ending = memoryText(m_cancelled || m_session.readCancelled() ? "Cancelled before memory %1."
+                                                                                : "Reading memory %1 failed.",
+                                       position);
+            break;
+        }
+        m_steps = *next;
+    }
+    finishSteps();
+    writeIndex();
+    result.saved = m_entries.size();
+    result.writeErrors = m_errors;
+    return result;
+}
+
+std::optional<ArchiveJob::Steps> ArchiveJob::read(int position)
+{
+    if (m_mode == RecordMode::Sat) {
+        if (const std::optional<session::SatView> view = m_session.readSatRecord(position))
+            return stepsFor(*view, QString::fromLatin1(view->record.MemoryName.data()).trimmed());
+    } else if (const std::optional<session::TvView> view = m_session.readTvRecord(position)) {
+        return stepsFor(*view, view->caption);
+    }
+    return std::nullopt;
+}
+
+template<typename View>
+ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
+{
+    const QDir folder(m_folder);
+    const QString base = baseName(view);
+    const ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
+                             base + QStringLiteral(".svg")};
+    const QString recordPath = folder.filePath(entry.recordFile);
+    const QString csvPath = folder.filePath(entry.csvFile);
+    const QString picturePath = folder.filePath(entry.pictureFile);
+    const RecordMode mode = m_mode;
+    // One file a step, so that the event loop is served between them.
+    return {
+        [=, this] {
+            const auto reason = writeRecordFile(recordPath, mode, view.memoryNumber, view.response, view.downloaded);
+            return !reason || failed(recordPath, *reason, {});
+        },
+        [=, this] {
+            const auto reason = writeWhole(csvPath, csv(view));
+            return !reason || failed(csvPath, *reason, {recordPath});
+        },
+        [=, this] {
+            const auto reason = writeWhole(picturePath, m_pictures.picture(view));
+            if (reason)
+                return failed(picturePath, *reason, {recordPath, csvPath});
+            m_entries << entry;
+            return true;
+        }};
+}
+
+void ArchiveJob::writeStep()
+{
+    if (m_steps.isEmpty())
+        return;
+    if (!m_steps.takeFirst()())
+        m_steps.clear();
+    if (!m_steps.isEmpty())
+        m_nextStep.start();
+}
+
+bool ArchiveJob::finishSteps()
+{
+    m_nextStep.stop();
+    while (!m_steps.isEmpty()) {
+        if (!m_steps.takeFirst()())
+            m_steps.clear();
+    }
+    return m_errors.isEmpty();
+}
+
+void ArchiveJob::writeIndex()
+{
+    const QString path = QDir(m_folder).filePath(QStringLiteral("index.csv"));
+    if (const std::optional<QString> reason = writeWhole(path, archiveIndex(m_entries)))
+        m_errors << cannotWrite(path, *reason);
+}
+
+// The index lists whole positions only, so the files already written for this one go again.
+bool ArchiveJob::failed(const QString &path, const QString &reason, const QStringList &written)
+{
+    for (const QString &file : written)
+        QFile::remove(file);
+    m_errors << cannotWrite(path, reason);
+    return false;
+}
+
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "files/archivefolder.h"
+#include "files/names.h"
+#include "session/instrumentsession.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace files {
+
+// Draws the chart picture of a record for the archive. The windows supply one
+// that draws as the chart windows do.
+class PictureRenderer
+{
+public:
+    virtual ~PictureRenderer() = default;
+    // SVG.
+    virtual QByteArray picture(const session::SatView &view) = 0;
+    virtual QByteArray picture(const session::TvView &view) = 0;
+};
+
+// How an archive ended.
+struct ArchiveResult
+{
+    RecordMode mode = RecordMode::Sat;
+    QString folder;
+    qsizetype saved = 0;
+    qsizetype total = 0;
+    // Why it ended early: "Cancelled before memory 07." or "Reading memory 07
+    // failed."; empty when every position was read.
+    QString ending;
+    // "Cannot write <file>: <reason>" for the first file that could not be
+    // written, and for index.csv when that could not be written either.
+    QStringList writeErrors;
+
+    // "Saved 8 of 8 SAT positions to <folder>", then a line for each reason it ended early.
+    QString summary() const;
+};
+
+// Saves the listed positions of the instrument's memory into a folder: for
+// each its record file, CSV and picture, then index.csv. It reads through
+// the session, so run() returns only when the archive has ended, with the
+// event loop served all along: the files of a record are written, one per
+// pass of the loop, while the next record is read. The caller keeps the
+// windows from starting other reads meanwhile.
+class ArchiveJob : public QObject
+{
+    Q_OBJECT
+public:
+    // positions in the order they are read; the folder exists and is empty.
+    ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, RecordMode mode,
+               const QString &folder, QList<int> positions, QObject *parent = nullptr);
+    ~ArchiveJob() override;
+
+    ArchiveResult run();
+    // Ends the read under way within a tick; what was read before it is saved.
+    void cancel();
+
+signals:
+    // Before each read: how many positions are done, and the one read next.
+    void progressChanged(qsizetype done, int position);
+
+private:
+    // The files of one record, each written by one step; a step is false when its file could not be.
+    using Steps = QList<std::function<bool()>>;
+
+    // The steps that save the record read, or nothing when the read failed.
+    std::optional<Steps> read(int position);
+    template<typename View>
+    Steps stepsFor(const View &view, const QString &name);
+    // Writes the next file of the record read before.
+    void writeStep();
+    // Writes what is left of it; false once a file could not be written.
+    bool finishSteps();
+    void writeIndex();
+    bool failed(const QString &path, const QString &reason, const QStringList &written);
+
+    session::InstrumentSession &m_session;
+    PictureRenderer &m_pictures;
+    RecordMode m_mode;
+    QString m_folder;
+    QList<int> m_positions;
+    bool m_cancelled = false;
+    Steps m_steps;
+    QTimer m_nextStep;
+    QList<ArchiveEntry> m_entries;
+    QStringList m_errors;
+};
+
+}

@@ -1,0 +1,171 @@
+#include "windows/charts.h"
+
+#include "chart/xyplot.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
+#include "windows/fonts.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+SatChart makeSatChart(QWidget *plotParent, QObject *owner)
+{
+    auto *plot = new Tsp_XYPlot(plotParent);
+    plot->setColor(Qt::white);
+    plot->setFieldColor(Qt::white);
+    plot->setFont(pixelFont(11, true));
+    plot->setBorderStyle(Tsp_XYPlot::bs_BoldRect);
+    plot->setBufferedDisplay(true);
+    plot->setPanCursor(Qt::SizeAllCursor);
+    const Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
+    const QColor gray(0x80, 0x80, 0x80);
+    plot->LeftAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::Inversed | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
+             .fMin = 0.8, .fMax = 9.2, .TicksCount = 17, .LabelFormat = QStringLiteral("##.#"),
+             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 4});
+    plot->BottomAxis()->setup(
+            {.SFlags = Tsp_Axis::Inversed,
+             .fMin = 30, .fMax = 90, .TicksCount = 13, .LabelFormat = QStringLiteral("###.##"),
+             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 10});
+    plot->RightAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
+                     | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
+    plot->TopAxis()->setup(
+            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 30});
+
+    auto *marker = new Tsp_LineMarker(owner);
+    marker->setOrientation(Tsp_LineMarker::loHorizontal);
+    marker->setWhenDraw(Tsp_LineMarker::dmBeforeSeries);
+    marker->setPen(QPen(Qt::red, 1, Qt::SolidLine));
+    marker->setPosition(11500.0);
+    marker->setVisible(true);
+    marker->setPlot(plot);
+
+    auto *trace = new Tsp_XYLine(owner);
+    trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
+    trace->setPlot(plot);
+    return {plot, trace, marker};
+}
+
+void applyGrid(const SatChart &chart, bool visible)
+{
+    chart.plot->BottomAxis()->setGridVisible(visible);
+    chart.plot->LeftAxis()->setGridVisible(visible);
+}
+
+void applyThick(const SatChart &chart, bool thick)
+{
+    chart.trace->setLineWidth(thick ? 2 : 1);
+}
+
+void showSatRecord(const SatChart &chart, const session::SatView &view)
+{
+    chart.plot->TopAxis()->setCaption(view.caption);
+    const protocol::SatRecord &r = view.record;
+    chart.trace->Clear();
+    // Levels as X, frequencies as Y.
+    chart.trace->AddXYArrays(r.LevelValues.data(), r.FreqValues.data(), protocol::PointCount);
+    chart.marker->setPosition(view.markerFrequency);
+}
+
+TvChart makeTvChart(QWidget *plotParent, QObject *owner)
+{
+    auto *plot = new Tsp_XYPlot(plotParent);
+    plot->setGeometry(0, 0, 617, 385);
+    plot->setColor(Qt::white);
+    plot->setFieldColor(Qt::white);
+    plot->setFont(pixelFont(11));
+    plot->setBorderStyle(Tsp_XYPlot::bs_BlackRect);
+    plot->setBufferedDisplay(false);
+    plot->setPanCursor(Qt::ArrowCursor);
+    const Tsp_LineAttr axisLine{Qt::black, 1, true, Qt::SolidLine};
+    const QColor gray(0x80, 0x80, 0x80);
+    plot->LeftAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines,
+             .fMin = 10, .fMax = 130, .TicksCount = 13, .LabelFormat = QStringLiteral("##.#"),
+             .LineAttr = axisLine, .GridAttr = {gray, true}, .Margin = 4});
+    plot->BottomAxis()->setup(
+            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
+             .fMin = -0.225, .fMax = 9.225, .TicksCount = 10, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {Qt::black, true}, .Margin = 18});
+    plot->RightAxis()->setup(
+            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
+                     | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
+    plot->TopAxis()->setup(
+            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
+             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
+
+    auto *trace = new Tsp_XYLine(owner);
+    trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
+    trace->setPlot(plot);
+    return {plot, trace};
+}
+
+QSize laidOutChartSize(QWidget &window, const Tsp_XYPlot &plot)
+{
+    // A window that has never been shown gets its layout only when it is drawn.
+    if (!window.isVisible()) {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        window.render(&pixel);
+    }
+    return plot.size();
+}
+
+void showTvRecord(const TvChart &chart, const session::TvView &view)
+{
+    chart.plot->BottomAxis()->setCaption(view.caption);
+    chart.trace->Clear();
+    chart.trace->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);
+}
+
+ChartPictures::ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize)
+    : m_series(std::make_unique<QObject>())
+{
+    m_sat = makeSatChart(nullptr, m_series.get());
+    m_satPlot.reset(m_sat.plot);
+    m_satPlot->resize(satSize);
+    applyGrid(m_sat, settings.grid);
+    applyThick(m_sat, settings.thick);
+    m_sat.marker->setVisible(settings.cursor);
+    m_tv = makeTvChart(nullptr, m_series.get());
+    m_tvPlot.reset(m_tv.plot);
+    m_tvPlot->resize(tvSize);
+}
+
+ChartPictures::~ChartPictures()
+{
+    // The series go before their plots.
+    m_series.reset();
+}
+
+QByteArray ChartPictures::picture(const session::SatView &view)
+{
+    showSatRecord(m_sat, view);
+    // As the window's scroll bar moves the marker after a read: to the last
+    // point but the final one whose frequency is the marker's, else to point 0
+    // when the bar had to move there.
+    const std::array<double, protocol::TraceSize> &freqs = view.record.FreqValues;
+    int found = -1;
+    for (int u = 0; u < protocol::PointCount - 1; ++u) {
+        if (freqs[size_t(u)] == view.markerFrequency)
+            found = u;
+    }
+    if (found < 0 && m_scrollPosition != 0)
+        m_sat.marker->setPosition(freqs[0]);
+    m_scrollPosition = std::max(found, 0);
+    return m_sat.plot->svgPicture();
+}
+
+QByteArray ChartPictures::picture(const session::TvView &view)
+{
+    showTvRecord(m_tv, view);
+    return m_tv.plot->svgPicture();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "files/archivejob.h"
+
+#include <QSize>
+
+#include <memory>
+
+namespace session {
+struct SatView;
+struct TvView;
+}
+
+class QObject;
+class QWidget;
+class Tsp_LineMarker;
+class Tsp_XYLine;
+class Tsp_XYPlot;
+
+// The charts of the two record windows, built one way for the screen and for
+// the archive's pictures, so that a picture shows what the window would.
+
+// The SAT chart: frequency down the left axis, level along the bottom, the
+// marker under the trace.
+struct SatChart
+{
+    Tsp_XYPlot *plot = nullptr;
+    Tsp_XYLine *trace = nullptr;
+    Tsp_LineMarker *marker = nullptr;
+};
+
+// What the SAT window's View menu sets: "Grid", "Thick" and "Cursor".
+struct SatViewSettings
+{
+    bool grid = false;
+    bool thick = false;
+    bool cursor = true;
+};
+
+// The plot goes into plotParent; the series and the marker belong to owner.
+SatChart makeSatChart(QWidget *plotParent, QObject *owner);
+void applyGrid(const SatChart &chart, bool visible);
+void applyThick(const SatChart &chart, bool thick);
+// The caption, the trace, and the marker at the record's marker frequency.
+void showSatRecord(const SatChart &chart, const session::SatView &view);
+
+// The TV chart: levels over frequencies, the record's settings below.
+struct TvChart
+{
+    Tsp_XYPlot *plot = nullptr;
+    Tsp_XYLine *trace = nullptr;
+};
+
+TvChart makeTvChart(QWidget *plotParent, QObject *owner);
+
+// The size of a window's chart as the window lays it out, shown or not.
+QSize laidOutChartSize(QWidget &window, const Tsp_XYPlot &plot);
+void showTvRecord(const TvChart &chart, const session::TvView &view);
+
+// Draws the archive's pictures as SVG, at the size and with the View
+// settings the chart windows have, from one record after another as a window
+// that reads them in turn.
+class ChartPictures : public files::PictureRenderer
+{
+public:
+    ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize);
+    ~ChartPictures() override;
+
+    QByteArray picture(const session::SatView &view) override;
+    QByteArray picture(const session::TvView &view) override;
+
+private:
+    std::unique_ptr<Tsp_XYPlot> m_satPlot;
+    std::unique_ptr<Tsp_XYPlot> m_tvPlot;
+    std::unique_ptr<QObject> m_series;
+    SatChart m_sat;
+    TvChart m_tv;
+    // Where the window's scroll bar would stand; a new window starts at 10.
+    int m_scrollPosition = 10;
+};
