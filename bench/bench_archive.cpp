@@ -3,7 +3,10 @@
 // command to the summary, as a ratio to the sum of the records' floors: per
 // record one drain tick, one echo tick and the transfer time rounded up to
 // whole response ticks. The same 20 reads without any files are timed beside
-// it, so what the files add shows apart from what the reads take.
+// it, so what the files add shows apart from what the reads take. While the
+// archive runs, a 1 ms timer measures the longest the event loop went
+// unserved, drawing and writing included: a user drags a window or moves the
+// marker meanwhile, and one frame is 16 ms.
 #include "pacedwindows.h"
 #include "protocol/record.h"
 #include "sim/memory.h"
@@ -18,6 +21,10 @@
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 constexpr int Runs = 3;
@@ -64,6 +71,15 @@ int main(int argc, char **argv)
     const QString saved = QStringLiteral("Saved %1 of %1 SAT positions to ").arg(Positions);
 
     std::vector<double> reads, archives;
+    double longestStallMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestStallMs = std::max(longestStallMs, sinceTick.nsecsElapsed() / 1e6 - 1.0);
+        sinceTick.start();
+    });
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -74,7 +90,10 @@ int main(int argc, char **argv)
         reads.push_back(clock.nsecsElapsed() / 1e6);
 
         clock.start();
+        sinceTick.start();
+        probe.start();
         form1.saveAllAction()->trigger();
+        probe.stop();
         archives.push_back(clock.nsecsElapsed() / 1e6);
         if (!w.sink.last.startsWith(saved)) {
             std::fprintf(stderr, "the archive did not save every position\n");
@@ -83,5 +102,7 @@ int main(int argc, char **argv)
     }
     report("20 SAT reads, no files", reads, floor, "(for comparison)");
     report("archive of 20 SAT positions", archives, floor, "(target <= 1.02)");
+    std::printf("longest the event loop went unserved during the archives: %.1f ms (target <= 16 ms)\n",
+                longestStallMs);
     return 0;
 }
