@@ -1,0 +1,118 @@
+#include "files/archivejob.h"
+#include "files/recordfile.h"
+#include "support/boxrecorder.h"
+#include "support/shorttimings.h"
+#include "support/siminstrument_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Pictures that name the record they were drawn for.
+class NamingPictures : public files::PictureRenderer
+{
+public:
+    QByteArray picture(const session::SatView &view) override { return drawn("SAT", view.memoryNumber); }
+    QByteArray picture(const session::TvView &view) override { return drawn("TV", view.memoryNumber); }
+
+    QStringList asked;
+
+private:
+    QByteArray drawn(const char *mode, int position)
+    {
+        asked << QString("%1 %2").arg(mode).arg(position);
+        return "<svg>" + QByteArray(mode) + ' ' + QByteArray::number(position) + "</svg>";
+    }
+};
+
+}
+
+// The archive job with no window at all: the session over the simulated
+// instrument, and pictures of the test's own.
+class TestArchiveJob : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimInstrumentFixture> ports;
+    std::unique_ptr<session::InstrumentSession> session;
+    sim::SimulatedInstrument *instrument = nullptr;
+    BoxRecorder boxes;
+
+private slots:
+    void init()
+    {
+        sim::Config config;
+        config.switchMs = 20;
+        ports = std::make_unique<SimInstrumentFixture>();
+        instrument = &ports->add(1, config);
+        session = std::make_unique<session::InstrumentSession>(shortSwitchTimings(), ports->table(), boxes);
+        QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
+        session->switchToTv({[] {}, [](bool) {}});
+        QVERIFY(session->readDirectory());
+    }
+
+    void cleanup()
+    {
+        session.reset();
+        ports.reset();
+        boxes = BoxRecorder();
+    }
+
+    // Cancelled from its progress report before the read of `cancelAt`, or never.
+    void saves_data()
+    {
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("every position") << -1 << QStringList{"00", "03", "04", "10", "61"} << "";
+        QTest::newRow("cancelled before the third") << 4 << QStringList{"00", "03"}
+                                                    << "\r\nCancelled before memory 04.";
+    }
+
+    void saves()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(QStringList, saved);
+        QFETCH(QString, ending);
+        QTemporaryDir folder;
+        NamingPictures pictures;
+        files::ArchiveJob job(*session, pictures, files::RecordMode::Tv, folder.path(), {0, 3, 4, 10, 61});
+        QStringList progress;
+        connect(&job, &files::ArchiveJob::progressChanged, this, [&](qsizetype done, int position) {
+            progress << QString("%1:%2").arg(done).arg(position);
+            if (position == cancelAt)
+                job.cancel();
+        });
+        const files::ArchiveResult result = job.run();
+
+        QStringList expectedProgress{"0:0", "1:3", "2:4", "3:10", "4:61"};
+        QCOMPARE(progress, expectedProgress.mid(0, saved.size() + (cancelAt < 0 ? 0 : 1)));
+        QCOMPARE(result.saved, saved.size());
+        QCOMPARE(result.summary(), "Saved " + QString::number(saved.size()) + " of 5 TV positions to "
+                                           + QDir::toNativeSeparators(folder.path()) + ending);
+        QCOMPARE(boxes.texts, QStringList{});
+        QStringList files{"index.csv"};
+        QStringList drawn;
+        for (const QString &p : saved) {
+            files << "TV-" + p + ".csv" << "TV-" + p + ".qcrec" << "TV-" + p + ".svg";
+            drawn << "TV " + QString::number(p.toInt());
+            QFile picture(QDir(folder.path()).filePath("TV-" + p + ".svg"));
+            QVERIFY(picture.open(QIODevice::ReadOnly));
+            QCOMPARE(picture.readAll(), "<svg>TV " + QByteArray::number(p.toInt()) + "</svg>");
+            const files::RecordFileResult record = files::readRecordFile(QDir(folder.path()).filePath("TV-" + p + ".qcrec"));
+            QVERIFY(std::holds_alternative<files::SavedRecord>(record));
+            QByteArray sent;
+            instrument->withEngine([&](sim::Engine &e) { sent = e.memory(sim::Mode::Tv).record(p.toInt()); });
+            QCOMPARE(std::get<files::SavedRecord>(record).response, sent);
+        }
+        files.sort();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), files);
+        QCOMPARE(pictures.asked, drawn);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveJob)
+#include "tst_archivejob.moc"
