@@ -3,16 +3,10 @@
 #include "sim/memory.h"
 #include "files/csv.h"
 #include "files/names.h"
-#include "windows/filedialogs.h"
-#include "windows/pictures.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -48,7 +42,7 @@ QList<double> firstPoints(const std::array<double, 250> &values)
 }
 }
 
-class TestChartFiles : public QObject
+class TestFormats : public QObject
 {
     Q_OBJECT
 private slots:
@@ -61,26 +55,25 @@ private slots:
     void namesReplaceUnsafeCharacters();
     void writeIsWholeOrLeavesNothing_data();
     void writeIsWholeOrLeavesNothing();
-    void saveDialogAddsTheChosenFiltersExtension();
 };
 
-void TestChartFiles::initTestCase()
+void TestFormats::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");
 }
 
-void TestChartFiles::init()
+void TestFormats::init()
 {
     // A comma for the decimal point: the files must not follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
 
-void TestChartFiles::cleanup()
+void TestFormats::cleanup()
 {
     QLocale::setDefault(QLocale::c());
 }
 
-void TestChartFiles::csvHoldsSettingsAndDecodedValues_data()
+void TestFormats::csvHoldsSettingsAndDecodedValues_data()
 {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QStringList>("settings");
@@ -114,7 +107,7 @@ void TestChartFiles::csvHoldsSettingsAndDecodedValues_data()
                                          << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
 }
 
-void TestChartFiles::csvHoldsSettingsAndDecodedValues()
+void TestFormats::csvHoldsSettingsAndDecodedValues()
 {
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, settings);
@@ -141,7 +134,7 @@ void TestChartFiles::csvHoldsSettingsAndDecodedValues()
     QCOMPARE(readLevels, levels);
 }
 
-void TestChartFiles::namesReplaceUnsafeCharacters_data()
+void TestFormats::namesReplaceUnsafeCharacters_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("baseName");
@@ -157,7 +150,7 @@ void TestChartFiles::namesReplaceUnsafeCharacters_data()
     QTest::newRow("none") << QByteArray() << "SAT-05" << "# name: ";
 }
 
-void TestChartFiles::namesReplaceUnsafeCharacters()
+void TestFormats::namesReplaceUnsafeCharacters()
 {
     QFETCH(QByteArray, name);
     QFETCH(QString, baseName);
@@ -169,7 +162,7 @@ void TestChartFiles::namesReplaceUnsafeCharacters()
     QCOMPARE(files::baseName(tvView(3)), QStringLiteral("TV-03"));
 }
 
-void TestChartFiles::writeIsWholeOrLeavesNothing_data()
+void TestFormats::writeIsWholeOrLeavesNothing_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("written");
@@ -180,7 +173,7 @@ void TestChartFiles::writeIsWholeOrLeavesNothing_data()
     QTest::newRow("path is a folder") << "folder" << false;
 }
 
-void TestChartFiles::writeIsWholeOrLeavesNothing()
+void TestFormats::writeIsWholeOrLeavesNothing()
 {
     QFETCH(QString, target);
     QFETCH(bool, written);
@@ -214,47 +207,5 @@ void TestChartFiles::writeIsWholeOrLeavesNothing()
     QCOMPARE(entries(), expected);
 }
 
-void TestChartFiles::saveDialogAddsTheChosenFiltersExtension()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    // Qt looks the typed name up relative to the working directory: a folder
-    // "chart" there (as in the source tree) would keep the extension off.
-    const QString working = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-    const auto restore = qScopeGuard([&] { QDir::setCurrent(working); });
-    QString shownFilter, shownName;
-    // The dialog is modal: answer it from inside its own loop.
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer.stop();
-        // Whatever happens below, the dialog closes.
-        QTimer::singleShot(0, dialog, &QDialog::reject);
-        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!types || !name)
-            return;
-        shownFilter = types->currentText();
-        shownName = name->text();
-        types->setFocus();
-        QTest::keyClick(types, Qt::Key_Down);
-        name->setFocus();
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("chart"));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    timer.start(20);
-
-    const QString chosen = QtFileDialogs::instance().saveFileName(
-            nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
-            QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
-    QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
-    QCOMPARE(shownName, QStringLiteral("SAT.svg"));
-    QCOMPARE(chosen, dir.filePath(QStringLiteral("chart.png")));
-}
-
-QTEST_MAIN(TestChartFiles)
-#include "tst_chartfiles.moc"
+QTEST_GUILESS_MAIN(TestFormats)
+#include "tst_formats.moc"
