@@ -7,6 +7,10 @@
 
 namespace sim {
 
+// The instrument's own figures, kept here apart from the program's protocol
+// library on purpose: the simulator is the independent side of every test, so
+// a wrong figure in the program shows as a failed exchange instead of being
+// shared by both sides.
 inline constexpr int PositionCount = 100;
 inline constexpr int HeaderSize = 100;
 inline constexpr int PointCount = 248;
