@@ -12,10 +12,7 @@ namespace protocol {
 
 namespace {
 
-// The levels and TV frequencies are the nearest doubles to n/10 and n/20, so
-// that 3 tenths give 0.3 and not 0.30000000000000004. One IEEE division gives
-// exactly that on every compiler; a product with long double factors would
-// not where long double is a plain double.
+// Levels above it are drawn at 80 dBuV (relative to the attenuation in TV mode).
 constexpr float LevelCeiling = 80.0f;
 
 template<typename T>
@@ -24,6 +21,10 @@ T littleEndianAt(const MemoryHeader &header, int offset)
     return qFromLittleEndian<T>(header.data() + offset);
 }
 
+// The levels and TV frequencies are the nearest doubles to n/10 and n/20, so
+// that 3 tenths give 0.3 and not 0.30000000000000004. One IEEE division gives
+// exactly that on every compiler; a product with long double factors would
+// not where long double is a plain double.
 double tenths(qint32 value)
 {
     return double(value) / 10.0;

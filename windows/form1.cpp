@@ -339,6 +339,9 @@ void TForm1::Update1Click()
     using Busy = session::InstrumentSession::Busy;
     if (m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching)
         return;
+    // Only the TV read holds the whole window: its drain ticks are a second
+    // each, long enough to invite clicks; the SAT read keeps the list usable,
+    // and ComboBox1Change's busy check keeps a pick from starting a second exchange.
     if (m_session.mode() == session::Mode::Sat) {
         setStatus(QStringLiteral("Reading SAT-mode..."));
     } else {

@@ -19,6 +19,17 @@ class TForm4;
 // The main window: mode buttons, memory list, status line and menus. Its
 // handlers run the instrument session and hand what it reads to the chart
 // windows.
+//
+// Its components keep the names the instrument's documentation gives them:
+// - `MainMenu1`: the menu bar; `Update1`: "&Update", reads the directory
+//   again; `Comport1`: the "Comport" menu; `Search1`: its "Search", the port search.
+// - `Panel1`: the client area, behind everything; `Panel2`: the banner strip,
+//   holding `Image1`, the banner picture.
+// - `Label1`: "Instrumentmode:"; `Label2`: never written; `RadioButton1`: "SAT"
+//   and `RadioButton2`: "TV", the mode switches.
+// - `Label5`: "Select a memoryposition to view."; `ComboBox1`: the list of
+//   occupied memory positions, whose pick reads a record.
+// - `Panel3`: the status line.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT

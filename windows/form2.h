@@ -24,7 +24,16 @@ class Tsp_XYPlot;
 // along the bottom, a marker moved by the scroll bar, and the readout panel.
 //
 // Its components carry their names as object names, for tests and for
-// accessibility tools.
+// accessibility tools:
+// - `MainMenu1`: the menu bar, with `Copy1` ("&Copy"), `Setup1` (the "&View"
+//   menu: `Grid1`, `Thick1`, `Cursor1`) and `Help1` ("&Help").
+// - `Panel2`: the frame of the chart `sp_XYPlotSpec`; `sp_XYLine1`: the trace;
+//   `sp_LineMarker1`: the red marker; `ScrollBar1`: moves it point by point.
+// - `Panel1`: the readout panel: `Label1` "Start:" over `Label4`, the start
+//   frequency; `Label2` "Stop:" over `Label5`, the stop frequency; `Label3`
+//   "Span:" over `Label6`, the span; `Label7` "Marker:" over `Label8`, the
+//   marker frequency; `Label9`, the marker level.
+// - `StatusBar1`: an empty status bar.
 class TForm2 : public QMainWindow
 {
     Q_OBJECT

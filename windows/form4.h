@@ -17,7 +17,12 @@ class Tsp_XYLine;
 class Tsp_XYPlot;
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
-// Its components carry their names as object names.
+// Its components carry their names as object names:
+// - `MainMenu1`: the menu bar, with `Copy1` ("&Copy") and `Window1` (the
+//   "&Windows" menu, whose `Main1` brings the main window to the front).
+// - `sp_XYPlotSpec1`: the chart, its bottom caption the record's settings;
+//   `sp_XYLine1`: the trace.
+// - `StatusBar1`: an empty status bar.
 class TForm4 : public QMainWindow
 {
     Q_OBJECT
