@@ -108,8 +108,8 @@ bool QtSerialPort::readSettings(LineSettings &s)
     s.parity = m_port->parity();
     s.stopBits = m_port->stopBits();
     s.flowControl = m_port->flowControl();
-    // Devices without modem lines (pseudo-terminals, some adapters) cannot
-    // report them; that leaves the two flags as they were.
+    // Devices without modem lines (pseudo-terminals, some adapters) report
+    // none, and both flags then read as lowered.
     const QSerialPort::PinoutSignals pins = m_port->pinoutSignals();
     s.dataTerminalReady = pins.testFlag(QSerialPort::DataTerminalReadySignal);
     s.requestToSend = pins.testFlag(QSerialPort::RequestToSendSignal);
