@@ -1,6 +1,7 @@
 #include "protocol/record.h"
 #include "files/recordfile.h"
 #include "support/apptest.h"
+#include "support/archiverun.h"
 #include "support/smalldisk.h"
 #include "files/csv.h"
 #include "files/names.h"
@@ -23,28 +24,6 @@
 #include <functional>
 
 namespace {
-
-// The folder dialog answers with a folder of the test's; the other dialogs are not expected.
-class FolderDialog : public FileDialogs
-{
-public:
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        qFatal("unexpected save dialog");
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        qFatal("unexpected open dialog");
-    }
-    QString existingFolder(QWidget *, const QString &, const QString &) override
-    {
-        ++asked;
-        return folder;
-    }
-
-    QString folder;
-    int asked = 0;
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -85,12 +64,6 @@ QList<QStringList> csvRows(const QByteArray &bytes)
     return rows;
 }
 
-// What the user saw while an archive ran.
-struct Watched
-{
-    QStringList labels;
-    bool mainWindowEnabled = false;
-};
 
 }
 
@@ -117,30 +90,9 @@ class TestAppArchive : public QObject
         return text;
     }
 
-    // Starts the archive with its shortcut, as the user does; `during` is
-    // called every 5 ms while it runs, with its progress dialog once that is up.
     static Watched archive(AppRig &rig, FolderDialog &dialog, const During &during = {})
     {
-        TForm1 &f = *rig.form1;
-        f.setFileDialogs(dialog);
-        f.activateWindow();
-        if (!QTest::qWaitForWindowActive(&f))
-            qFatal("the main window does not become active");
-        Watched watched;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-            if (progress) {
-                if (watched.labels.isEmpty() || watched.labels.last() != progress->labelText())
-                    watched.labels << progress->labelText();
-                watched.mainWindowEnabled |= f.isEnabled();
-            }
-            if (during)
-                during(progress);
-        });
-        poll.start(5);
-        QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        return watched;
+        return runArchive(*rig.form1, dialog, during);
     }
 
     // The one folder the archive made in `parent`, given what was there before.

@@ -9,6 +9,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// The right and top axes only frame the field: no ticks, no labels, no grid.
+void frameAxes(Tsp_XYPlot *plot, const Tsp_LineAttr &axisLine, int topMargin)
+{
+    const QColor gray(0x80, 0x80, 0x80);
+    const auto frame = [&](Tsp_Axis *axis, Tsp_Axis::Flags flags, int margin) {
+        axis->setup({.SFlags = flags | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
+                     .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
+                     .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = margin});
+    };
+    frame(plot->RightAxis(), Tsp_Axis::Vertical, 4);
+    frame(plot->TopAxis(), {}, topMargin);
+}
+
+}
+
 SatChart makeSatChart(QWidget *plotParent, QObject *owner)
 {
     auto *plot = new Tsp_XYPlot(plotParent);
@@ -19,7 +36,6 @@ SatChart makeSatChart(QWidget *plotParent, QObject *owner)
     plot->setBufferedDisplay(true);
     plot->setPanCursor(Qt::SizeAllCursor);
     const Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
-    const QColor gray(0x80, 0x80, 0x80);
     plot->LeftAxis()->setup(
             {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::Inversed | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
              .fMin = 0.8, .fMax = 9.2, .TicksCount = 17, .LabelFormat = QStringLiteral("##.#"),
@@ -28,15 +44,7 @@ SatChart makeSatChart(QWidget *plotParent, QObject *owner)
             {.SFlags = Tsp_Axis::Inversed,
              .fMin = 30, .fMax = 90, .TicksCount = 13, .LabelFormat = QStringLiteral("###.##"),
              .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 10});
-    plot->RightAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
-                     | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
-    plot->TopAxis()->setup(
-            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 30});
+    frameAxes(plot, axisLine, 30);
 
     auto *marker = new Tsp_LineMarker(owner);
     marker->setOrientation(Tsp_LineMarker::loHorizontal);
@@ -93,15 +101,7 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner)
             {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
              .fMin = -0.225, .fMax = 9.225, .TicksCount = 10, .LabelFormat = QStringLiteral("###0.##"),
              .LineAttr = axisLine, .GridAttr = {Qt::black, true}, .Margin = 18});
-    plot->RightAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel
-                     | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
-    plot->TopAxis()->setup(
-            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
-             .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = 4});
+    frameAxes(plot, axisLine, 4);
 
     auto *trace = new Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
