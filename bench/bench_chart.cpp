@@ -57,10 +57,10 @@ int main(int argc, char **argv)
         void message(const QString &, const QString &) override {}
     } noBoxes;
     TForm2 form(noBoxes);
-    Tsp_XYLine &trace = *form.findChild<Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
+    chart::Tsp_XYLine &trace = *form.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     trace.AddXYArrays(levels.data(), freqs.data(), kPoints);
-    Tsp_XYPlot *plot = form.findChild<Tsp_XYPlot *>(QStringLiteral("sp_XYPlotSpec"));
-    Tsp_LineMarker *ourMarker = form.findChild<Tsp_LineMarker *>(QStringLiteral("sp_LineMarker1"));
+    chart::Tsp_XYPlot *plot = form.findChild<chart::Tsp_XYPlot *>(QStringLiteral("sp_XYPlotSpec"));
+    chart::Tsp_LineMarker *ourMarker = form.findChild<chart::Tsp_LineMarker *>(QStringLiteral("sp_LineMarker1"));
     plot->resize(kSize);
 
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
@@ -77,8 +77,8 @@ int main(int argc, char **argv)
     // What any picture of this trace costs: the whole image filled once and
     // the 248 points drawn as one polyline across the chart's field.
     QPolygonF polyline(kPoints);
-    const AxisMap xMap = plot->axisMap(plot->BottomAxis());
-    const AxisMap yMap = plot->axisMap(plot->LeftAxis());
+    const chart::AxisMap xMap = plot->axisMap(plot->BottomAxis());
+    const chart::AxisMap yMap = plot->axisMap(plot->LeftAxis());
     for (int i = 0; i < kPoints; ++i)
         polyline[i] = QPointF(xMap.toPixel(levels[size_t(i)]), yMap.toPixel(freqs[size_t(i)]));
     auto floor = [&](int) {

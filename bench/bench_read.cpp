@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     form1.ComboBox1->setCurrentIndex(position);
     form2.show();
     auto *chart = form2.findChild<QWidget *>(QStringLiteral("sp_XYPlotSpec"));
-    auto *trace = form2.findChild<Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
+    auto *trace = form2.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     std::vector<double> ms;
     for (int i = 0; i < Runs; ++i) {
         QElapsedTimer clock;

@@ -1,5 +1,7 @@
 #include "chart/xyplot.h"
 
+namespace chart {
+
 void Tsp_Axis::changed()
 {
     m_plot->invalidateAll();
@@ -88,4 +90,6 @@ void Tsp_Axis::setCaption(const QString &caption)
 TickSet Tsp_Axis::ticks() const
 {
     return placeTicks(m_min, m_max, m_ticksCount, isNoTicksLabel(), m_labelFormat);
+}
+
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace chart {
+
 // Maps the values of one axis linearly onto pixel coordinates and back. A
 // reversed axis is just a map whose two pixel ends are swapped.
 class AxisMap
@@ -40,3 +42,5 @@ private:
     double m_pixMin = 0;
     double m_pixMax = 1;
 };
+
+}

@@ -12,6 +12,8 @@
 #include <QSvgGenerator>
 #include <QtMath>
 
+namespace chart {
+
 namespace {
 const QString kSvgMime = QStringLiteral("image/svg+xml");
 
@@ -95,4 +97,6 @@ bool Tsp_XYPlot::CopyToClipboardMetafile()
     clipboard->setMimeData(mime);
     const QMimeData *now = clipboard->mimeData();
     return now && now->hasFormat(kSvgMime);
+}
+
 }

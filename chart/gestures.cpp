@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace chart {
+
 namespace {
 // A rubber band narrower or lower than this many pixels is taken as a slip of the hand.
 constexpr int kMinZoomPixels = 5;
@@ -174,4 +176,6 @@ void Tsp_XYPlot::finishGesture(const QPoint &pos)
         r[size_t(side)] = {std::min(a, b), std::max(a, b)};
     }
     setRanges(r);
+}
+
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace chart {
+
 QString formatLabel(double value, QStringView picture)
 {
     const qsizetype point = picture.indexOf(u'.');
@@ -36,4 +38,6 @@ QString formatLabel(double value, QStringView picture)
     if (value < 0 && nonZero)
         text.prepend(u'-');
     return text;
+}
+
 }

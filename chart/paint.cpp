@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace chart {
+
 namespace {
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 2;
@@ -385,4 +387,6 @@ void Tsp_XYPlot::paintBorder(QPainter &p, const QRect &rect) const
     ring(rect, Qt::black);
     ring(rect.adjusted(1, 1, -1, -1), m_borderStyle == bs_BoldRect ? Qt::black : Qt::white);
     p.restore();
+}
+
 }

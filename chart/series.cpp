@@ -1,5 +1,7 @@
 #include "chart/xyplot.h"
 
+namespace chart {
+
 Tsp_XYDataSeries::Tsp_XYDataSeries(QObject *parent) : QObject(parent) {}
 
 Tsp_XYDataSeries::~Tsp_XYDataSeries()
@@ -115,4 +117,6 @@ void Tsp_LineMarker::redraw()
 {
     if (m_plot)
         m_plot->invalidateField();
+}
+
 }

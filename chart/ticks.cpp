@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace chart {
+
 double roundTickStep(double span, int count)
 {
     const double raw = std::fabs(span) / std::max(1, count - 1);
@@ -59,4 +61,6 @@ TickSet placeTicks(double min, double max, int count, bool spreadEvenly, const Q
     for (double v : std::as_const(ticks.values))
         ticks.labels.append(formatLabel(v, picture));
     return ticks;
+}
+
 }

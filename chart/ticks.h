@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace chart {
+
 struct TickSet
 {
     QList<double> values;
@@ -17,3 +19,5 @@ TickSet placeTicks(double min, double max, int count, bool spreadEvenly, const Q
 
 // The round step (1, 2 or 5 times a power of ten) nearest to span / (count - 1).
 double roundTickStep(double span, int count);
+
+}

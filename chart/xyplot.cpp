@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace chart {
+
 namespace {
 // Share of the data's span added at each automatic end so that no point lies on the edge.
 constexpr double kAutoRangeMargin = 0.025;
@@ -211,4 +213,6 @@ void Tsp_XYPlot::fitAutomaticRanges()
         if (min < max)
             axis.setRangeQuietly(min, max);
     }
+}
+
 }

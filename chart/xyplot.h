@@ -18,6 +18,8 @@
 #include <vector>
 
 class QPainter;
+
+namespace chart {
 class Tsp_XYPlot;
 class Tsp_XYDataSeries;
 class Tsp_LineMarker;
@@ -343,3 +345,5 @@ private:
     double m_position = 0;
     bool m_visible = true;
 };
+
+}

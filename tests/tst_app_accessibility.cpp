@@ -115,7 +115,7 @@ class TestAppAccessibility : public QObject
 
     static QString tvCaption(AppRig &rig)
     {
-        return child<Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1")->BottomAxis()->Caption();
+        return child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1")->BottomAxis()->Caption();
     }
 
 private slots:

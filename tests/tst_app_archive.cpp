@@ -251,7 +251,7 @@ private slots:
             child<QAction>(window, "Grid1")->trigger();
             child<QAction>(window, "Thick1")->trigger();
         }
-        const Tsp_XYPlot *chart = sat ? child<Tsp_XYPlot>(window, "sp_XYPlotSpec") : child<Tsp_XYPlot>(window, "sp_XYPlotSpec1");
+        const chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec") : child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec1");
         const QByteArray shown = chart->svgPicture();
         QTemporaryDir parent;
         FolderDialog dialog;

@@ -131,7 +131,7 @@ private slots:
         f.ComboBox1Change();
         QCOMPARE(rig.boxes.texts, QStringList{});
         QVERIFY(rig.form2->isVisible());
-        QVERIFY(child<Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")->TopAxis()->Caption().startsWith("Memory:01"));
+        QVERIFY(child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")->TopAxis()->Caption().startsWith("Memory:01"));
         QCOMPARE(rig.satTrace().Count(), 248);
     }
 

@@ -30,7 +30,7 @@ class TestAppModes : public QObject
         return items;
     }
 
-    static void fillTrace(Tsp_XYLine &series)
+    static void fillTrace(chart::Tsp_XYLine &series)
     {
         const double x[] = {1, 2, 3};
         series.AddXYArrays(x, x, 3);

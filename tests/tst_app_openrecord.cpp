@@ -48,7 +48,7 @@ QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArr
     return path;
 }
 
-QString trace(const Tsp_XYLine &line)
+QString trace(const chart::Tsp_XYLine &line)
 {
     QStringList points;
     for (int i = 0; i < line.Count(); ++i)
@@ -59,20 +59,20 @@ QString trace(const Tsp_XYLine &line)
 // Everything a record puts on the SAT window.
 QStringList satWindow(const TForm2 &w)
 {
-    QStringList state{w.isVisible() ? "shown" : "hidden", child<Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
+    QStringList state{w.isVisible() ? "shown" : "hidden", child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
     for (const char *name : {"Label4", "Label5", "Label6", "Label8", "Label9"})
         state << child<QLabel>(&w, name)->text();
     const QScrollBar *scroll = child<QScrollBar>(&w, "ScrollBar1");
     state << QStringLiteral("scroll %1 of %2").arg(scroll->value()).arg(scroll->maximum())
-          << QStringLiteral("marker %1").arg(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position())
-          << trace(*child<Tsp_XYLine>(&w, "sp_XYLine1"));
+          << QStringLiteral("marker %1").arg(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position())
+          << trace(*child<chart::Tsp_XYLine>(&w, "sp_XYLine1"));
     return state;
 }
 
 QStringList tvWindow(const TForm4 &w)
 {
-    return {w.isVisible() ? "shown" : "hidden", child<Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
-            trace(*child<Tsp_XYLine>(&w, "sp_XYLine1"))};
+    return {w.isVisible() ? "shown" : "hidden", child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
+            trace(*child<chart::Tsp_XYLine>(&w, "sp_XYLine1"))};
 }
 
 // What the main window and its session show.

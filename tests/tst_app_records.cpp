@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         TForm2 &w = *rig.form2;
         QVERIFY(w.isVisible());
-        QCOMPARE(child<Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption(),
+        QCOMPARE(child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption(),
                  QString("Memory:07            TESTSAT            LNB:18V, 22KHz"));
         QCOMPARE(rig.satTrace().Count(), 248);
         QCOMPARE(rig.satTrace().GetY(0), 1000.0 + Offset);
@@ -93,7 +93,7 @@ private slots:
         // Points 10 and 20 lie at the marker; the last of them wins.
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->maximum(), 247);
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
-        QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
+        QCOMPARE(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
         QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
         QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("45.3 dBuV "));
         QCOMPARE(f.status(), QString());
@@ -102,7 +102,7 @@ private slots:
 
         // The marker follows the scroll bar point by point.
         child<QScrollBar>(&w, "ScrollBar1")->setValue(3);
-        QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1012.0 + Offset);
+        QCOMPARE(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1012.0 + Offset);
         QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("10762MHz"));
     }
 
@@ -170,11 +170,11 @@ private slots:
         pick(f, "07");
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
         QVERIFY(child<QScrollBar>(&w, "ScrollBar1")->isEnabled());
-        QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
+        QCOMPARE(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
         QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
         QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("45.3 dBuV "));
         QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
-        QVERIFY(!child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
+        QVERIFY(!child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
         QVERIFY(child<QLabel>(&w, "Label7")->isHidden() && child<QLabel>(&w, "Label8")->isHidden() && child<QLabel>(&w, "Label9")->isHidden());
     }
 
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(scrollBar->value(), scrollAfter);
         QCOMPARE(scrollBar->isEnabled(), enabled);
         QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
-        QVERIFY(!child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
+        QVERIFY(!child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
     }
 
     void markerWithoutMatch_data()
@@ -237,11 +237,11 @@ private slots:
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 0);
         if (scrollBefore != 0) {
             // Moving the scroll bar to 0 put the marker on point 0.
-            QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1000.0 + Offset);
+            QCOMPARE(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 1000.0 + Offset);
             QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("10750MHz"));
             QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("35.0 dBuV "));
         } else {
-            QCOMPARE(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
+            QCOMPARE(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
             QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
             QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("before"));
         }
@@ -258,12 +258,12 @@ private slots:
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         TForm4 &w = *rig.form4;
         QVERIFY(w.isVisible());
-        QCOMPARE(child<Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
+        QCOMPARE(child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
                  QString("Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  "));
-        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->Count(), 248);
-        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->GetX(247), 9.0);
-        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->GetY(0), 40.0);
-        QCOMPARE(child<Tsp_XYLine>(&w, "sp_XYLine1")->GetY(49), 44.9);
+        QCOMPARE(child<chart::Tsp_XYLine>(&w, "sp_XYLine1")->Count(), 248);
+        QCOMPARE(child<chart::Tsp_XYLine>(&w, "sp_XYLine1")->GetX(247), 9.0);
+        QCOMPARE(child<chart::Tsp_XYLine>(&w, "sp_XYLine1")->GetY(0), 40.0);
+        QCOMPARE(child<chart::Tsp_XYLine>(&w, "sp_XYLine1")->GetY(49), 44.9);
         QCOMPARE(f.status(), QString());
         QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
         // The SAT window is not touched by a TV read.
@@ -281,7 +281,7 @@ private slots:
         TForm1 &f = *rig.form1;
         TForm2 &w = *rig.form2;
         auto satWindow = [&w] {
-            QStringList state{w.windowTitle(), child<Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
+            QStringList state{w.windowTitle(), child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
             for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9"}) {
                 const QLabel *label = child<QLabel>(&w, name);
                 state << label->text() + (label->isVisible() ? " shown" : " hidden");
@@ -292,8 +292,8 @@ private slots:
                          .arg(child<QScrollBar>(&w, "ScrollBar1")->value())
                          .arg(child<QScrollBar>(&w, "ScrollBar1")->isEnabled() ? "enabled" : "disabled");
             state << QString("marker at %1, %2")
-                         .arg(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 0, 'f', 1)
-                         .arg(child<Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible() ? "shown" : "hidden");
+                         .arg(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), 0, 'f', 1)
+                         .arg(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible() ? "shown" : "hidden");
             state << (w.isVisible() ? "window shown" : "window hidden");
             return state;
         };
@@ -335,8 +335,8 @@ private slots:
         TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
         pick(f, "07");
-        Tsp_XYPlot *chart = sat ? child<Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec") : child<Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
-        Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
+        chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec") : child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
+        chart::Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
         const QString caption = sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption();
         const double firstY = trace.GetY(0);
         const QString label4 = child<QLabel>(rig.form2.get(), "Label4")->text();

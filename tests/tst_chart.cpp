@@ -14,12 +14,12 @@ struct Range
     double max;
 };
 
-Range rangeOf(Tsp_Axis *axis)
+Range rangeOf(chart::Tsp_Axis *axis)
 {
     return {axis->fMin(), axis->fMax()};
 }
 
-bool sameRange(Tsp_Axis *axis, Range r)
+bool sameRange(chart::Tsp_Axis *axis, Range r)
 {
     return qFuzzyCompare(axis->fMin(), r.min) && qFuzzyCompare(axis->fMax(), r.max);
 }
@@ -31,12 +31,12 @@ public:
     PlotFixture()
     {
         plot.resize(400, 300);
-        for (Tsp_Axis *axis : {plot.LeftAxis(), plot.BottomAxis(), plot.RightAxis(), plot.TopAxis()})
+        for (chart::Tsp_Axis *axis : {plot.LeftAxis(), plot.BottomAxis(), plot.RightAxis(), plot.TopAxis()})
             axis->setMinMax(0, 100);
-        plot.LeftAxis()->setSFlags(Tsp_Axis::Vertical | Tsp_Axis::Inversed);
-        plot.RightAxis()->setSFlags(Tsp_Axis::Vertical | Tsp_Axis::NoTicksLabel
-                                    | Tsp_Axis::OuterSide);
-        plot.TopAxis()->setSFlags(Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide);
+        plot.LeftAxis()->setSFlags(chart::Tsp_Axis::Vertical | chart::Tsp_Axis::Inversed);
+        plot.RightAxis()->setSFlags(chart::Tsp_Axis::Vertical | chart::Tsp_Axis::NoTicksLabel
+                                    | chart::Tsp_Axis::OuterSide);
+        plot.TopAxis()->setSFlags(chart::Tsp_Axis::NoTicksLabel | chart::Tsp_Axis::OuterSide);
         plot.setPanCursor(Qt::SizeAllCursor);
         plot.show();
     }
@@ -59,7 +59,7 @@ public:
         QTest::mouseRelease(&plot, Qt::LeftButton, keys, to);
     }
 
-    Tsp_XYPlot plot;
+    chart::Tsp_XYPlot plot;
 };
 }
 
@@ -117,7 +117,7 @@ void TestChart::labelPicture()
     QFETCH(QString, picture);
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(formatLabel(value, picture), text);
+    QCOMPARE(chart::formatLabel(value, picture), text);
 }
 
 void TestChart::tickPlacement_data()
@@ -147,21 +147,21 @@ void TestChart::tickPlacement()
     QFETCH(double, step);
     QFETCH(int, ticks);
 
-    const TickSet set = placeTicks(min, max, count, false, QStringLiteral("###0.##"));
+    const chart::TickSet set = chart::placeTicks(min, max, count, false, QStringLiteral("###0.##"));
     QCOMPARE(set.values.size(), ticks);
     QCOMPARE(set.labels.size(), ticks);
     for (int i = 0; i < ticks; ++i) {
         const double expected = first + i * step;
         QVERIFY2(qAbs(set.values[i] - expected) < step * 1e-6,
                  qPrintable(QStringLiteral("tick %1 at %2").arg(i).arg(set.values[i])));
-        QCOMPARE(set.labels[i], formatLabel(expected, u"###0.##"));
+        QCOMPARE(set.labels[i], chart::formatLabel(expected, u"###0.##"));
     }
 }
 
 void TestChart::ticksAfterZoomingBelowTheValuesResolution()
 {
     // Far below the resolution of doubles near 10^6: must end, with few ticks.
-    const TickSet set = placeTicks(1e6, 1e6 + 1e-9, 17, false, QStringLiteral("##.#"));
+    const chart::TickSet set = chart::placeTicks(1e6, 1e6 + 1e-9, 17, false, QStringLiteral("##.#"));
     QVERIFY(!set.values.isEmpty() && set.values.size() <= 18);
     QCOMPARE(set.labels.size(), set.values.size());
     for (double v : set.values)
@@ -170,15 +170,15 @@ void TestChart::ticksAfterZoomingBelowTheValuesResolution()
 
 void TestChart::evenTicksHaveNoLabels()
 {
-    const TickSet set = placeTicks(0, 10, 5, true, QStringLiteral("###0.##"));
+    const chart::TickSet set = chart::placeTicks(0, 10, 5, true, QStringLiteral("###0.##"));
     QCOMPARE(set.values, (QList<double>{0, 2.5, 5, 7.5, 10}));
     QVERIFY(set.labels.isEmpty());
 }
 
 void TestChart::axisMapWithReversedEnds()
 {
-    const AxisMap normal(0, 100, 10, 110);
-    const AxisMap reversed(0, 100, 110, 10);
+    const chart::AxisMap normal(0, 100, 10, 110);
+    const chart::AxisMap reversed(0, 100, 110, 10);
     QCOMPARE(normal.toPixel(25), 35.0);
     QCOMPARE(reversed.toPixel(25), 85.0);
     QCOMPARE(reversed.toValue(85), 25.0);
@@ -192,15 +192,15 @@ void TestChart::plotMapsReversedAxes()
     PlotFixture fx;
     const QRect f = fx.plot.fieldRect();
     QVERIFY(f.width() > 200 && f.height() > 150);
-    const AxisMap left = fx.plot.axisMap(fx.plot.LeftAxis());
-    const AxisMap bottom = fx.plot.axisMap(fx.plot.BottomAxis());
+    const chart::AxisMap left = fx.plot.axisMap(fx.plot.LeftAxis());
+    const chart::AxisMap bottom = fx.plot.axisMap(fx.plot.BottomAxis());
     QCOMPARE(left.toPixel(0), double(f.top()));
     QCOMPARE(left.toPixel(100), double(f.bottom()));
     QCOMPARE(bottom.toPixel(0), double(f.left()));
     QCOMPARE(bottom.toPixel(100), double(f.right()));
 
-    fx.plot.BottomAxis()->setSFlags(Tsp_Axis::Inversed);
-    const AxisMap swapped = fx.plot.axisMap(fx.plot.BottomAxis());
+    fx.plot.BottomAxis()->setSFlags(chart::Tsp_Axis::Inversed);
+    const chart::AxisMap swapped = fx.plot.axisMap(fx.plot.BottomAxis());
     QCOMPARE(swapped.toPixel(0), double(f.right()));
     QCOMPARE(swapped.toPixel(100), double(f.left()));
 }
@@ -208,15 +208,15 @@ void TestChart::plotMapsReversedAxes()
 void TestChart::automaticRangeFollowsPoints()
 {
     PlotFixture fx;
-    Tsp_XYLine line;
+    chart::Tsp_XYLine line;
     line.setPlot(&fx.plot);
-    fx.plot.BottomAxis()->setSFlags(Tsp_Axis::AutoMin | Tsp_Axis::AutoMax);
-    fx.plot.LeftAxis()->setSFlags(Tsp_Axis::Vertical | Tsp_Axis::AutoMax);
+    fx.plot.BottomAxis()->setSFlags(chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax);
+    fx.plot.LeftAxis()->setSFlags(chart::Tsp_Axis::Vertical | chart::Tsp_Axis::AutoMax);
 
     const double x[] = {450, 47.5, 860, 200};
     const double y[] = {20, 95, 130, 60};
     line.AddXYArrays(x, y, 4);
-    Tsp_Axis *bottom = fx.plot.BottomAxis();
+    chart::Tsp_Axis *bottom = fx.plot.BottomAxis();
     QVERIFY(bottom->fMin() < 47.5 && bottom->fMin() > 47.5 - 0.1 * (860 - 47.5));
     QVERIFY(bottom->fMax() > 860 && bottom->fMax() < 860 + 0.1 * (860 - 47.5));
     QCOMPARE(fx.plot.LeftAxis()->fMin(), 0.0);
@@ -239,7 +239,7 @@ void TestChart::rubberBandZoomsBothDirections()
     const QPoint b = fx.inField(0.6, 0.8);
     const double x0 = fx.xValue(a.x()), x1 = fx.xValue(b.x());
     const double y0 = fx.yValue(a.y()), y1 = fx.yValue(b.y());
-    const AxisMap right = fx.plot.axisMap(fx.plot.RightAxis());
+    const chart::AxisMap right = fx.plot.axisMap(fx.plot.RightAxis());
     const double r0 = right.toValue(b.y()), r1 = right.toValue(a.y());
 
     fx.drag(Qt::ShiftModifier, b, a);
@@ -250,7 +250,7 @@ void TestChart::rubberBandZoomsBothDirections()
     QVERIFY(sameRange(fx.plot.RightAxis(), {r0, r1}));
     QVERIFY(x0 < x1 && y0 < y1 && r0 < r1);
     QVERIFY(fx.plot.hasSavedRanges());
-    QCOMPARE(fx.plot.gesture(), Tsp_XYPlot::Gesture::Idle);
+    QCOMPARE(fx.plot.gesture(), chart::Tsp_XYPlot::Gesture::Idle);
 }
 
 void TestChart::tinyRubberBandChangesNothing()
@@ -300,7 +300,7 @@ void TestChart::restoreReturnsToFirstSavedRanges()
     QVERIFY(!sameRange(fx.plot.BottomAxis(), {0, 100}));
 
     QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
-    for (Tsp_Axis *axis : {fx.plot.LeftAxis(), fx.plot.BottomAxis(), fx.plot.RightAxis(),
+    for (chart::Tsp_Axis *axis : {fx.plot.LeftAxis(), fx.plot.BottomAxis(), fx.plot.RightAxis(),
                            fx.plot.TopAxis()})
         QVERIFY(sameRange(axis, {0, 100}));
     QVERIFY(!fx.plot.hasSavedRanges());
@@ -323,9 +323,9 @@ void TestChart::secondRestoreDoesNothing()
 void TestChart::newPointsDuringGestureKeepIt()
 {
     PlotFixture fx;
-    Tsp_XYLine line;
+    chart::Tsp_XYLine line;
     line.setPlot(&fx.plot);
-    fx.plot.BottomAxis()->setSFlags(Tsp_Axis::AutoMin | Tsp_Axis::AutoMax);
+    fx.plot.BottomAxis()->setSFlags(chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax);
     const double x[] = {0, 100};
     const double y[] = {50, 50};
     line.AddXYArrays(x, y, 2);
@@ -337,7 +337,7 @@ void TestChart::newPointsDuringGestureKeepIt()
     line.Clear();
     const double x2[] = {1000, 2000};
     line.AddXYArrays(x2, y, 2);
-    QCOMPARE(fx.plot.gesture(), Tsp_XYPlot::Gesture::RubberBand);
+    QCOMPARE(fx.plot.gesture(), chart::Tsp_XYPlot::Gesture::RubberBand);
     const double x0 = fx.xValue(a.x()), x1 = fx.xValue(b.x());
     QTest::mouseRelease(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, b);
 
@@ -348,8 +348,8 @@ void TestChart::newPointsDuringGestureKeepIt()
 void TestChart::clickNeedsReleaseOverChart()
 {
     PlotFixture fx;
-    QSignalSpy clicks(&fx.plot, &Tsp_XYPlot::clicked);
-    QSignalSpy doubles(&fx.plot, &Tsp_XYPlot::doubleClicked);
+    QSignalSpy clicks(&fx.plot, &chart::Tsp_XYPlot::clicked);
+    QSignalSpy doubles(&fx.plot, &chart::Tsp_XYPlot::doubleClicked);
     const QPoint a = fx.inField(0.5, 0.5);
 
     QTest::mouseClick(&fx.plot, Qt::LeftButton, {}, a);
@@ -397,12 +397,12 @@ void TestChart::clipPolylineKeepsWhatLiesInTheBox()
 {
     QFETCH(QPolygonF, line);
     QFETCH(QList<QPolygonF>, pieces);
-    QCOMPARE(clipPolyline(line, QRectF(0, 0, 10, 10)), pieces);
+    QCOMPARE(chart::clipPolyline(line, QRectF(0, 0, 10, 10)), pieces);
 }
 
 void TestChart::svgHasTheScreensSizeAndFontFamilies()
 {
-    Tsp_XYPlot plot;
+    chart::Tsp_XYPlot plot;
     plot.resize(478, 300);
     QFont font = plot.font();
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
@@ -432,7 +432,7 @@ void TestChart::svgHasTheScreensSizeAndFontFamilies()
 // a page size comes in whole points.
 void TestChart::pdfPageHasTheChartsSizeNearAStandardPage()
 {
-    Tsp_XYPlot plot;
+    chart::Tsp_XYPlot plot;
     plot.resize(559, 793);
     QCOMPARE(plot.logicalDpiX(), 96);
     const QString pdf = QString::fromLatin1(plot.pdfPicture());

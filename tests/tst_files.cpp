@@ -43,7 +43,7 @@ private slots:
         QTest::addColumn<qint64>("free");
 
         const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
-        Tsp_XYPlot chart;
+        chart::Tsp_XYPlot chart;
         chart.resize(640, 480);
         const QByteArray picture = chartPicture(chart, files::PictureFormat::Svg, 1);
         const QList<files::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};

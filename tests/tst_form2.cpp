@@ -25,7 +25,7 @@
 
 namespace {
 // A SAT trace as a record gives it: levels as X, frequencies as Y.
-void loadTrace(Tsp_XYLine &trace, double firstFreq, double step, int count = 248, double swing = 15)
+void loadTrace(chart::Tsp_XYLine &trace, double firstFreq, double step, int count = 248, double swing = 15)
 {
     std::vector<double> levels(static_cast<size_t>(count)), freqs(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -36,7 +36,7 @@ void loadTrace(Tsp_XYLine &trace, double firstFreq, double step, int count = 248
     trace.AddXYArrays(levels.data(), freqs.data(), count);
 }
 
-QImage render(Tsp_XYPlot *plot)
+QImage render(chart::Tsp_XYPlot *plot)
 {
     QImage image(plot->size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -73,12 +73,12 @@ struct Form2Fixture
     {
         form = std::make_unique<TForm2>(boxes);
         form->setFileDialogs(dialogs);
-        trace = child<Tsp_XYLine>(form.get(), "sp_XYLine1");
+        trace = child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1");
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    Tsp_XYPlot *chart() const { return child<Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
+    chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
     QPoint inField(double fx, double fy) const
     {
         const QRect f = chart()->fieldRect();
@@ -107,7 +107,7 @@ struct Form2Fixture
     QStringList &messages = boxes.texts;
     QStringList &captions = boxes.captions;
     std::unique_ptr<TForm2> form;
-    Tsp_XYLine *trace = nullptr;
+    chart::Tsp_XYLine *trace = nullptr;
 };
 }
 
@@ -151,20 +151,20 @@ void TestForm2::scrollBarWithEmptyTrace()
     QCOMPARE(bar->value(), 10);
 
     bar->setValue(400);
-    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 11500.0);
+    QCOMPARE(child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 11500.0);
     QCOMPARE(child<QLabel>(fx.form.get(), "Label8")->text(), QStringLiteral("Label8"));
     QCOMPARE(child<QLabel>(fx.form.get(), "Label9")->text(), QStringLiteral("00.0 dBuV"));
 
     loadTrace(*fx.trace, 1000, 10, 3);
     bar->setValue(2);
-    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
+    QCOMPARE(child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
     bar->setValue(3);
-    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
+    QCOMPARE(child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
     QCOMPARE(child<QLabel>(fx.form.get(), "Label8")->text(), QStringLiteral("1020MHz"));
 
     fx.trace->Clear();
     bar->setValue(1);
-    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
+    QCOMPARE(child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), 1020.0);
 }
 
 void TestForm2::scrollBarReadouts_data()
@@ -193,7 +193,7 @@ void TestForm2::scrollBarReadouts()
     const double freqs[] = {freq - 10, freq, freq + 10};
     fx.trace->AddXYArrays(levels, freqs, 3);
     child<QScrollBar>(fx.form.get(), "ScrollBar1")->setValue(1);
-    QCOMPARE(child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), freq);
+    QCOMPARE(child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->Position(), freq);
     QCOMPARE(child<QLabel>(fx.form.get(), "Label8")->text(), label8);
     QCOMPARE(child<QLabel>(fx.form.get(), "Label9")->text(), label9);
 }
@@ -244,11 +244,11 @@ void TestForm2::cursorToggle()
 {
     Form2Fixture fx;
     TForm2 &f = *fx.form;
-    child<Tsp_LineMarker>(&f, "sp_LineMarker1")->setPosition(1200);
+    child<chart::Tsp_LineMarker>(&f, "sp_LineMarker1")->setPosition(1200);
 
     child<QAction>(&f, "Cursor1")->trigger();
     QVERIFY(!child<QAction>(&f, "Cursor1")->isChecked());
-    QVERIFY(!child<Tsp_LineMarker>(&f, "sp_LineMarker1")->Visible());
+    QVERIFY(!child<chart::Tsp_LineMarker>(&f, "sp_LineMarker1")->Visible());
     QVERIFY(!child<QScrollBar>(&f, "ScrollBar1")->isEnabled());
     for (QLabel *label : {child<QLabel>(&f, "Label7"), child<QLabel>(&f, "Label8"), child<QLabel>(&f, "Label9")})
         QVERIFY(!label->isVisible());
@@ -257,11 +257,11 @@ void TestForm2::cursorToggle()
 
     child<QAction>(&f, "Cursor1")->trigger();
     QVERIFY(child<QAction>(&f, "Cursor1")->isChecked());
-    QVERIFY(child<Tsp_LineMarker>(&f, "sp_LineMarker1")->Visible());
+    QVERIFY(child<chart::Tsp_LineMarker>(&f, "sp_LineMarker1")->Visible());
     QVERIFY(child<QScrollBar>(&f, "ScrollBar1")->isEnabled());
     for (QLabel *label : {child<QLabel>(&f, "Label7"), child<QLabel>(&f, "Label8"), child<QLabel>(&f, "Label9")})
         QVERIFY(label->isVisible());
-    QCOMPARE(child<Tsp_LineMarker>(&f, "sp_LineMarker1")->Position(), 1200.0);
+    QCOMPARE(child<chart::Tsp_LineMarker>(&f, "sp_LineMarker1")->Position(), 1200.0);
 }
 
 void TestForm2::helpText()
@@ -305,7 +305,7 @@ void TestForm2::formResize()
     QCOMPARE(child<QScrollBar>(&f, "ScrollBar1")->x(), child<QFrame>(&f, "Panel2")->x() + panelWidth);
     QCOMPARE(child<QFrame>(&f, "Panel1")->width(), 100);
     QCOMPARE(child<QFrame>(&f, "Panel1")->geometry().right(), f.centralWidget()->width() - 1);
-    Tsp_XYPlot *chart = child<Tsp_XYPlot>(&f, "sp_XYPlotSpec");
+    chart::Tsp_XYPlot *chart = child<chart::Tsp_XYPlot>(&f, "sp_XYPlotSpec");
     QCOMPARE(chart->width(), std::max(0, panelWidth - 2));
     // The chart paints at that size: the trace in black inside its field, or
     // nothing at all where no width is left.
@@ -323,8 +323,8 @@ void TestForm2::markerLineInRenderedImage()
 {
     Form2Fixture fx;
     loadTrace(*fx.trace, 950, 5);
-    Tsp_XYPlot *chart = fx.chart();
-    Tsp_Axis *left = chart->LeftAxis();
+    chart::Tsp_XYPlot *chart = fx.chart();
+    chart::Tsp_Axis *left = chart->LeftAxis();
     const QRect field = chart->fieldRect();
     const QColor red(Qt::red);
 
@@ -334,16 +334,16 @@ void TestForm2::markerLineInRenderedImage()
                       + (freq - left->fMin()) / (left->fMax() - left->fMin()) * (field.height() - 1));
     };
 
-    child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(1500);
+    child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(1500);
     QCOMPARE(rowsOf(render(chart), field, red), QList<int>{expectedRow(1500)});
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(1500)});
 
-    child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(2000);
+    child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(2000);
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(2000)});
     // Redrawing only the strips of the marker gives the same picture as a full paint.
     QCOMPARE(chart->bufferedImage(), render(chart));
 
-    child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(11500);
+    child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(11500);
     QCOMPARE(countColour(render(chart), chart->rect(), red), 0);
     QCOMPARE(countColour(chart->bufferedImage(), chart->rect(), red), 0);
 }
@@ -396,7 +396,7 @@ void TestForm2::copyIsThePictureOnScreen()
     QFETCH(bool, thick);
 
     Form2Fixture fx;
-    Tsp_XYPlot *chart = fx.chart();
+    chart::Tsp_XYPlot *chart = fx.chart();
     loadTrace(*fx.trace, 950, 5, 248, swing);
     if (thick)
         child<QAction>(fx.form.get(), "Thick1")->trigger();
@@ -410,9 +410,9 @@ void TestForm2::copyIsThePictureOnScreen()
         QVERIFY(chart->hasSavedRanges());
     }
     // The marker on the field's top row, the trace running past its edges.
-    auto *marker = child<Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1");
+    auto *marker = child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1");
     marker->setPosition(chart->LeftAxis()->fMin());
-    const AxisMap levels = chart->axisMap(chart->BottomAxis());
+    const chart::AxisMap levels = chart->axisMap(chart->BottomAxis());
     bool runsOut = false;
     for (int i = 0; i < fx.trace->Count(); ++i)
         runsOut = runsOut || !levels.contains(fx.trace->GetX(i));
@@ -428,7 +428,7 @@ void TestForm2::copyIsThePictureOnScreen()
     const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
     QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
 
-    Tsp_LineAttr hidden = fx.trace->LineAttr();
+    chart::Tsp_LineAttr hidden = fx.trace->LineAttr();
     hidden.Visible = false;
     fx.trace->setLineAttr(hidden);
     marker->setVisible(false);
@@ -438,7 +438,7 @@ void TestForm2::copyIsThePictureOnScreen()
 void TestForm2::newRecordAfterZoomKeepsLevelAxis()
 {
     Form2Fixture fx;
-    Tsp_XYPlot *chart = fx.chart();
+    chart::Tsp_XYPlot *chart = fx.chart();
     loadTrace(*fx.trace, 950, 5);
     const double firstMin = chart->LeftAxis()->fMin(), firstMax = chart->LeftAxis()->fMax();
     QVERIFY(firstMin < 950 && firstMax > 950 + 247 * 5);
@@ -550,7 +550,7 @@ void TestForm2::rightButtonStartsNoGesture()
 
     Form2Fixture fx;
     fx.showRecord();
-    Tsp_XYPlot *chart = fx.chart();
+    chart::Tsp_XYPlot *chart = fx.chart();
     const QList<double> before{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
                                chart->BottomAxis()->fMax()};
     const QPoint from = fx.inField(0.2, 0.2), to = fx.inField(0.7, 0.8);
@@ -561,7 +561,7 @@ void TestForm2::rightButtonStartsNoGesture()
     QVERIFY(QApplication::activePopupWidget());
     QApplication::activePopupWidget()->close();
 
-    QCOMPARE(chart->gesture(), Tsp_XYPlot::Gesture::Idle);
+    QCOMPARE(chart->gesture(), chart::Tsp_XYPlot::Gesture::Idle);
     QVERIFY(!chart->hasSavedRanges());
     QCOMPARE((QList<double>{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
                             chart->BottomAxis()->fMax()}),

@@ -39,12 +39,12 @@ struct Form4Fixture
         form->setFileDialogs(dialogs);
         const double freqs[] = {48.25, 175.25, 471.25, 855.25};
         const double levels[] = {60, 75, 52, 40};
-        child<Tsp_XYLine>(form.get(), "sp_XYLine1")->AddXYArrays(freqs, levels, 4);
+        child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1")->AddXYArrays(freqs, levels, 4);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    Tsp_XYPlot *chart() const { return child<Tsp_XYPlot>(form.get(), "sp_XYPlotSpec1"); }
+    chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec1"); }
     QPoint inField(double fx, double fy) const
     {
         const QRect f = chart()->fieldRect();
@@ -72,7 +72,7 @@ struct Form4Fixture
     }
     std::array<std::pair<double, double>, 4> ranges() const
     {
-        Tsp_XYPlot *c = chart();
+        chart::Tsp_XYPlot *c = chart();
         return {{{c->LeftAxis()->fMin(), c->LeftAxis()->fMax()}, {c->BottomAxis()->fMin(), c->BottomAxis()->fMax()},
                  {c->RightAxis()->fMin(), c->RightAxis()->fMax()}, {c->TopAxis()->fMin(), c->TopAxis()->fMax()}}};
     }
@@ -156,7 +156,7 @@ void TestForm4::clickAndMenuCopy()
 void TestForm4::dragEndingOverChartCopiesBeforeZoom()
 {
     Form4Fixture fx;
-    Tsp_Axis *level = fx.chart()->LeftAxis();
+    chart::Tsp_Axis *level = fx.chart()->LeftAxis();
     QVector<double> levelMaxAtCopy;
     QString svgAtCopy;
     fx.onMessage = [&] {
@@ -284,8 +284,8 @@ void TestForm4::copyIsThePictureOnScreen()
     QFETCH(bool, zoom);
 
     Form4Fixture fx;
-    Tsp_XYPlot *chart = fx.chart();
-    auto *trace = child<Tsp_XYLine>(fx.form.get(), "sp_XYLine1");
+    chart::Tsp_XYPlot *chart = fx.chart();
+    auto *trace = child<chart::Tsp_XYLine>(fx.form.get(), "sp_XYLine1");
     std::vector<double> freqs(40), levels(40);
     for (size_t i = 0; i < freqs.size(); ++i) {
         freqs[i] = 48.25 + 20.0 * double(i);
@@ -295,7 +295,7 @@ void TestForm4::copyIsThePictureOnScreen()
     trace->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
     if (zoom)
         fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
-    const AxisMap levelMap = chart->axisMap(chart->LeftAxis());
+    const chart::AxisMap levelMap = chart->axisMap(chart->LeftAxis());
     bool runsOut = false;
     for (double level : levels)
         runsOut = runsOut || !levelMap.contains(level);
@@ -311,7 +311,7 @@ void TestForm4::copyIsThePictureOnScreen()
     const int difference = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
     QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
 
-    Tsp_LineAttr hidden = trace->LineAttr();
+    chart::Tsp_LineAttr hidden = trace->LineAttr();
     hidden.Visible = false;
     trace->setLineAttr(hidden);
     // Both drawn here, one after the other: the first text a renderer draws in a
@@ -394,7 +394,7 @@ void TestForm4::rightButtonLeavesGesturesAndClickAlone()
     QVERIFY(menu);
     menu->close();
 
-    QCOMPARE(fx.chart()->gesture(), Tsp_XYPlot::Gesture::Idle);
+    QCOMPARE(fx.chart()->gesture(), chart::Tsp_XYPlot::Gesture::Idle);
     QVERIFY(!fx.chart()->hasSavedRanges());
     QVERIFY(fx.ranges() == before);
     QVERIFY(fx.messages.isEmpty());
@@ -447,7 +447,7 @@ void TestForm4::savedFilesReadBack()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    Tsp_XYPlot *chart = fx.chart();
+    chart::Tsp_XYPlot *chart = fx.chart();
     const qreal dpr = chart->devicePixelRatioF();
     const QImage screen = chart->rasterPicture(1).convertToFormat(QImage::Format_RGB32);
     const QString suffix = QFileInfo(path).suffix().toLower();

@@ -19,7 +19,7 @@ void cannotSave(serial::MessageSink &messages, const QString &path, const QStrin
 }
 }
 
-ChartMenu::ChartMenu(QWidget *window, Tsp_XYPlot *chart, serial::MessageSink &messages, const QString &baseName)
+ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageSink &messages, const QString &baseName)
     : QObject(window)
     , m_window(window)
     , m_chart(chart)
@@ -41,7 +41,7 @@ ChartMenu::ChartMenu(QWidget *window, Tsp_XYPlot *chart, serial::MessageSink &me
     connect(copy, &QAction::triggered, this, &ChartMenu::copyRequested);
     connect(savePicture, &QAction::triggered, this, &ChartMenu::savePicture);
     connect(m_exportCsv, &QAction::triggered, this, &ChartMenu::exportCsv);
-    connect(chart, &Tsp_XYPlot::contextMenuRequested, m_menu, [this](const QPoint &at) { m_menu->popup(at); });
+    connect(chart, &chart::Tsp_XYPlot::contextMenuRequested, m_menu, [this](const QPoint &at) { m_menu->popup(at); });
 }
 
 void ChartMenu::setCsv(std::function<QByteArray()> csv)

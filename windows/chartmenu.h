@@ -10,7 +10,9 @@ class FileDialogs;
 class QAction;
 class QMenu;
 class QWidget;
+namespace chart {
 class Tsp_XYPlot;
+}
 
 // What a chart window offers beyond its menu bar: the chart's context menu
 // with "Copy", "Save Picture As..." and "Export Data As CSV...", the last two
@@ -20,7 +22,7 @@ class ChartMenu : public QObject
     Q_OBJECT
 public:
     // The files are named after `baseName` until setBaseName() names them after a record.
-    ChartMenu(QWidget *window, Tsp_XYPlot *chart, serial::MessageSink &messages, const QString &baseName);
+    ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageSink &messages, const QString &baseName);
 
     // The dialogs that choose the files; Qt's own unless set.
     void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
@@ -43,7 +45,7 @@ private:
     void write(const QString &path, const QByteArray &bytes);
 
     QWidget *m_window;
-    Tsp_XYPlot *m_chart;
+    chart::Tsp_XYPlot *m_chart;
     serial::MessageSink &m_messages;
     FileDialogs *m_dialogs;
     QString m_baseName;

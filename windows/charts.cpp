@@ -12,15 +12,15 @@
 namespace {
 
 // The right and top axes only frame the field: no ticks, no labels, no grid.
-void frameAxes(Tsp_XYPlot *plot, const Tsp_LineAttr &axisLine, int topMargin)
+void frameAxes(chart::Tsp_XYPlot *plot, const chart::Tsp_LineAttr &axisLine, int topMargin)
 {
     const QColor gray(0x80, 0x80, 0x80);
-    const auto frame = [&](Tsp_Axis *axis, Tsp_Axis::Flags flags, int margin) {
-        axis->setup({.SFlags = flags | Tsp_Axis::NoTicksLines | Tsp_Axis::NoTicksLabel | Tsp_Axis::OuterSide,
+    const auto frame = [&](chart::Tsp_Axis *axis, chart::Tsp_Axis::Flags flags, int margin) {
+        axis->setup({.SFlags = flags | chart::Tsp_Axis::NoTicksLines | chart::Tsp_Axis::NoTicksLabel | chart::Tsp_Axis::OuterSide,
                      .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
                      .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = margin});
     };
-    frame(plot->RightAxis(), Tsp_Axis::Vertical, 4);
+    frame(plot->RightAxis(), chart::Tsp_Axis::Vertical, 4);
     frame(plot->TopAxis(), {}, topMargin);
 }
 
@@ -28,33 +28,33 @@ void frameAxes(Tsp_XYPlot *plot, const Tsp_LineAttr &axisLine, int topMargin)
 
 SatChart makeSatChart(QWidget *plotParent, QObject *owner)
 {
-    auto *plot = new Tsp_XYPlot(plotParent);
+    auto *plot = new chart::Tsp_XYPlot(plotParent);
     plot->setColor(Qt::white);
     plot->setFieldColor(Qt::white);
     plot->setFont(pixelFont(11, true));
-    plot->setBorderStyle(Tsp_XYPlot::bs_BoldRect);
+    plot->setBorderStyle(chart::Tsp_XYPlot::bs_BoldRect);
     plot->setBufferedDisplay(true);
     plot->setPanCursor(Qt::SizeAllCursor);
-    const Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
+    const chart::Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
     plot->LeftAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::Inversed | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
+            {.SFlags = chart::Tsp_Axis::Vertical | chart::Tsp_Axis::Inversed | chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax,
              .fMin = 0.8, .fMax = 9.2, .TicksCount = 17, .LabelFormat = QStringLiteral("##.#"),
              .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 4});
     plot->BottomAxis()->setup(
-            {.SFlags = Tsp_Axis::Inversed,
+            {.SFlags = chart::Tsp_Axis::Inversed,
              .fMin = 30, .fMax = 90, .TicksCount = 13, .LabelFormat = QStringLiteral("###.##"),
              .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 10});
     frameAxes(plot, axisLine, 30);
 
-    auto *marker = new Tsp_LineMarker(owner);
-    marker->setOrientation(Tsp_LineMarker::loHorizontal);
-    marker->setWhenDraw(Tsp_LineMarker::dmBeforeSeries);
+    auto *marker = new chart::Tsp_LineMarker(owner);
+    marker->setOrientation(chart::Tsp_LineMarker::loHorizontal);
+    marker->setWhenDraw(chart::Tsp_LineMarker::dmBeforeSeries);
     marker->setPen(QPen(Qt::red, 1, Qt::SolidLine));
     marker->setPosition(11500.0);
     marker->setVisible(true);
     marker->setPlot(plot);
 
-    auto *trace = new Tsp_XYLine(owner);
+    auto *trace = new chart::Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
     return {plot, trace, marker};
@@ -83,33 +83,33 @@ void showSatRecord(const SatChart &chart, const session::SatView &view)
 
 TvChart makeTvChart(QWidget *plotParent, QObject *owner)
 {
-    auto *plot = new Tsp_XYPlot(plotParent);
+    auto *plot = new chart::Tsp_XYPlot(plotParent);
     plot->setGeometry(0, 0, 617, 385);
     plot->setColor(Qt::white);
     plot->setFieldColor(Qt::white);
     plot->setFont(pixelFont(11));
-    plot->setBorderStyle(Tsp_XYPlot::bs_BlackRect);
+    plot->setBorderStyle(chart::Tsp_XYPlot::bs_BlackRect);
     plot->setBufferedDisplay(false);
     plot->setPanCursor(Qt::ArrowCursor);
-    const Tsp_LineAttr axisLine{Qt::black, 1, true, Qt::SolidLine};
+    const chart::Tsp_LineAttr axisLine{Qt::black, 1, true, Qt::SolidLine};
     const QColor gray(0x80, 0x80, 0x80);
     plot->LeftAxis()->setup(
-            {.SFlags = Tsp_Axis::Vertical | Tsp_Axis::NoTicksLines,
+            {.SFlags = chart::Tsp_Axis::Vertical | chart::Tsp_Axis::NoTicksLines,
              .fMin = 10, .fMax = 130, .TicksCount = 13, .LabelFormat = QStringLiteral("##.#"),
              .LineAttr = axisLine, .GridAttr = {gray, true}, .Margin = 4});
     plot->BottomAxis()->setup(
-            {.SFlags = Tsp_Axis::NoTicksLines | Tsp_Axis::AutoMin | Tsp_Axis::AutoMax,
+            {.SFlags = chart::Tsp_Axis::NoTicksLines | chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax,
              .fMin = -0.225, .fMax = 9.225, .TicksCount = 10, .LabelFormat = QStringLiteral("###0.##"),
              .LineAttr = axisLine, .GridAttr = {Qt::black, true}, .Margin = 18});
     frameAxes(plot, axisLine, 4);
 
-    auto *trace = new Tsp_XYLine(owner);
+    auto *trace = new chart::Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
     return {plot, trace};
 }
 
-QSize laidOutChartSize(QWidget &window, const Tsp_XYPlot &plot)
+QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot)
 {
     // A window that has never been shown gets its layout only when it is drawn.
     if (!window.isVisible()) {

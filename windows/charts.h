@@ -13,9 +13,11 @@ struct TvView;
 
 class QObject;
 class QWidget;
+namespace chart {
 class Tsp_LineMarker;
 class Tsp_XYLine;
 class Tsp_XYPlot;
+}
 
 // The charts of the two record windows, built one way for the screen and for
 // the archive's pictures, so that a picture shows what the window would.
@@ -24,9 +26,9 @@ class Tsp_XYPlot;
 // marker under the trace.
 struct SatChart
 {
-    Tsp_XYPlot *plot = nullptr;
-    Tsp_XYLine *trace = nullptr;
-    Tsp_LineMarker *marker = nullptr;
+    chart::Tsp_XYPlot *plot = nullptr;
+    chart::Tsp_XYLine *trace = nullptr;
+    chart::Tsp_LineMarker *marker = nullptr;
 };
 
 // What the SAT window's View menu sets: "Grid", "Thick" and "Cursor".
@@ -47,14 +49,14 @@ void showSatRecord(const SatChart &chart, const session::SatView &view);
 // The TV chart: levels over frequencies, the record's settings below.
 struct TvChart
 {
-    Tsp_XYPlot *plot = nullptr;
-    Tsp_XYLine *trace = nullptr;
+    chart::Tsp_XYPlot *plot = nullptr;
+    chart::Tsp_XYLine *trace = nullptr;
 };
 
 TvChart makeTvChart(QWidget *plotParent, QObject *owner);
 
 // The size of a window's chart as the window lays it out, shown or not.
-QSize laidOutChartSize(QWidget &window, const Tsp_XYPlot &plot);
+QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
 void showTvRecord(const TvChart &chart, const session::TvView &view);
 
 // Draws the archive's pictures as SVG, at the size and with the View
@@ -70,8 +72,8 @@ public:
     QByteArray picture(const session::TvView &view) override;
 
 private:
-    std::unique_ptr<Tsp_XYPlot> m_satPlot;
-    std::unique_ptr<Tsp_XYPlot> m_tvPlot;
+    std::unique_ptr<chart::Tsp_XYPlot> m_satPlot;
+    std::unique_ptr<chart::Tsp_XYPlot> m_tvPlot;
     std::unique_ptr<QObject> m_series;
     SatChart m_sat;
     TvChart m_tv;

@@ -2,7 +2,7 @@
 
 #include "chart/xyplot.h"
 
-void copyChart(Tsp_XYPlot *chart, serial::MessageSink &messages)
+void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages)
 {
     if (!chart->CopyToClipboardMetafile()) {
         messages.message(QStringLiteral("Cannot open clipboard"));

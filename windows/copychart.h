@@ -2,7 +2,9 @@
 
 #include "serial/messagesink.h"
 
+namespace chart {
 class Tsp_XYPlot;
+}
 
 // Copies a chart to the clipboard and tells the user how that went.
-void copyChart(Tsp_XYPlot *chart, serial::MessageSink &messages);
+void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages);

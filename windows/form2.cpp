@@ -98,7 +98,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     Help1 = MainMenu1->addAction(QStringLiteral("&Help"));
 
     connect(Copy1, &QAction::triggered, this, &TForm2::Copy1Click);
-    connect(sp_XYPlotSpec, &Tsp_XYPlot::doubleClicked, this, &TForm2::sp_XYPlotSpecDblClick);
+    connect(sp_XYPlotSpec, &chart::Tsp_XYPlot::doubleClicked, this, &TForm2::sp_XYPlotSpecDblClick);
     connect(Grid1, &QAction::triggered, this, &TForm2::Grid1Click);
     connect(Thick1, &QAction::triggered, this, &TForm2::Thick1Click);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm2::ScrollBar1Change);

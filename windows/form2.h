@@ -16,9 +16,11 @@ class QMenu;
 class QMenuBar;
 class QScrollBar;
 class QStatusBar;
+namespace chart {
 class Tsp_LineMarker;
 class Tsp_XYLine;
 class Tsp_XYPlot;
+}
 
 // The SAT spectrum window: the chart with frequency down the left axis and level
 // along the bottom, a marker moved by the scroll bar, and the readout panel.
@@ -85,10 +87,10 @@ private:
     QMenu *Setup1;
     QAction *Grid1;
     QAction *Thick1;
-    Tsp_LineMarker *sp_LineMarker1;
+    chart::Tsp_LineMarker *sp_LineMarker1;
     QFrame *Panel1;
     QFrame *Panel2;
-    Tsp_XYPlot *sp_XYPlotSpec;
+    chart::Tsp_XYPlot *sp_XYPlotSpec;
     QLabel *Label1;
     QLabel *Label2;
     QLabel *Label3;
@@ -102,5 +104,5 @@ private:
     QAction *Cursor1;
     QAction *Help1;
     // The SAT trace series: levels as X, frequencies as Y.
-    Tsp_XYLine *sp_XYLine1;
+    chart::Tsp_XYLine *sp_XYLine1;
 };

@@ -36,7 +36,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     StatusBar1 = statusBar();
     StatusBar1->setFixedHeight(19);
 
-    connect(sp_XYPlotSpec1, &Tsp_XYPlot::clicked, this, &TForm4::sp_XYPlotSpec1Click);
+    connect(sp_XYPlotSpec1, &chart::Tsp_XYPlot::clicked, this, &TForm4::sp_XYPlotSpec1Click);
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 

@@ -13,8 +13,10 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+namespace chart {
 class Tsp_XYLine;
 class Tsp_XYPlot;
+}
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
 // Its components carry their names as object names:
@@ -57,7 +59,7 @@ private:
     QAction *Copy1;
     QMenu *Window1;
     QAction *Main1;
-    Tsp_XYPlot *sp_XYPlotSpec1;
-    Tsp_XYLine *sp_XYLine1;
+    chart::Tsp_XYPlot *sp_XYPlotSpec1;
+    chart::Tsp_XYLine *sp_XYLine1;
     QStatusBar *StatusBar1;
 };

@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 
-QByteArray chartPicture(const Tsp_XYPlot &chart, files::PictureFormat format, qreal devicePixelRatio)
+QByteArray chartPicture(const chart::Tsp_XYPlot &chart, files::PictureFormat format, qreal devicePixelRatio)
 {
     if (chart.size().isEmpty())
         return {};

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 
+namespace chart {
 class Tsp_XYPlot;
+}
 
 // The chart as the screen shows it; a PNG at the device pixel ratio. Empty for
 // a chart without area.
-QByteArray chartPicture(const Tsp_XYPlot &chart, files::PictureFormat format, qreal devicePixelRatio);
+QByteArray chartPicture(const chart::Tsp_XYPlot &chart, files::PictureFormat format, qreal devicePixelRatio);

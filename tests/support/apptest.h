@@ -87,8 +87,8 @@ public:
     }
 
     serial::Link &link() { return session->link(); }
-    Tsp_XYLine &satTrace() { return *child<Tsp_XYLine>(form2.get(), "sp_XYLine1"); }
-    Tsp_XYLine &tvTrace() { return *child<Tsp_XYLine>(form4.get(), "sp_XYLine1"); }
+    chart::Tsp_XYLine &satTrace() { return *child<chart::Tsp_XYLine>(form2.get(), "sp_XYLine1"); }
+    chart::Tsp_XYLine &tvTrace() { return *child<chart::Tsp_XYLine>(form4.get(), "sp_XYLine1"); }
 
     BoxRecorder boxes;
     SimInstrumentFixture ports;
