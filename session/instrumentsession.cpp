@@ -40,14 +40,14 @@ serial::Link::SearchResult InstrumentSession::findInstrument(const std::function
 void InstrumentSession::settleAfterSearch()
 {
     m_link.Delay(timings().settleMs);
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
 }
 
 void InstrumentSession::switchToSat(const SwitchSteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Switching);
     m_mode = Mode::Sat;
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     m_link.SendBytes("rS\r", 3);
     m_link.Delay(timings().satSwitchMs);
     steps.emptySatTrace();
@@ -57,14 +57,14 @@ void InstrumentSession::switchToSat(const SwitchSteps &steps)
         m_link.SendBytes("\r", 1);
     steps.afterClosingWrites(open);
     m_link.Delay(timings().settleMs);
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
 }
 
 void InstrumentSession::switchToTv(const SwitchSteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Switching);
     m_mode = Mode::Tv;
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     m_link.SendBytes("rT\r", 3);
     m_link.Delay(timings().tvSwitchMs);
     m_link.Delay(timings().tvSwitchMs);
@@ -73,7 +73,7 @@ void InstrumentSession::switchToTv(const SwitchSteps &steps)
     m_link.SendBytes("PW0\r", 4);
     steps.afterClosingWrites(m_link.portOpen());
     m_link.Delay(timings().settleMs);
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
 }
 
 const serial::TimingProfile &InstrumentSession::profile() const
@@ -84,14 +84,14 @@ const serial::TimingProfile &InstrumentSession::profile() const
 bool InstrumentSession::exchange(const serial::TimingProfile &profile, const QByteArray &command,
                                  int expectedLength)
 {
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     if (m_link.exchange(profile, command, expectedLength))
         return true;
     // A cancelled read is the canceller's to report.
     if (m_listLoaded && !m_link.cancelled())
         m_sink.message(QString::fromLatin1(profile.failureMessage));
     // What arrived while the box was open is dropped.
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     return false;
 }
 

@@ -85,10 +85,10 @@ private slots:
         QVERIFY(link().exchange(profile, "MS?", protocol::DirectoryLength));
         const qint64 took = clock.elapsed();
         QCOMPARE(instrument->received(), QByteArray("MS?\r"));
-        QCOMPARE(link().ComBufPointer, 0);
+        QVERIFY(link().received().isEmpty());
         const QByteArrayView response = link().response();
         QVERIFY(response.size() >= protocol::DirectoryLength);
-        QCOMPARE(link().ComBuf[size_t(response.size())], '\0');
+        QCOMPARE(response.data()[response.size()], '\0');
         QVERIFY(protocol::parseDirectory(response).has_value());
         QVERIFY2(took >= floorMs - 5 && took < floorMs + 1500, qPrintable(QString::number(took)));
     }
@@ -175,7 +175,7 @@ private slots:
         checkTimes("last bytes to the end", QList<qint64>() << end - at.last(), lastMs);
 
         QCOMPARE(boxes.texts, expectedBoxes);
-        QCOMPARE(link().ComBufPointer, 0);
+        QVERIFY(link().received().isEmpty());
     }
 
     void shortResponseIsRetried()
@@ -248,8 +248,9 @@ private slots:
         connectTo();
         setFaults([](sim::Faults &f) { f.burstBytes = 600; });
         QVERIFY(link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
-        QVERIFY(link().response().size() >= 600);
-        QCOMPARE(link().ComBuf[size_t(link().response().size())], '\0');
+        const QByteArrayView response = link().response();
+        QVERIFY(response.size() >= 600);
+        QCOMPARE(response.data()[response.size()], '\0');
     }
 
     void unpluggedGivesFiveBoxesThenTheFailure()
@@ -283,7 +284,10 @@ private slots:
         const session::SwitchSteps record{
             [&] { steps << "trace emptied:" + QString::fromLatin1(instrument->received()); },
             [&](bool portOpen) { steps << QString("closing writes, port open: %1").arg(portOpen); }};
-        link().ComBufPointer = 77;
+        // The prompt that a carriage return draws is what the switch must drop.
+        link().SendString("\r");
+        QTRY_COMPARE(link().received(), "\r\n>");
+        instrument->clearLogs();
         if (sat)
             session->switchToSat(record);
         else
@@ -293,7 +297,7 @@ private slots:
         QCOMPARE(steps, (QStringList{"trace emptied:" + QString::fromLatin1(written.left(3)),
                                      "closing writes, port open: 1"}));
         QTRY_COMPARE(instrument->received(), written);
-        QCOMPARE(link().ComBufPointer, 0);
+        QVERIFY(link().received().isEmpty());
         QCOMPARE(session->busy(), session::InstrumentSession::Busy::Idle);
         QVERIFY(boxes.texts.isEmpty());
     }
