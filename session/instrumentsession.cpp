@@ -51,7 +51,8 @@ void InstrumentSession::switchToSat(const SwitchSteps &steps)
     m_link.SendBytes("rS\r", 3);
     m_link.Delay(timings().satSwitchMs);
     steps.emptySatTrace();
-    // Without a port the closing carriage return would only add a box.
+    // Only this switch looks for a port first: without one it ends with a
+    // single box, where the TV switch writes on and shows one for every write.
     const bool open = m_link.portOpen();
     if (open)
         m_link.SendBytes("\r", 1);
@@ -66,6 +67,8 @@ void InstrumentSession::switchToTv(const SwitchSteps &steps)
     m_mode = Mode::Tv;
     m_link.discardInput();
     m_link.SendBytes("rT\r", 3);
+    // Two waits, not one of twice the length: a wait nested in the first cuts
+    // only the first short.
     m_link.Delay(timings().tvSwitchMs);
     m_link.Delay(timings().tvSwitchMs);
     steps.emptySatTrace();
@@ -98,6 +101,8 @@ bool InstrumentSession::exchange(const serial::TimingProfile &profile, const QBy
 std::optional<QList<int>> InstrumentSession::readDirectory(bool *exchangeFailed)
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
+    // Only the TV read, also the one before any mode is chosen, forgets the
+    // list first, so that its failed exchange shows no box before the window's.
     if (m_mode != Mode::Sat)
         m_listLoaded = false;
     const bool exchanged = exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);

@@ -60,8 +60,13 @@ struct SwitchSteps
 
 // The conversation with the instrument: the port search, the mode switches,
 // the directory read and the record reads, each in the instrument's order of
-// commands and waits. Results come back as values, failures as messages to
-// the sink; everything on screen is the windows' business.
+// commands and waits. The session owns the link and with it the port, the
+// mode and whether a directory has been read. Results come back as values;
+// the boxes of a failed exchange and of a record that does not decode go to
+// the sink, everything else on screen is the windows' business. Each call
+// waits with the event loop running, so other handlers run inside it: the
+// windows disable what must not be entered again, and start no read while
+// busy() is Reading or Searching: one exchange at a time.
 class InstrumentSession : public QObject
 {
     Q_OBJECT
