@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(session::Failure)
+
 // The instrument session over a pseudo-terminal with the simulated instrument,
 // and no window at all: the exchange, the mode switches, the directory and the
 // record reads.
@@ -55,6 +57,15 @@ class TestSession : public QObject
     }
 
     serial::Link &link() { return session->link(); }
+
+    // Nothing when the read gave a value.
+    template<class T>
+    static std::optional<session::Failure> whyFailed(const session::ReadResult<T> &result)
+    {
+        if (result)
+            return std::nullopt;
+        return result.failure;
+    }
 
 private slots:
     void init() { boxes = BoxRecorder(); }
@@ -148,9 +159,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         // The TV directory read starts by forgetting the list; a record read does not.
-        const bool ok = sat ? session->readDirectory().has_value() : session->readTvRecord(3).has_value();
+        const std::optional<session::Failure> failure =
+            sat ? whyFailed(session->readDirectory()) : whyFailed(session->readTvRecord(3));
         const qint64 end = clock.elapsed();
-        QVERIFY(!ok);
+        QCOMPARE(failure, std::optional(session::Failure::Exchange));
 
         // Five attempts, each the command and, once it is echoed, the terminator.
         const QByteArray command = sat ? "MS?" : "MS03";
@@ -253,20 +265,6 @@ private slots:
         QCOMPARE(response.data()[response.size()], '\0');
     }
 
-    void unpluggedGivesFiveBoxesThenTheFailure()
-    {
-        connectTo();
-        switchTo(session::Mode::Sat);
-        QVERIFY(session->readDirectory());
-        instrument->unplug();
-        QTest::qWait(100);
-        boxes.texts.clear();
-        QVERIFY(!session->readSatRecord(5));
-        QStringList expected(5, "ERROR, No commport.");
-        expected << "ERROR Reading SAT-mode.";
-        QCOMPARE(boxes.texts, expected);
-    }
-
     void modeSwitches_data()
     {
         QTest::addColumn<bool>("sat");
@@ -306,12 +304,12 @@ private slots:
     {
         connectTo();
         switchTo(session::Mode::Sat);
-        const std::optional<QList<int>> directory = session->readDirectory();
-        QCOMPARE(directory, (QList<int>{0, 1, 2, 5, 7, 12, 33, 98}));
+        const session::ReadResult<QList<int>> directory = session->readDirectory();
+        QCOMPARE(directory.value, (QList<int>{0, 1, 2, 5, 7, 12, 33, 98}));
         QVERIFY(session->listLoaded());
 
         instrument->clearLogs();
-        const std::optional<session::SatView> sat = session->readSatRecord(5);
+        const session::ReadResult<session::SatView> sat = session->readSatRecord(5);
         QVERIFY(sat);
         QCOMPARE(instrument->received(), QByteArray("MS05\r"));
         QCOMPARE(sat->memoryNumber, 5);
@@ -321,21 +319,56 @@ private slots:
         QCOMPARE(protocol::decodeSatRecord(sat->response)->FreqValues, sat->record.FreqValues);
 
         switchTo(session::Mode::Tv);
-        QCOMPARE(session->readDirectory(), (QList<int>{0, 3, 4, 10, 61}));
-        const std::optional<session::TvView> tv = session->readTvRecord(3);
+        QCOMPARE(session->readDirectory().value, (QList<int>{0, 3, 4, 10, 61}));
+        const session::ReadResult<session::TvView> tv = session->readTvRecord(3);
         QVERIFY(tv);
         QVERIFY(tv->caption.startsWith("Memory: 3  Atten: "));
         QVERIFY(boxes.texts.isEmpty());
     }
 
-    void recordThatDoesNotDecodeIsAFailedRead()
+    // A failed read says why: the window tells a gone instrument from garbage.
+    void failedReadsSayWhy_data()
     {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<session::Failure>("failure");
+        QTest::addColumn<QStringList>("expectedBoxes");
+        QTest::newRow("record that does not decode")
+            << false << "malformed" << session::Failure::Undecodable << QStringList{"ERROR Reading SAT-mode."};
+        // The window's own box follows.
+        QTest::newRow("directory that does not decode")
+            << true << "malformed" << session::Failure::Undecodable << QStringList{};
+        QTest::newRow("record read cancelled") << false << "cancel" << session::Failure::Cancelled << QStringList{};
+        QTest::newRow("unplugged") << false << "unplug" << session::Failure::Exchange
+                                   << (QStringList(5, "ERROR, No commport.") << "ERROR Reading SAT-mode.");
+    }
+
+    void failedReadsSayWhy()
+    {
+        QFETCH(bool, directory);
+        QFETCH(QString, fault);
+        QFETCH(session::Failure, failure);
+        QFETCH(QStringList, expectedBoxes);
         connectTo();
         switchTo(session::Mode::Sat);
         QVERIFY(session->readDirectory());
-        setFaults([](sim::Faults &f) { f.malformedPointGroup = 17; });
-        QVERIFY(!session->readSatRecord(5));
-        QCOMPARE(boxes.texts, QStringList{"ERROR Reading SAT-mode."});
+        if (fault == "malformed") {
+            setFaults([](sim::Faults &f) {
+                f.malformedPointGroup = 17;
+                f.nonHexDirectoryEntry = 5;
+            });
+        } else if (fault == "cancel") {
+            setFaults([](sim::Faults &f) { f.silent = true; });
+            QTimer::singleShot(100, this, [this] { session->cancelRead(); });
+        } else {
+            instrument->unplug();
+            QTest::qWait(100);
+        }
+        const std::optional<session::Failure> got =
+            directory ? whyFailed(session->readDirectory()) : whyFailed(session->readSatRecord(5));
+        QCOMPARE(got, std::optional(failure));
+        QCOMPARE(session->readCancelled(), failure == session::Failure::Cancelled);
+        QCOMPARE(boxes.texts, expectedBoxes);
     }
 };
 
