@@ -49,11 +49,15 @@ int main(int argc, char **argv)
     serial::Link link(serial::Timings{},
                       std::make_unique<serial::QtSerialPort>([device](int n) { return n == 1 ? device : QString(); }),
                       sink);
-    if (link.port().open(1) != serial::Port::OpenResult::Opened) {
-        std::fprintf(stderr, "cannot open %s\n", name);
+    // The search starts the receive tick once the other end answers its probe.
+    QTimer::singleShot(100, [master] {
+        if (::write(master, ">", 1) != 1)
+            std::perror("write");
+    });
+    if (link.findInstrument([](int) {}) != serial::Link::SearchResult::Found) {
+        std::fprintf(stderr, "no prompt on %s\n", name);
         return 1;
     }
-    link.Timer1.start();
 
     const double delay = busyFraction([&] { link.Delay(5000); });
     const double idle = busyFraction([&] {

@@ -14,8 +14,12 @@
 
 namespace serial {
 
-// The serial link of the main window: the open port, the receive accumulator
-// fed by the 20 ms tick, the writes, the paced wait and the command exchange.
+// The line to the instrument. A Link owns the port, the receive accumulator
+// that the 20 ms tick feeds, the paced wait and the command exchange; callers
+// write, wait, exchange and discard what was received, but never touch the
+// buffer. Every wait runs the event loop, so other handlers, ticks and boxes
+// run inside it: callers disable what must not be entered again meanwhile,
+// and run one exchange at a time.
 class Link : public QObject
 {
     Q_OBJECT
@@ -40,7 +44,15 @@ public:
     // Walks the port numbers; onPort is told each number before it is tried.
     SearchResult findInstrument(const std::function<void(int)> &onPort);
 
+    // The receive tick: appends what the port holds to what was received.
     void Timer1Timer();
+    // True after a search that found the instrument, until the next search starts.
+    bool receiving() const { return Timer1.isActive(); }
+    // Drops what was received so far.
+    void discardInput() { ComBufPointer = 0; }
+    // What was received since it was last discarded; valid until the event loop runs again.
+    QByteArrayView received() const { return {ComBuf.data(), qsizetype(ComBufPointer)}; }
+
     bool SendBytes(const char *data, int count);
     bool SendString(const char *text);
     void Delay(int ms);
@@ -48,7 +60,7 @@ public:
     bool waiting() const { return m_delayDepth > 0; }
 
     // Drain, command, echo, "\r", response; up to five attempts. On success
-    // the response lies in ComBuf from 0, zero-terminated, and ComBufPointer is 0.
+    // response() holds the answer, and nothing received is left over.
     // After an attempt that failed, and in the first drain of the next call
     // when this one needed a retry or failed, the drain lasts until the line
     // has been quiet for Timings::lateAnswerQuietMs, so that a late answer is
@@ -61,20 +73,20 @@ public:
     // The last answer was not what the command asks for, so it may have been
     // another command's: the next exchange first waits for a quiet line.
     void distrustLastAnswer() { m_unsettled = true; }
-    // The received bytes of the last successful exchange, without the zero
-    // byte after them; valid until the event loop runs again.
+    // The received bytes of the last successful exchange; a zero byte follows
+    // them. Valid until the event loop runs again.
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
-
-    std::array<char, ComBufSize> ComBuf{};
-    qint32 ComBufPointer = 0;
-    QTimer Timer1;
-    QTimer Timer2;
 
 private:
     void Timer2Timer() { Timer2.stop(); }
     void warn(const char *text);
     bool drain(int tickMs, int quietMs);
     bool waitFor(int target, int tickMs, int stallLimit);
+
+    std::array<char, ComBufSize> ComBuf{};
+    qint32 ComBufPointer = 0;
+    QTimer Timer1;
+    QTimer Timer2;
 
     Timings m_timings;
     std::unique_ptr<Port> m_port;

@@ -37,43 +37,49 @@ serial::Link::SearchResult InstrumentSession::findInstrument(const std::function
     return m_link.findInstrument(onPort);
 }
 
-void InstrumentSession::settleAfterSearch()
+void InstrumentSession::settle()
 {
     m_link.Delay(timings().settleMs);
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
+}
+
+void InstrumentSession::settleAfterSearch()
+{
+    settle();
 }
 
 void InstrumentSession::switchToSat(const SwitchSteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Switching);
     m_mode = Mode::Sat;
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     m_link.SendBytes("rS\r", 3);
     m_link.Delay(timings().satSwitchMs);
     steps.emptySatTrace();
-    // Without a port the closing carriage return would only add a box.
+    // Only this switch looks for a port first: without one it ends with a
+    // single box, where the TV switch writes on and shows one for every write.
     const bool open = m_link.portOpen();
     if (open)
         m_link.SendBytes("\r", 1);
     steps.afterClosingWrites(open);
-    m_link.Delay(timings().settleMs);
-    m_link.ComBufPointer = 0;
+    settle();
 }
 
 void InstrumentSession::switchToTv(const SwitchSteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Switching);
     m_mode = Mode::Tv;
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     m_link.SendBytes("rT\r", 3);
+    // Two waits, not one of twice the length: a wait nested in the first cuts
+    // only the first short.
     m_link.Delay(timings().tvSwitchMs);
     m_link.Delay(timings().tvSwitchMs);
     steps.emptySatTrace();
     m_link.SendBytes("\r", 1);
     m_link.SendBytes("PW0\r", 4);
     steps.afterClosingWrites(m_link.portOpen());
-    m_link.Delay(timings().settleMs);
-    m_link.ComBufPointer = 0;
+    settle();
 }
 
 const serial::TimingProfile &InstrumentSession::profile() const
@@ -81,41 +87,37 @@ const serial::TimingProfile &InstrumentSession::profile() const
     return m_mode == Mode::Sat ? timings().sat : timings().tv;
 }
 
-bool InstrumentSession::exchange(const serial::TimingProfile &profile, const QByteArray &command,
-                                 int expectedLength)
+ReadResult<QByteArray> InstrumentSession::exchange(const serial::TimingProfile &profile, const QByteArray &command,
+                                                   int expectedLength)
 {
-    m_link.ComBufPointer = 0;
+    m_link.discardInput();
     if (m_link.exchange(profile, command, expectedLength))
-        return true;
+        return {m_link.response().toByteArray()};
+    const bool cancelled = m_link.cancelled();
     // A cancelled read is the canceller's to report.
-    if (m_listLoaded && !m_link.cancelled())
+    if (m_listLoaded && !cancelled)
         m_sink.message(QString::fromLatin1(profile.failureMessage));
     // What arrived while the box was open is dropped.
-    m_link.ComBufPointer = 0;
-    return false;
+    m_link.discardInput();
+    return ReadResult<QByteArray>::failed(cancelled ? Failure::Cancelled : Failure::Exchange);
 }
 
-std::optional<QList<int>> InstrumentSession::readDirectory(bool *exchangeFailed)
+ReadResult<QList<int>> InstrumentSession::readDirectory()
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
+    // Only the TV read, also the one before any mode is chosen, forgets the
+    // list first, so that its failed exchange shows no box before the window's.
     if (m_mode != Mode::Sat)
         m_listLoaded = false;
-    const bool exchanged = exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);
-    if (exchangeFailed)
-        *exchangeFailed = !exchanged;
-    if (!exchanged)
-        return std::nullopt;
-    std::optional<QList<int>> occupied = protocol::parseDirectory(m_link.response());
-    if (occupied)
-        m_listLoaded = true;
-    return occupied;
-}
-
-std::optional<QByteArray> InstrumentSession::fetchRecord(int memoryNumber)
-{
-    if (!exchange(profile(), protocol::recordCommand(memoryNumber), protocol::RecordLength))
-        return std::nullopt;
-    return m_link.response().toByteArray();
+    const ReadResult<QByteArray> response =
+        exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);
+    if (!response)
+        return ReadResult<QList<int>>::failed(response.failure);
+    std::optional<QList<int>> occupied = protocol::parseDirectory(*response);
+    if (!occupied)
+        return ReadResult<QList<int>>::failed(Failure::Undecodable);
+    m_listLoaded = true;
+    return {std::move(occupied)};
 }
 
 std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)
@@ -135,34 +137,34 @@ std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const
     return TvView{memoryNumber, *record, protocol::tvCaption(memoryNumber, *record), response, downloaded};
 }
 
-std::optional<SatView> InstrumentSession::readSatRecord(int memoryNumber)
+template<class View>
+ReadResult<View> InstrumentSession::readRecord(int memoryNumber, const serial::TimingProfile &kind,
+                                               std::optional<View> (*view)(int, const QByteArray &, const QDateTime &))
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
-    const std::optional<QByteArray> response = fetchRecord(memoryNumber);
+    const ReadResult<QByteArray> response =
+        exchange(profile(), protocol::recordCommand(memoryNumber), protocol::RecordLength);
     if (!response)
-        return std::nullopt;
-    std::optional<SatView> view = satView(memoryNumber, *response, QDateTime::currentDateTime());
+        return ReadResult<View>::failed(response.failure);
+    std::optional<View> shown = view(memoryNumber, *response, QDateTime::currentDateTime());
     // A response that does not decode is a failed read, as a missing one is;
     // it may have been pieced together from two answers.
-    if (!view) {
+    if (!shown) {
         m_link.distrustLastAnswer();
-        m_sink.message(QString::fromLatin1(timings().sat.failureMessage));
+        m_sink.message(QString::fromLatin1(kind.failureMessage));
+        return ReadResult<View>::failed(Failure::Undecodable);
     }
-    return view;
+    return {std::move(shown)};
 }
 
-std::optional<TvView> InstrumentSession::readTvRecord(int memoryNumber)
+ReadResult<SatView> InstrumentSession::readSatRecord(int memoryNumber)
 {
-    QScopedValueRollback busy(m_busy, Busy::Reading);
-    const std::optional<QByteArray> response = fetchRecord(memoryNumber);
-    if (!response)
-        return std::nullopt;
-    std::optional<TvView> view = tvView(memoryNumber, *response, QDateTime::currentDateTime());
-    if (!view) {
-        m_link.distrustLastAnswer();
-        m_sink.message(QString::fromLatin1(timings().tv.failureMessage));
-    }
-    return view;
+    return readRecord(memoryNumber, timings().sat, &satView);
+}
+
+ReadResult<TvView> InstrumentSession::readTvRecord(int memoryNumber)
+{
+    return readRecord(memoryNumber, timings().tv, &tvView);
 }
 
 }

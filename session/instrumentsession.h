@@ -18,6 +18,27 @@ namespace session {
 
 enum class Mode { None, Sat, Tv };
 
+// Why a read gave nothing: the exchange failed, the answer did not decode, or
+// the read was cancelled.
+enum class Failure { Exchange, Undecodable, Cancelled };
+
+// What a read gave: its value, or why there is none.
+template<class T>
+struct ReadResult
+{
+    std::optional<T> value;
+    // Meaningless while there is a value.
+    Failure failure = Failure::Exchange;
+
+    static ReadResult failed(Failure why) { return {std::nullopt, why}; }
+    explicit operator bool() const { return value.has_value(); }
+    const T &operator*() const { return *value; }
+    const T *operator->() const { return &*value; }
+    // For callers that only tell a read from none.
+    operator std::optional<T>() const & { return value; }
+    operator std::optional<T>() && { return std::move(value); }
+};
+
 // What a window needs to show a SAT record.
 struct SatView
 {
@@ -60,8 +81,13 @@ struct SwitchSteps
 
 // The conversation with the instrument: the port search, the mode switches,
 // the directory read and the record reads, each in the instrument's order of
-// commands and waits. Results come back as values, failures as messages to
-// the sink; everything on screen is the windows' business.
+// commands and waits. The session owns the link and with it the port, the
+// mode and whether a directory has been read. Results come back as values;
+// the boxes of a failed exchange and of a record that does not decode go to
+// the sink, everything else on screen is the windows' business. Each call
+// waits with the event loop running, so other handlers run inside it: the
+// windows disable what must not be entered again, and start no read while
+// busy() is Reading or Searching: one exchange at a time.
 class InstrumentSession : public QObject
 {
     Q_OBJECT
@@ -101,25 +127,29 @@ public:
     void switchToSat(const SwitchSteps &steps);
     void switchToTv(const SwitchSteps &steps);
 
-    // The occupied positions in the current mode. Empty after a failed read:
-    // the instrument is gone (the exchange failed, and exchangeFailed is set)
-    // or answers garbage.
-    std::optional<QList<int>> readDirectory(bool *exchangeFailed = nullptr);
+    // The occupied positions in the current mode. A failed exchange has shown
+    // its box when a list was loaded; an answer that does not decode shows none.
+    ReadResult<QList<int>> readDirectory();
 
-    // The record at a memory position in the current mode; empty after a
-    // failed read, whose message has gone to the sink.
-    std::optional<SatView> readSatRecord(int memoryNumber);
-    std::optional<TvView> readTvRecord(int memoryNumber);
+    // The record at a memory position in the current mode; a failed read has
+    // shown its message.
+    ReadResult<SatView> readSatRecord(int memoryNumber);
+    ReadResult<TvView> readTvRecord(int memoryNumber);
     // Ends the read under way within a tick, without its failure box; the
-    // read then returns empty and readCancelled() is true.
+    // read then fails as Cancelled, and readCancelled() is true.
     void cancelRead() { m_link.cancelExchange(); }
     bool readCancelled() const { return m_link.cancelled(); }
 
 private:
-    // The exchange with its failure steps; true with the response in the link.
-    bool exchange(const serial::TimingProfile &profile, const QByteArray &command, int expectedLength);
+    // The exchange with its failure steps; the response as received.
+    ReadResult<QByteArray> exchange(const serial::TimingProfile &profile, const QByteArray &command,
+                                    int expectedLength);
     const serial::TimingProfile &profile() const;
-    std::optional<QByteArray> fetchRecord(int memoryNumber);
+    // The short wait for the line, then what came meanwhile dropped.
+    void settle();
+    template<class View>
+    ReadResult<View> readRecord(int memoryNumber, const serial::TimingProfile &kind,
+                                std::optional<View> (*view)(int, const QByteArray &, const QDateTime &));
 
     serial::MessageSink &m_sink;
     serial::Link m_link;

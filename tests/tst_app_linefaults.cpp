@@ -59,7 +59,7 @@ private slots:
         QVERIFY(rig.boxes.texts.size() >= 2);
         QVERIFY2(rig.boxes.texts.size() <= 8, qPrintable(QString::number(rig.boxes.texts.size())));
         QCOMPARE(mostOpen, 1);
-        QVERIFY(f.instrument().link().ComBufPointer < serial::Link::WrapAt);
+        QVERIFY(f.instrument().link().received().size() < serial::Link::WrapAt);
         for (const QString &t : std::as_const(rig.boxes.texts))
             QVERIFY(accumulatorWarnings().contains(t));
 
@@ -150,7 +150,7 @@ private slots:
         for (const QString &t : std::as_const(rig.boxes.texts))
             QVERIFY2(accumulatorWarnings().contains(t), qPrintable(t));
         QVERIFY(!rig.boxes.texts.isEmpty());
-        QCOMPARE(rig.link().ComBufPointer, 0);
+        QVERIFY(rig.link().received().isEmpty());
         // The line is usable again once the burst has been drained. The
         // program holds the line back while the burst comes in, so its rest
         // may still arrive after the response was complete.

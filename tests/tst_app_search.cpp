@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(f.ComboBox1->geometry(), QRect(256, 128, 57, 21));
         QCOMPARE(f.Image1->geometry(), QRect(8, 3, 353, 50));
         QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!f.instrument().link().Timer1.isActive());
+        QVERIFY(!f.instrument().link().receiving());
     }
 
     void outcomes_data()
@@ -78,7 +78,6 @@ private slots:
         BoxRecorder boxes;
         MainWindowOn main2(ports);
         TForm1 &f = main2.form;
-        f.instrument().link().ComBufPointer = 1234;
         QStringList seen;
         QElapsedTimer clock;
         clock.start();
@@ -86,9 +85,8 @@ private slots:
         const bool found = status.startsWith("Instrument found");
         QCOMPARE(f.status(), status);
         QCOMPARE(f.instrument().link().portOpen(), found);
-        QCOMPARE(f.instrument().link().Timer1.isActive(), found);
+        QCOMPARE(f.instrument().link().receiving(), found);
         QVERIFY(found ? modeControlsEnabled(f) : modeControlsDisabled(f));
-        QCOMPARE(f.instrument().link().ComBufPointer, 1234);
         QVERIFY(boxes.texts.isEmpty());
         // Each probe is one carriage return; each failed try waits 300 + 100 ms.
         const int probes = found ? promptFrom : 3;

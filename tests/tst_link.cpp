@@ -32,21 +32,30 @@ private slots:
         recorder.onMessage = {};
     }
 
+    // Ticks in count bytes, as the line would, and forgets the warnings that drew.
+    void receive(int count)
+    {
+        port->pending = QByteArray(count, 's');
+        link->Timer1Timer();
+        QCOMPARE(link->received().size(), count);
+        boxes.clear();
+    }
+
     void tickWithoutPortChangesNothing()
     {
+        receive(7);
         port->opened = false;
         port->pending = "abc";
-        link->ComBufPointer = 7;
         link->Timer1Timer();
-        QCOMPARE(link->ComBufPointer, 7);
+        QCOMPARE(link->received().size(), 7);
         QVERIFY(boxes.isEmpty());
     }
 
     void tickWithNothingWaitingNeverWarns()
     {
-        link->ComBufPointer = 6000;
+        receive(6000);
         link->Timer1Timer();
-        QCOMPARE(link->ComBufPointer, 6000);
+        QCOMPARE(link->received().size(), 6000);
         QVERIFY(boxes.isEmpty());
     }
 
@@ -55,7 +64,7 @@ private slots:
         port->pending = "abc";
         port->queryFails = true;
         link->Timer1Timer();
-        QCOMPARE(link->ComBufPointer, 0);
+        QVERIFY(link->received().isEmpty());
         QCOMPARE(port->pending.size(), 3);
     }
 
@@ -65,8 +74,7 @@ private slots:
         link->Timer1Timer();
         port->pending = "world";
         link->Timer1Timer();
-        QCOMPARE(link->ComBufPointer, 11);
-        QCOMPARE(QByteArray(link->ComBuf.data(), 11), QByteArray("hello world"));
+        QCOMPARE(link->received(), "hello world");
     }
 
     void bounds_data()
@@ -91,10 +99,10 @@ private slots:
         QFETCH(int, waiting);
         QFETCH(int, endCount);
         QFETCH(QStringList, warnings);
-        link->ComBufPointer = startCount;
+        receive(startCount);
         port->pending = QByteArray(waiting, 'x');
         link->Timer1Timer();
-        QCOMPARE(link->ComBufPointer, endCount);
+        QCOMPARE(link->received().size(), endCount);
         QCOMPARE(boxes, warnings);
         QVERIFY(port->largestRead <= Link::TickReadLimit);
     }
@@ -102,12 +110,11 @@ private slots:
     void neverWritesPastComBuf()
     {
         // 8499 accumulated leaves room for 1501 bytes; the rest stays waiting.
-        link->ComBufPointer = 8499;
+        receive(8499);
         port->pending = QByteArray(3000, 'y');
         link->Timer1Timer();
         QCOMPARE(port->pending.size(), 3000 - (Link::ComBufSize - 8499));
-        QCOMPARE(link->ComBufPointer, 0);
-        QCOMPARE(link->ComBuf[Link::ComBufSize - 1], 'y');
+        QVERIFY(link->received().isEmpty());
     }
 
     void overstatedQueueReadsOnlyWhatIsThere()
@@ -115,7 +122,7 @@ private slots:
         port->pending = "12345";
         port->reportExtra = 20000;
         link->Timer1Timer();
-        QCOMPARE(link->ComBufPointer, 5);
+        QCOMPARE(link->received(), "12345");
         QCOMPARE(boxes, QStringList{"ERROR, Stat.cbInQue is out of bounds..."});
     }
 
@@ -130,12 +137,12 @@ private slots:
                 ++nested;
             }
         };
-        link->ComBufPointer = 5000;
+        receive(5000);
         port->pending = QByteArray(10, 'a');
         link->Timer1Timer();
         QCOMPARE(nested, 3);
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(link->ComBufPointer, 5310);
+        QCOMPARE(link->received().size(), 5310);
     }
 
     void sendWithoutPort()
@@ -253,8 +260,34 @@ private slots:
         QCOMPARE(result, Link::SearchResult::Found);
         QCOMPARE(port->written, QByteArray(probes, '\r'));
         QVERIFY(port->largestRead <= Link::ComBufSize);
-        QVERIFY(link->Timer1.isActive());
-        QCOMPARE(link->ComBufPointer, 0);
+        QVERIFY(link->receiving());
+        QVERIFY(link->received().isEmpty());
+    }
+
+    void searchLeavesTheCount_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("found") << QByteArray("\r\n>") << true;
+        QTest::newRow("not found") << QByteArray("\r\n") << false;
+    }
+
+    void searchLeavesTheCount()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, found);
+        serial::Timings quick;
+        quick.probeMs = 10;
+        quick.probeRetryMs = 10;
+        makeLink(quick);
+        port->lastPort = 1;
+        receive(1234);
+        port->pending = answer;
+        QCOMPARE(link->findInstrument([](int) {}),
+                 found ? Link::SearchResult::Found : Link::SearchResult::NotFound);
+        QCOMPARE(port->written, QByteArray(found ? 1 : 3, '\r'));
+        QCOMPARE(link->received().size(), 1234);
+        QCOMPARE(link->receiving(), found);
     }
 
     void searchSkipsPortsThatRefuseSettings()

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(session::Failure)
+
 // The instrument session over a pseudo-terminal with the simulated instrument,
 // and no window at all: the exchange, the mode switches, the directory and the
 // record reads.
@@ -56,6 +58,15 @@ class TestSession : public QObject
 
     serial::Link &link() { return session->link(); }
 
+    // Nothing when the read gave a value.
+    template<class T>
+    static std::optional<session::Failure> whyFailed(const session::ReadResult<T> &result)
+    {
+        if (result)
+            return std::nullopt;
+        return result.failure;
+    }
+
 private slots:
     void init() { boxes = BoxRecorder(); }
 
@@ -85,10 +96,10 @@ private slots:
         QVERIFY(link().exchange(profile, "MS?", protocol::DirectoryLength));
         const qint64 took = clock.elapsed();
         QCOMPARE(instrument->received(), QByteArray("MS?\r"));
-        QCOMPARE(link().ComBufPointer, 0);
+        QVERIFY(link().received().isEmpty());
         const QByteArrayView response = link().response();
         QVERIFY(response.size() >= protocol::DirectoryLength);
-        QCOMPARE(link().ComBuf[size_t(response.size())], '\0');
+        QCOMPARE(response.data()[response.size()], '\0');
         QVERIFY(protocol::parseDirectory(response).has_value());
         QVERIFY2(took >= floorMs - 5 && took < floorMs + 1500, qPrintable(QString::number(took)));
     }
@@ -148,9 +159,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         // The TV directory read starts by forgetting the list; a record read does not.
-        const bool ok = sat ? session->readDirectory().has_value() : session->readTvRecord(3).has_value();
+        const std::optional<session::Failure> failure =
+            sat ? whyFailed(session->readDirectory()) : whyFailed(session->readTvRecord(3));
         const qint64 end = clock.elapsed();
-        QVERIFY(!ok);
+        QCOMPARE(failure, std::optional(session::Failure::Exchange));
 
         // Five attempts, each the command and, once it is echoed, the terminator.
         const QByteArray command = sat ? "MS?" : "MS03";
@@ -175,7 +187,7 @@ private slots:
         checkTimes("last bytes to the end", QList<qint64>() << end - at.last(), lastMs);
 
         QCOMPARE(boxes.texts, expectedBoxes);
-        QCOMPARE(link().ComBufPointer, 0);
+        QVERIFY(link().received().isEmpty());
     }
 
     void shortResponseIsRetried()
@@ -248,22 +260,9 @@ private slots:
         connectTo();
         setFaults([](sim::Faults &f) { f.burstBytes = 600; });
         QVERIFY(link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
-        QVERIFY(link().response().size() >= 600);
-        QCOMPARE(link().ComBuf[size_t(link().response().size())], '\0');
-    }
-
-    void unpluggedGivesFiveBoxesThenTheFailure()
-    {
-        connectTo();
-        switchTo(session::Mode::Sat);
-        QVERIFY(session->readDirectory());
-        instrument->unplug();
-        QTest::qWait(100);
-        boxes.texts.clear();
-        QVERIFY(!session->readSatRecord(5));
-        QStringList expected(5, "ERROR, No commport.");
-        expected << "ERROR Reading SAT-mode.";
-        QCOMPARE(boxes.texts, expected);
+        const QByteArrayView response = link().response();
+        QVERIFY(response.size() >= 600);
+        QCOMPARE(response.data()[response.size()], '\0');
     }
 
     void modeSwitches_data()
@@ -283,7 +282,10 @@ private slots:
         const session::SwitchSteps record{
             [&] { steps << "trace emptied:" + QString::fromLatin1(instrument->received()); },
             [&](bool portOpen) { steps << QString("closing writes, port open: %1").arg(portOpen); }};
-        link().ComBufPointer = 77;
+        // The prompt that a carriage return draws is what the switch must drop.
+        link().SendString("\r");
+        QTRY_COMPARE(link().received(), "\r\n>");
+        instrument->clearLogs();
         if (sat)
             session->switchToSat(record);
         else
@@ -293,7 +295,7 @@ private slots:
         QCOMPARE(steps, (QStringList{"trace emptied:" + QString::fromLatin1(written.left(3)),
                                      "closing writes, port open: 1"}));
         QTRY_COMPARE(instrument->received(), written);
-        QCOMPARE(link().ComBufPointer, 0);
+        QVERIFY(link().received().isEmpty());
         QCOMPARE(session->busy(), session::InstrumentSession::Busy::Idle);
         QVERIFY(boxes.texts.isEmpty());
     }
@@ -302,12 +304,12 @@ private slots:
     {
         connectTo();
         switchTo(session::Mode::Sat);
-        const std::optional<QList<int>> directory = session->readDirectory();
-        QCOMPARE(directory, (QList<int>{0, 1, 2, 5, 7, 12, 33, 98}));
+        const session::ReadResult<QList<int>> directory = session->readDirectory();
+        QCOMPARE(directory.value, (QList<int>{0, 1, 2, 5, 7, 12, 33, 98}));
         QVERIFY(session->listLoaded());
 
         instrument->clearLogs();
-        const std::optional<session::SatView> sat = session->readSatRecord(5);
+        const session::ReadResult<session::SatView> sat = session->readSatRecord(5);
         QVERIFY(sat);
         QCOMPARE(instrument->received(), QByteArray("MS05\r"));
         QCOMPARE(sat->memoryNumber, 5);
@@ -317,21 +319,56 @@ private slots:
         QCOMPARE(protocol::decodeSatRecord(sat->response)->FreqValues, sat->record.FreqValues);
 
         switchTo(session::Mode::Tv);
-        QCOMPARE(session->readDirectory(), (QList<int>{0, 3, 4, 10, 61}));
-        const std::optional<session::TvView> tv = session->readTvRecord(3);
+        QCOMPARE(session->readDirectory().value, (QList<int>{0, 3, 4, 10, 61}));
+        const session::ReadResult<session::TvView> tv = session->readTvRecord(3);
         QVERIFY(tv);
         QVERIFY(tv->caption.startsWith("Memory: 3  Atten: "));
         QVERIFY(boxes.texts.isEmpty());
     }
 
-    void recordThatDoesNotDecodeIsAFailedRead()
+    // A failed read says why: the window tells a gone instrument from garbage.
+    void failedReadsSayWhy_data()
     {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<session::Failure>("failure");
+        QTest::addColumn<QStringList>("expectedBoxes");
+        QTest::newRow("record that does not decode")
+            << false << "malformed" << session::Failure::Undecodable << QStringList{"ERROR Reading SAT-mode."};
+        // The window's own box follows.
+        QTest::newRow("directory that does not decode")
+            << true << "malformed" << session::Failure::Undecodable << QStringList{};
+        QTest::newRow("record read cancelled") << false << "cancel" << session::Failure::Cancelled << QStringList{};
+        QTest::newRow("unplugged") << false << "unplug" << session::Failure::Exchange
+                                   << (QStringList(5, "ERROR, No commport.") << "ERROR Reading SAT-mode.");
+    }
+
+    void failedReadsSayWhy()
+    {
+        QFETCH(bool, directory);
+        QFETCH(QString, fault);
+        QFETCH(session::Failure, failure);
+        QFETCH(QStringList, expectedBoxes);
         connectTo();
         switchTo(session::Mode::Sat);
         QVERIFY(session->readDirectory());
-        setFaults([](sim::Faults &f) { f.malformedPointGroup = 17; });
-        QVERIFY(!session->readSatRecord(5));
-        QCOMPARE(boxes.texts, QStringList{"ERROR Reading SAT-mode."});
+        if (fault == "malformed") {
+            setFaults([](sim::Faults &f) {
+                f.malformedPointGroup = 17;
+                f.nonHexDirectoryEntry = 5;
+            });
+        } else if (fault == "cancel") {
+            setFaults([](sim::Faults &f) { f.silent = true; });
+            QTimer::singleShot(100, this, [this] { session->cancelRead(); });
+        } else {
+            instrument->unplug();
+            QTest::qWait(100);
+        }
+        const std::optional<session::Failure> got =
+            directory ? whyFailed(session->readDirectory()) : whyFailed(session->readSatRecord(5));
+        QCOMPARE(got, std::optional(failure));
+        QCOMPARE(session->readCancelled(), failure == session::Failure::Cancelled);
+        QCOMPARE(boxes.texts, expectedBoxes);
     }
 };
 

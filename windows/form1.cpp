@@ -352,10 +352,9 @@ void TForm1::Update1Click()
     }
     ComboBox1->clear();
     updateSaveAll();
-    bool exchangeFailed = false;
-    const std::optional<QList<int>> occupied = m_session.readDirectory(&exchangeFailed);
+    const session::ReadResult<QList<int>> occupied = m_session.readDirectory();
     if (!occupied)
-        failDirectoryRead(exchangeFailed);
+        failDirectoryRead(occupied.failure != session::Failure::Undecodable);
     for (int position : *occupied)
         ComboBox1->addItem(protocol::directoryEntryText(position));
     setStatus(QString());
@@ -423,7 +422,7 @@ void TForm1::readSatRecord(int memoryNumber)
     setStatus(QStringLiteral("Reading instrument..."));
     m_form2->show();
     const std::optional<session::SatView> view =
-        memoryNumber >= 0 ? m_session.readSatRecord(memoryNumber) : std::nullopt;
+        memoryNumber >= 0 ? m_session.readSatRecord(memoryNumber).value : std::nullopt;
     if (!view) {
         recordReadFailed();
         return;
@@ -438,7 +437,7 @@ void TForm1::readTvRecord(int memoryNumber)
     setStatus(QStringLiteral("Retrieving data from instrument"));
     m_form4->show();
     const std::optional<session::TvView> view =
-        memoryNumber >= 0 ? m_session.readTvRecord(memoryNumber) : std::nullopt;
+        memoryNumber >= 0 ? m_session.readTvRecord(memoryNumber).value : std::nullopt;
     if (!view) {
         recordReadFailed();
         return;

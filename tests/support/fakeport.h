@@ -15,10 +15,17 @@ public:
     bool queryFails = false;
     bool opened = true;
     bool refuseSettings = false;
+    int lastPort = 126;      // higher port numbers do not exist
     QByteArray written;
     qint64 largestRead = 0;
 
-    OpenResult open(int) override { opened = true; return OpenResult::Opened; }
+    OpenResult open(int n) override
+    {
+        if (n > lastPort)
+            return OpenResult::Missing;
+        opened = true;
+        return OpenResult::Opened;
+    }
     bool readSettings(serial::LineSettings &) override { return !refuseSettings; }
     bool writeSettings(const serial::LineSettings &) override { return !refuseSettings; }
     std::optional<qint64> bytesWaiting() override
