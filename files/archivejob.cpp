@@ -75,12 +75,12 @@ ArchiveResult ArchiveJob::run()
         // The files of the record before are written during the read's waits.
         if (!m_steps.isEmpty())
             m_nextStep.start();
-        std::optional<Steps> next = read(position);
+        session::ReadResult<Steps> next = read(position);
         if (!finishSteps())
             break;
         if (!next) {
-            result.ending = memoryText(m_cancelled || m_session.readCancelled() ? "Cancelled before memory %1."
-                                                                                : "Reading memory %1 failed.",
+            const bool cancelled = m_cancelled || next.failure == session::Failure::Cancelled;
+            result.ending = memoryText(cancelled ? "Cancelled before memory %1." : "Reading memory %1 failed.",
                                        position);
             break;
         }
@@ -93,15 +93,18 @@ ArchiveResult ArchiveJob::run()
     return result;
 }
 
-std::optional<ArchiveJob::Steps> ArchiveJob::read(int position)
+session::ReadResult<ArchiveJob::Steps> ArchiveJob::read(int position)
 {
     if (m_mode == RecordMode::Sat) {
-        if (const std::optional<session::SatView> view = m_session.readSatRecord(position))
-            return stepsFor(*view, QString::fromLatin1(view->record.MemoryName.data()).trimmed());
-    } else if (const std::optional<session::TvView> view = m_session.readTvRecord(position)) {
-        return stepsFor(*view, view->caption);
+        const session::ReadResult<session::SatView> view = m_session.readSatRecord(position);
+        if (!view)
+            return session::ReadResult<Steps>::failed(view.failure);
+        return {stepsFor(*view, QString::fromLatin1(view->record.MemoryName.data()).trimmed())};
     }
-    return std::nullopt;
+    const session::ReadResult<session::TvView> view = m_session.readTvRecord(position);
+    if (!view)
+        return session::ReadResult<Steps>::failed(view.failure);
+    return {stepsFor(*view, view->caption)};
 }
 
 template<typename View>

@@ -72,8 +72,8 @@ private:
     // The files of one record, each written by one step; a step is false when its file could not be.
     using Steps = QList<std::function<bool()>>;
 
-    // The steps that save the record read, or nothing when the read failed.
-    std::optional<Steps> read(int position);
+    // The steps that save the record read, or why the read failed.
+    session::ReadResult<Steps> read(int position);
     template<typename View>
     Steps stepsFor(const View &view, const QString &name);
     // Writes the next file of the record read before.

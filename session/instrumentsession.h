@@ -34,9 +34,6 @@ struct ReadResult
     explicit operator bool() const { return value.has_value(); }
     const T &operator*() const { return *value; }
     const T *operator->() const { return &*value; }
-    // For callers that only tell a read from none.
-    operator std::optional<T>() const & { return value; }
-    operator std::optional<T>() && { return std::move(value); }
 };
 
 // What a window needs to show a SAT record.
@@ -136,9 +133,8 @@ public:
     ReadResult<SatView> readSatRecord(int memoryNumber);
     ReadResult<TvView> readTvRecord(int memoryNumber);
     // Ends the read under way within a tick, without its failure box; the
-    // read then fails as Cancelled, and readCancelled() is true.
+    // read then fails as Cancelled.
     void cancelRead() { m_link.cancelExchange(); }
-    bool readCancelled() const { return m_link.cancelled(); }
 
 private:
     // The exchange with its failure steps; the response as received.

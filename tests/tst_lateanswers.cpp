@@ -31,10 +31,10 @@ class TestLateAnswers : public QObject
     std::optional<QByteArray> read(bool sat, int position)
     {
         if (sat) {
-            const std::optional<session::SatView> view = session->readSatRecord(position);
+            const session::ReadResult<session::SatView> view = session->readSatRecord(position);
             return view ? std::optional(view->response) : std::nullopt;
         }
-        const std::optional<session::TvView> view = session->readTvRecord(position);
+        const session::ReadResult<session::TvView> view = session->readTvRecord(position);
         return view ? std::optional(view->response) : std::nullopt;
     }
 

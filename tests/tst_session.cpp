@@ -367,7 +367,6 @@ private slots:
         const std::optional<session::Failure> got =
             directory ? whyFailed(session->readDirectory()) : whyFailed(session->readSatRecord(5));
         QCOMPARE(got, std::optional(failure));
-        QCOMPARE(session->readCancelled(), failure == session::Failure::Cancelled);
         QCOMPARE(boxes.texts, expectedBoxes);
     }
 };

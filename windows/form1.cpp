@@ -411,56 +411,30 @@ void TForm1::ComboBox1Change()
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
     if (m_session.mode() == session::Mode::Sat)
-        readSatRecord(number.value_or(-1));
+        readRecord(m_form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
+                   number.value_or(-1));
     else
-        readTvRecord(number.value_or(-1));
+        readRecord(m_form4, QStringLiteral("Retrieving data from instrument"),
+                   &session::InstrumentSession::readTvRecord, number.value_or(-1));
 }
 
-void TForm1::readSatRecord(int memoryNumber)
+template<typename View, typename ChartWindow>
+void TForm1::readRecord(ChartWindow *window, const QString &status,
+                        session::ReadResult<View> (session::InstrumentSession::*read)(int), int memoryNumber)
 {
     setEnabled(false);
-    setStatus(QStringLiteral("Reading instrument..."));
-    m_form2->show();
-    const std::optional<session::SatView> view =
-        memoryNumber >= 0 ? m_session.readSatRecord(memoryNumber).value : std::nullopt;
-    if (!view) {
-        recordReadFailed();
-        return;
-    }
-    m_form2->showRecord(*view);
-    recordReadEnded(m_form2);
-}
-
-void TForm1::readTvRecord(int memoryNumber)
-{
-    setEnabled(false);
-    setStatus(QStringLiteral("Retrieving data from instrument"));
-    m_form4->show();
-    const std::optional<session::TvView> view =
-        memoryNumber >= 0 ? m_session.readTvRecord(memoryNumber).value : std::nullopt;
-    if (!view) {
-        recordReadFailed();
-        return;
-    }
-    m_form4->showRecord(*view);
-    recordReadEnded(m_form4);
-}
-
-void TForm1::recordReadFailed()
-{
-    // The chart window keeps the record it showed.
+    setStatus(status);
+    window->show();
+    const std::optional<View> view = memoryNumber >= 0 ? (m_session.*read)(memoryNumber).value : std::nullopt;
     setStatus(QString());
+    if (view) {
+        window->showRecord(*view);
+        ComboBox1->setEnabled(true);
+        window->SetFocus();
+    }
+    // After a failed read the chart window keeps the record it showed.
     setEnabled(true);
-    updateSaveAll();
-}
-
-template<typename ChartWindow>
-void TForm1::recordReadEnded(ChartWindow *window)
-{
-    setStatus(QString());
-    ComboBox1->setEnabled(true);
-    window->SetFocus();
-    setEnabled(true);
-    ComboBox1->setFocus();
+    if (view)
+        ComboBox1->setFocus();
     updateSaveAll();
 }

@@ -102,11 +102,10 @@ private:
     bool refuseModeClick();
     session::SwitchSteps switchSteps();
     [[noreturn]] void failDirectoryRead(bool exchangeFailed);
-    void readSatRecord(int memoryNumber);
-    void readTvRecord(int memoryNumber);
-    void recordReadFailed();
-    template<typename ChartWindow>
-    void recordReadEnded(ChartWindow *window);
+    // A record read into its chart window; a negative number reads nothing and fails.
+    template<typename View, typename ChartWindow>
+    void readRecord(ChartWindow *window, const QString &status,
+                    session::ReadResult<View> (session::InstrumentSession::*read)(int), int memoryNumber);
 
     session::InstrumentSession &m_session;
     serial::MessageSink &m_messages;
