@@ -19,6 +19,6 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    MessageBoxes m_boxes;
+    windows::MessageBoxes m_boxes;
     serial::MessageSink *m_messages = &m_boxes;
 };

@@ -17,10 +17,10 @@ void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSin
                 const ProgramStarted &started)
 {
     session::InstrumentSession instrument(parts.timings, parts.ports, messages);
-    TForm1 form1(instrument, messages);
+    windows::TForm1 form1(instrument, messages);
     form1.FormCreate();
-    TForm2 form2(messages);
-    TForm4 form4(messages);
+    windows::TForm2 form2(messages);
+    windows::TForm4 form4(messages);
     // Closing the main window ends the program, whatever else is open.
     form2.setAttribute(Qt::WA_QuitOnClose, false);
     form4.setAttribute(Qt::WA_QuitOnClose, false);
@@ -39,11 +39,11 @@ int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarte
 {
     QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
     QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
-    QApplication::setWindowIcon(applicationIcon());
+    QApplication::setWindowIcon(windows::applicationIcon());
 
     // An exception that escapes start-up is shown, and the program still ends
     // normally; one that escapes an event handler is shown in the same way.
-    MessageBoxes boxes;
+    windows::MessageBoxes boxes;
     serial::MessageSink &messages = parts.messages ? *parts.messages : boxes;
     auto *application = qobject_cast<Application *>(&app);
     if (application)

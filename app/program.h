@@ -8,16 +8,18 @@
 #include <functional>
 
 class QApplication;
+namespace windows {
 class TForm1;
 class TForm2;
 class TForm4;
+}
 
 // Sets up the application, creates the three windows in their order (the main
 // window runs its first search before the other two exist), opens the saved
 // records it was given, runs the event loop until the main window is closed
 // and returns the exit code, always 0. `started`, if given, runs once the
 // records are open, before the event loop.
-using ProgramStarted = std::function<void(TForm1 &, TForm2 &, TForm4 &)>;
+using ProgramStarted = std::function<void(windows::TForm1 &, windows::TForm2 &, windows::TForm4 &)>;
 
 // What the windows run on. The program takes the defaults; the demo names a
 // pseudo-terminal, and tests shorten waits and record the boxes.

@@ -30,7 +30,7 @@ namespace {
 constexpr int Runs = 3;
 constexpr int Positions = 20;
 
-class FolderDialog : public FileDialogs
+class FolderDialog : public windows::FileDialogs
 {
 public:
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     });
     if (!w.session.portOpen())
         return 1;
-    TForm1 &form1 = w.form1;
+    windows::TForm1 &form1 = w.form1;
     form1.RadioButton1->click();
     if (form1.ComboBox1->count() != Positions) {
         std::fprintf(stderr, "the SAT directory lists %d positions\n", form1.ComboBox1->count());

@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     struct : serial::MessageSink {
         void message(const QString &, const QString &) override {}
     } noBoxes;
-    TForm2 form(noBoxes);
+    windows::TForm2 form(noBoxes);
     chart::Tsp_XYLine &trace = *form.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     trace.AddXYArrays(levels.data(), freqs.data(), kPoints);
     chart::Tsp_XYPlot *plot = form.findChild<chart::Tsp_XYPlot *>(QStringLiteral("sp_XYPlotSpec"));

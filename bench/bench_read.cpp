@@ -25,8 +25,8 @@ int main(int argc, char **argv)
     if (!w.session.portOpen())
         return 1;
     session::InstrumentSession &session = w.session;
-    TForm1 &form1 = w.form1;
-    TForm2 &form2 = w.form2;
+    windows::TForm1 &form1 = w.form1;
+    windows::TForm2 &form2 = w.form2;
 
     for (const serial::TimingProfile *profile : {&serial::SatTiming, &serial::TvTiming}) {
         std::vector<double> ms;

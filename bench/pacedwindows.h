@@ -80,7 +80,7 @@ struct PacedWindows
     StderrSink sink;
     sim::SimulatedInstrument instrument;
     session::InstrumentSession session;
-    TForm1 form1;
-    TForm2 form2;
-    TForm4 form4;
+    windows::TForm1 form1;
+    windows::TForm2 form2;
+    windows::TForm4 form4;
 };

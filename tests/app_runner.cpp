@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
                 print(form1->isEnabled() ? QStringLiteral("FORM1:enabled") : QStringLiteral("FORM1:disabled"));
             print(QStringLiteral("BOX:") + text);
         }
-        QPointer<TForm1> form1;
+        QPointer<windows::TForm1> form1;
     } printedBoxes;
     ProgramParts parts;
     parts.ports = ports.table();
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         instrument.setFaults(f);
     };
 
-    return runProgram(app, parts, [&](TForm1 &form1, TForm2 &, TForm4 &) {
+    return runProgram(app, parts, [&](windows::TForm1 &form1, windows::TForm2 &, windows::TForm4 &) {
         printedBoxes.form1 = &form1;
         if (steps.contains(QLatin1String("throw")))
             throw std::runtime_error("start-up went wrong");

@@ -134,14 +134,14 @@ private slots:
         std::optional<AppRig> rig;
         BoxRecorder boxes;
         std::optional<session::InstrumentSession> noPorts;
-        std::unique_ptr<TForm1> alone;
-        TForm1 *f = nullptr;
+        std::unique_ptr<windows::TForm1> alone;
+        windows::TForm1 *f = nullptr;
         if (present) {
             rig.emplace();
             f = rig->form1.get();
         } else {
             noPorts.emplace(serial::Timings{}, [](int) { return QString(); }, boxes);
-            alone = std::make_unique<TForm1>(*noPorts, boxes);
+            alone = std::make_unique<windows::TForm1>(*noPorts, boxes);
             QCOMPARE(name(findObject(alone.get(), alone->Panel3)), QString("Select instrumentmode."));
             alone->FormCreate();
             f = alone.get();
@@ -200,7 +200,7 @@ private slots:
     {
         QFETCH(bool, sat);
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
         QVERIFY(f.instrument().listLoaded());
 
@@ -229,8 +229,8 @@ private slots:
     void satReadouts()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
-        TForm2 &sat = *rig.form2;
+        windows::TForm1 &f = *rig.form1;
+        windows::TForm2 &sat = *rig.form2;
         rig.chooseSat();
         QTest::keyClick(f.ComboBox1, Qt::Key_Down);
         QVERIFY(sat.isVisible());
@@ -270,7 +270,7 @@ private slots:
         QTest::newRow("SAT Copy") << 2 << "&Copy" << int(Qt::Key_C) << QString() << 0
                                   << "Graph is copied to clipboard...";
         QTest::newRow("SAT View") << 2 << "&View" << int(Qt::Key_V) << QString() << 0 << QString();
-        QTest::newRow("SAT Help") << 2 << "&Help" << int(Qt::Key_H) << QString() << 0 << TForm2::helpText();
+        QTest::newRow("SAT Help") << 2 << "&Help" << int(Qt::Key_H) << QString() << 0 << windows::TForm2::helpText();
         QTest::newRow("TV Copy") << 4 << "&Copy" << int(Qt::Key_C) << QString() << 0
                                  << "Graph is copied to clipboard...";
         QTest::newRow("TV Windows") << 4 << "&Windows" << int(Qt::Key_W) << QString() << 0 << QString();
@@ -325,7 +325,7 @@ private slots:
     void keyboardOnly()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         QVERIFY(activate(&f));
         QTest::keyClick(&f, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.RadioButton1);

@@ -106,7 +106,7 @@ class TestAppArchive : public QObject
 
     static void verifyRestored(AppRig &rig)
     {
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         QVERIFY(f.isEnabled());
         QCOMPARE(f.status(), QString());
         QVERIFY(f.ComboBox1->isEnabled());
@@ -241,7 +241,7 @@ private slots:
     {
         QFETCH(bool, sat);
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
         f.ComboBox1->setCurrentIndex(1);
         f.ComboBox1Change();
@@ -515,7 +515,7 @@ private slots:
     void whenItIsOffered()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         FolderDialog dialog;
         f.setFileDialogs(dialog);
         f.activateWindow();

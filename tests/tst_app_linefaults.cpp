@@ -37,7 +37,7 @@ private slots:
         serial::Timings timings = shortSwitchTimings();
         timings.drainLimitMs = 2000;
         AppRig rig(timings, AppRig::shortSwitch());
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         QVERIFY(f.instrument().listLoaded());
         rig.boxes.texts.clear();
@@ -91,7 +91,7 @@ private slots:
     void warningHeldOpenWhileTheLineBabbles()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         QVERIFY(f.instrument().listLoaded());
         rig.boxes.texts.clear();
@@ -138,7 +138,7 @@ private slots:
     void burstOfMoreThanTheBuffer()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 25000; });
         // However the ticks split the 25000 bytes, a wrap drops 8500 to 10000
         // of them and a third wrap finds too few left: at least 5000 stay
@@ -174,7 +174,7 @@ private slots:
     {
         QFETCH(QString, fault);
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.setFaults([&](sim::Faults &x) {
             x.wrongEcho = fault == "wrongEcho";
             x.extraResponseBytes = fault == "longer" ? 3000 : 0;

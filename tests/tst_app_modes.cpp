@@ -12,7 +12,7 @@ class TestAppModes : public QObject
 {
     Q_OBJECT
 
-    static QStringList listEntries(TForm1 &f)
+    static QStringList listEntries(windows::TForm1 &f)
     {
         QStringList items;
         for (int i = 0; i < f.ComboBox1->count(); ++i)
@@ -40,7 +40,7 @@ private slots:
     void satSwitch()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.instrument->clearLogs();
         fillTrace(rig.satTrace());
         rig.chooseSat();
@@ -74,7 +74,7 @@ private slots:
     void tvSwitch()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.instrument->clearLogs();
         fillTrace(rig.satTrace());
         fillTrace(rig.tvTrace());
@@ -95,7 +95,7 @@ private slots:
         serial::Timings timings = shortSwitchTimings();
         timings.satSwitchMs = 400;
         AppRig rig(timings, AppRig::shortSwitch());
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         bool sampled = false;
         QTimer::singleShot(150, [&] {
             sampled = true;
@@ -113,7 +113,7 @@ private slots:
         serial::Timings timings;
         timings.satSwitchMs = 50;
         session::InstrumentSession noPorts(timings, [](int) { return QString(); }, boxes);
-        TForm1 f(noPorts, boxes);
+        windows::TForm1 f(noPorts, boxes);
         f.show();
         AppRig::clickRadio(f.RadioButton1);
         QCOMPARE(boxes.texts, QStringList{"ERROR, No commport."});
@@ -127,7 +127,7 @@ private slots:
     void searchWithModeChosenReadsTheDirectoryAgain()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         rig.instrument->clearLogs();
         f.Search1->trigger();
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QByteArray, probes);
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         const QStringList entries = listEntries(f);
         QVERIFY(!entries.isEmpty());
@@ -180,7 +180,7 @@ private slots:
         ProgramParts noPorts;
         noPorts.ports = [](int) { return QString(); };
         noPorts.messages = &boxes;
-        runProgram(*qApp, noPorts, [&](TForm1 &f1, TForm2 &f2, TForm4 &f4) {
+        runProgram(*qApp, noPorts, [&](windows::TForm1 &f1, windows::TForm2 &f2, windows::TForm4 &f4) {
             seen << f1.status() << (f1.ComboBox1->isEnabled() ? "list enabled" : "list disabled")
                  << QString("%1 entries").arg(f1.ComboBox1->count())
                  << (f2.isVisible() ? "Form2 shown" : "Form2 hidden") << (f4.isVisible() ? "Form4 shown" : "Form4 hidden");
@@ -215,7 +215,7 @@ private slots:
         QFETCH(QStringList, entries);
         AppRig rig;
         rig.instrument->withEngine([&](sim::Engine &e) { e.memory(sim::Mode::Tv).rawDirectory = text; });
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         QCOMPARE(listEntries(f), entries);
         QCOMPARE(f.ComboBox1->currentIndex(), entries.isEmpty() ? -1 : 0);
@@ -226,7 +226,7 @@ private slots:
     void programmaticSelectionRunsNoHandler()
     {
         AppRig rig;
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.instrument->clearLogs();
         f.RadioButton2->setChecked(true);
         f.RadioButton1->setChecked(true);

@@ -57,7 +57,7 @@ QString trace(const chart::Tsp_XYLine &line)
 }
 
 // Everything a record puts on the SAT window.
-QStringList satWindow(const TForm2 &w)
+QStringList satWindow(const windows::TForm2 &w)
 {
     QStringList state{w.isVisible() ? "shown" : "hidden", child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
     for (const char *name : {"Label4", "Label5", "Label6", "Label8", "Label9"})
@@ -69,14 +69,14 @@ QStringList satWindow(const TForm2 &w)
     return state;
 }
 
-QStringList tvWindow(const TForm4 &w)
+QStringList tvWindow(const windows::TForm4 &w)
 {
     return {w.isVisible() ? "shown" : "hidden", child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
             trace(*child<chart::Tsp_XYLine>(&w, "sp_XYLine1"))};
 }
 
 // What the main window and its session show.
-QStringList mainWindow(TForm1 &f)
+QStringList mainWindow(windows::TForm1 &f)
 {
     QStringList entries;
     for (int i = 0; i < f.ComboBox1->count(); ++i)
@@ -87,7 +87,7 @@ QStringList mainWindow(TForm1 &f)
 }
 
 // Picks an entry of the list as the user does, with the keyboard.
-void pick(TForm1 &f, const QString &entry)
+void pick(windows::TForm1 &f, const QString &entry)
 {
     const int index = f.ComboBox1->findText(entry);
     QVERIFY(index >= 0 && f.ComboBox1->count() > 1);
@@ -110,7 +110,7 @@ struct Offline
         form1.setFileDialogs(dialogs);
     }
 
-    struct : FileDialogs
+    struct : windows::FileDialogs
     {
         QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &filters) override
         {
@@ -139,9 +139,9 @@ struct Offline
 
     BoxRecorder boxes;
     session::InstrumentSession session;
-    TForm1 form1;
-    TForm2 form2;
-    TForm4 form4;
+    windows::TForm1 form1;
+    windows::TForm2 form2;
+    windows::TForm4 form4;
 };
 
 }
@@ -242,7 +242,7 @@ private slots:
         QTemporaryDir dir;
         AppRig rig;
         rig.chooseSat();
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         const QStringList before = mainWindow(f);
         QCOMPARE(before.value(1), QString("00 01 02 05 07 12 33 98"));
         rig.instrument->clearLogs();
@@ -354,9 +354,9 @@ private slots:
         QStringList atEachBox;
         boxes.onMessage = [&atEachBox](const QString &) {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *form1 = qobject_cast<TForm1 *>(w))
+                if (auto *form1 = qobject_cast<windows::TForm1 *>(w))
                     atEachBox << form1->status();
-                else if (auto *form2 = qobject_cast<TForm2 *>(w))
+                else if (auto *form2 = qobject_cast<windows::TForm2 *>(w))
                     atEachBox << satWindow(*form2).mid(0, 2).join(' ');
             }
         };
@@ -367,7 +367,7 @@ private slots:
         parts.recordFiles = {recordFile(dir, RecordMode::Sat, 0), missing, recordFile(dir, RecordMode::Tv, 10)};
         QStringList sat;
         QStringList tv;
-        runProgram(*qApp, parts, [&](TForm1 &f1, TForm2 &f2, TForm4 &f4) {
+        runProgram(*qApp, parts, [&](windows::TForm1 &f1, windows::TForm2 &f2, windows::TForm4 &f4) {
             sat = satWindow(f2).mid(0, 2);
             tv = tvWindow(f4).mid(0, 2);
             QTimer::singleShot(0, &f1, [&f1] { f1.close(); });

@@ -57,7 +57,7 @@ class TestAppRecords : public QObject
     }
 
     // Picks an entry of the list as the user does, with the keyboard.
-    static void pick(TForm1 &f, const QString &entry)
+    static void pick(windows::TForm1 &f, const QString &entry)
     {
         const int index = f.ComboBox1->findText(entry);
         QVERIFY(index >= 0 && f.ComboBox1->count() > 1);
@@ -75,12 +75,12 @@ private slots:
     {
         AppRig rig;
         setSatRecord(rig, satFixture());
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         rig.instrument->clearLogs();
         pick(f, "07");
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
-        TForm2 &w = *rig.form2;
+        windows::TForm2 &w = *rig.form2;
         QVERIFY(w.isVisible());
         QCOMPARE(child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption(),
                  QString("Memory:07            TESTSAT            LNB:18V, 22KHz"));
@@ -124,7 +124,7 @@ private slots:
         QFETCH(QByteArray, sent);
         AppRig rig;
         setSatRecord(rig, satFixture());
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -162,8 +162,8 @@ private slots:
     {
         AppRig rig;
         setSatRecord(rig, satFixture());
-        TForm1 &f = *rig.form1;
-        TForm2 &w = *rig.form2;
+        windows::TForm1 &f = *rig.form1;
+        windows::TForm2 &w = *rig.form2;
         rig.chooseSat();
         child<QAction>(&w, "Cursor1")->trigger();
         QVERIFY(!child<QScrollBar>(&w, "ScrollBar1")->isEnabled());
@@ -199,8 +199,8 @@ private slots:
         QFETCH(bool, enabled);
         AppRig rig;
         setSatRecord(rig, satFixture(markerPoints));
-        TForm1 &f = *rig.form1;
-        TForm2 &w = *rig.form2;
+        windows::TForm1 &f = *rig.form1;
+        windows::TForm2 &w = *rig.form2;
         auto *scrollBar = child<QScrollBar>(&w, "ScrollBar1");
         rig.chooseSat();
         pick(f, "07");
@@ -226,8 +226,8 @@ private slots:
         QFETCH(int, scrollBefore);
         AppRig rig;
         setSatRecord(rig, satFixture(247));
-        TForm1 &f = *rig.form1;
-        TForm2 &w = *rig.form2;
+        windows::TForm1 &f = *rig.form1;
+        windows::TForm2 &w = *rig.form2;
         rig.chooseSat();
         pick(f, "07");
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 0);
@@ -251,12 +251,12 @@ private slots:
     {
         AppRig rig;
         rig.instrument->withEngine([&](sim::Engine &e) { e.setRecord(sim::Mode::Tv, Position, tvFixture()); });
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         rig.instrument->clearLogs();
         pick(f, "07");
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
-        TForm4 &w = *rig.form4;
+        windows::TForm4 &w = *rig.form4;
         QVERIFY(w.isVisible());
         QCOMPARE(child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec1")->BottomAxis()->Caption(),
                  QString("Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  "));
@@ -278,8 +278,8 @@ private slots:
             e.setRecord(sim::Mode::Sat, Position, satFixture());
             e.setRecord(sim::Mode::Tv, Position, tvFixture());
         });
-        TForm1 &f = *rig.form1;
-        TForm2 &w = *rig.form2;
+        windows::TForm1 &f = *rig.form1;
+        windows::TForm2 &w = *rig.form2;
         auto satWindow = [&w] {
             QStringList state{w.windowTitle(), child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
             for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9"}) {
@@ -332,7 +332,7 @@ private slots:
             e.setRecord(sim::Mode::Sat, Position, satFixture());
             e.setRecord(sim::Mode::Tv, Position, tvFixture());
         });
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
         pick(f, "07");
         chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec") : child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
@@ -373,7 +373,7 @@ private slots:
     {
         AppRig rig;
         setSatRecord(rig, satFixture());
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         QTimer::singleShot(30, rig.form2.get(), [&] { rig.form2->close(); });
         pick(f, "07");
@@ -386,7 +386,7 @@ private slots:
     {
         AppRig rig;
         rig.instrument->withEngine([&](sim::Engine &e) { e.setRecord(sim::Mode::Tv, Position, tvFixture()); });
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = 500; });
         pick(f, "07");

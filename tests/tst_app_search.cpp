@@ -17,11 +17,11 @@ class TestAppSearch : public QObject
 {
     Q_OBJECT
 
-    static bool modeControlsEnabled(TForm1 &f)
+    static bool modeControlsEnabled(windows::TForm1 &f)
     {
         return f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled() && f.Update1->isEnabled();
     }
-    static bool modeControlsDisabled(TForm1 &f)
+    static bool modeControlsDisabled(windows::TForm1 &f)
     {
         return !f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled() && !f.Update1->isEnabled();
     }
@@ -31,7 +31,7 @@ private slots:
     {
         SimInstrumentFixture ports;
         MainWindowOn main1(ports);
-        TForm1 &f = main1.form;
+        windows::TForm1 &f = main1.form;
         QCOMPARE(f.windowTitle(), QString("Quorvan Color V2.2"));
         QCOMPARE(f.status(), QString("Select instrumentmode."));
         QVERIFY(!f.ComboBox1->isEnabled());
@@ -77,7 +77,7 @@ private slots:
         auto &instrument = ports.add(12, config);
         BoxRecorder boxes;
         MainWindowOn main2(ports);
-        TForm1 &f = main2.form;
+        windows::TForm1 &f = main2.form;
         QStringList seen;
         QElapsedTimer clock;
         clock.start();
@@ -101,7 +101,7 @@ private slots:
     {
         SimInstrumentFixture ports;
         MainWindowOn main3(ports);
-        TForm1 &f = main3.form;
+        windows::TForm1 &f = main3.form;
         QElapsedTimer clock;
         clock.start();
         f.FormCreate();
@@ -119,7 +119,7 @@ private slots:
         config.faults.refuseOpen = true;
         auto &held = ports.add(3, config);
         MainWindowOn main4(ports);
-        TForm1 &f = main4.form;
+        windows::TForm1 &f = main4.form;
         f.FindInstrument();
         QCOMPARE(f.status(), QString("No comport available..."));
         QVERIFY(held.received().isEmpty());
@@ -134,7 +134,7 @@ private slots:
         BoxRecorder boxes;
         session::InstrumentSession devNull(serial::Timings{},
                                            [](int n) { return n == 4 ? QStringLiteral("/dev/null") : QString(); }, boxes);
-        TForm1 f(devNull, boxes);
+        windows::TForm1 f(devNull, boxes);
         QElapsedTimer clock;
         clock.start();
         f.FindInstrument();
@@ -155,7 +155,7 @@ private slots:
         auto &gone = ports.add(1, config);
         auto &instrument = ports.add(2);
         MainWindowOn main(ports);
-        TForm1 &f = main.form;
+        windows::TForm1 &f = main.form;
         BoxRecorder &boxes = main.boxes;
         QTimer::singleShot(100, &f, [&] { gone.unplug(); });
         f.FindInstrument();
@@ -193,7 +193,7 @@ private slots:
         SimInstrumentFixture ports;
         ports.add(10);
         MainWindowOn main5(ports);
-        TForm1 &f = main5.form;
+        windows::TForm1 &f = main5.form;
         QStringList shown;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
@@ -212,7 +212,7 @@ private slots:
         auto &low = ports.add(5);
         auto &high = ports.add(70);
         MainWindowOn main6(ports);
-        TForm1 &f = main6.form;
+        windows::TForm1 &f = main6.form;
         f.FindInstrument();
         QVERIFY(f.instrument().link().portOpen());
         QCOMPARE(low.received(), QByteArray("\r"));
@@ -233,7 +233,7 @@ private slots:
         auto &instrument = ports.add(2);
         BoxRecorder boxes;
         MainWindowOn main7(ports);
-        TForm1 &f = main7.form;
+        windows::TForm1 &f = main7.form;
         f.FindInstrument();
         QVERIFY(f.instrument().link().portOpen());
         instrument.unplug();
@@ -254,7 +254,7 @@ private slots:
         ports.add(1, config);
         auto &instrument = ports.add(2);
         MainWindowOn main8(ports);
-        TForm1 &f = main8.form;
+        windows::TForm1 &f = main8.form;
         QTimer::singleShot(200, &f, [&] { f.Search1->trigger(); });
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
@@ -270,7 +270,7 @@ private slots:
         ports.add(2);
         BoxRecorder boxes;
         MainWindowOn main9(ports);
-        TForm1 &f = main9.form;
+        windows::TForm1 &f = main9.form;
         f.show();
         QSignalSpy clicks(f.RadioButton1, &QRadioButton::clicked);
         QTimer::singleShot(200, &f, [&] {

@@ -51,7 +51,7 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     });
     timer.start(20);
 
-    const QString chosen = QtFileDialogs::instance().saveFileName(
+    const QString chosen = windows::QtFileDialogs::instance().saveFileName(
             nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
             QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
     QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));

@@ -45,7 +45,7 @@ private slots:
         const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
         chart::Tsp_XYPlot chart;
         chart.resize(640, 480);
-        const QByteArray picture = chartPicture(chart, files::PictureFormat::Svg, 1);
+        const QByteArray picture = windows::chartPicture(chart, files::PictureFormat::Svg, 1);
         const QList<files::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
         const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
                 {"record", files::recordFileBytes(files::RecordMode::Sat, 5, satResponse(), view.downloaded), 0},

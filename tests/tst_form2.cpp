@@ -71,7 +71,7 @@ struct Form2Fixture
 {
     Form2Fixture()
     {
-        form = std::make_unique<TForm2>(boxes);
+        form = std::make_unique<windows::TForm2>(boxes);
         form->setFileDialogs(dialogs);
         trace = child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1");
         form->show();
@@ -106,7 +106,7 @@ struct Form2Fixture
     ChosenPaths dialogs;
     QStringList &messages = boxes.texts;
     QStringList &captions = boxes.captions;
-    std::unique_ptr<TForm2> form;
+    std::unique_ptr<windows::TForm2> form;
     chart::Tsp_XYLine *trace = nullptr;
 };
 }
@@ -243,7 +243,7 @@ void TestForm2::thickToggle()
 void TestForm2::cursorToggle()
 {
     Form2Fixture fx;
-    TForm2 &f = *fx.form;
+    windows::TForm2 &f = *fx.form;
     child<chart::Tsp_LineMarker>(&f, "sp_LineMarker1")->setPosition(1200);
 
     child<QAction>(&f, "Cursor1")->trigger();
@@ -297,7 +297,7 @@ void TestForm2::formResize()
     QFETCH(int, panelWidth);
 
     Form2Fixture fx;
-    TForm2 &f = *fx.form;
+    windows::TForm2 &f = *fx.form;
     const int frame = f.frameGeometry().width() - f.width();
     f.resize(outerWidth - frame, 500);
     QTRY_COMPARE(f.frameGeometry().width(), outerWidth);
@@ -506,13 +506,13 @@ void TestForm2::fitTextTakesLargestSizeThatFits()
     QFETCH(int, width);
 
     QLabel label(text);
-    label.setFont(pixelFont(pixels, true, italic));
+    label.setFont(windows::pixelFont(pixels, true, italic));
     label.resize(width, 20);
-    fitText(&label);
+    windows::fitText(&label);
 
     const int size = label.font().pixelSize();
     auto fits = [&](int px) {
-        return QFontMetrics(pixelFont(px, true, italic)).horizontalAdvance(text) <= width;
+        return QFontMetrics(windows::pixelFont(px, true, italic)).horizontalAdvance(text) <= width;
     };
     QVERIFY(size >= 8 && size <= pixels);
     QVERIFY2(fits(size) || size == 8, qPrintable(QString::number(size)));
@@ -610,7 +610,7 @@ void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
     // Both chart windows on the same dialogs, as in the program.
     Form2Fixture fx;
     BoxRecorder tvBoxes;
-    TForm4 tv(tvBoxes);
+    windows::TForm4 tv(tvBoxes);
     tv.setFileDialogs(fx.dialogs);
     tv.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tv));

@@ -35,7 +35,7 @@ struct Form4Fixture
             if (onMessage)
                 onMessage();
         };
-        form = std::make_unique<TForm4>(boxes);
+        form = std::make_unique<windows::TForm4>(boxes);
         form->setFileDialogs(dialogs);
         const double freqs[] = {48.25, 175.25, 471.25, 855.25};
         const double levels[] = {60, 75, 52, 40};
@@ -80,7 +80,7 @@ struct Form4Fixture
     BoxRecorder boxes;
     QStringList &messages = boxes.texts;
     ChosenPaths dialogs;
-    std::unique_ptr<TForm4> form;
+    std::unique_ptr<windows::TForm4> form;
     std::function<void()> onMessage;
 };
 

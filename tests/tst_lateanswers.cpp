@@ -119,7 +119,7 @@ private slots:
         config.paced = true;
         AppRig rig(shortSwitchTimings(), config);
         sat ? rig.chooseSat() : rig.chooseTv();
-        TForm1 &f = *rig.form1;
+        windows::TForm1 &f = *rig.form1;
         QStringList listed;
         for (int i = 0; i < f.ComboBox1->count(); ++i)
             listed << f.ComboBox1->itemText(i);

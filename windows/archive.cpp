@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QProgressDialog>
 
+namespace windows {
+
 void TForm1::saveAllPositions()
 {
     // The shortcut reaches here in states the menu never shows the command in.
@@ -70,4 +72,6 @@ void TForm1::saveAllPositions()
     ComboBox1->setFocus();
     updateSaveAll();
     m_messages.message(result.summary());
+}
+
 }

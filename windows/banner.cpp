@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+namespace windows {
+
 QPixmap bannerPixmap(qreal dpr)
 {
     // Kept as pictures (1x and 2x) rather than drawn: text drawn here would
@@ -13,4 +15,6 @@ QIcon applicationIcon()
 {
     // The SVG icon engine that comes with Qt SVG renders each size on demand.
     return QIcon(QStringLiteral(":/images/quorvan-color.svg"));
+}
+
 }

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+namespace windows {
+
 namespace {
 void cannotSave(serial::MessageSink &messages, const QString &path, const QString &reason)
 {
@@ -90,4 +92,6 @@ void ChartMenu::write(const QString &path, const QByteArray &bytes)
 {
     if (const std::optional<QString> reason = files::writeWhole(path, bytes))
         cannotSave(m_messages, path, *reason);
+}
+
 }

@@ -6,13 +6,16 @@
 #include <QString>
 #include <functional>
 
-class FileDialogs;
 class QAction;
 class QMenu;
 class QWidget;
 namespace chart {
 class Tsp_XYPlot;
 }
+
+namespace windows {
+
+class FileDialogs;
 
 // What a chart window offers beyond its menu bar: the chart's context menu
 // with "Copy", "Save Picture As..." and "Export Data As CSV...", the last two
@@ -53,3 +56,5 @@ private:
     QMenu *m_menu;
     QAction *m_exportCsv;
 };
+
+}

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace windows {
+
 namespace {
 
 // The right and top axes only frame the field: no ticks, no labels, no grid.
@@ -168,4 +170,6 @@ QByteArray ChartPictures::picture(const session::TvView &view)
 {
     showTvRecord(m_tv, view);
     return m_tv.plot->svgPicture();
+}
+
 }

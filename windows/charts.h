@@ -19,6 +19,8 @@ class Tsp_XYLine;
 class Tsp_XYPlot;
 }
 
+namespace windows {
+
 // The charts of the two record windows, built one way for the screen and for
 // the archive's pictures, so that a picture shows what the window would.
 
@@ -80,3 +82,5 @@ private:
     // Where the window's scroll bar would stand; a new window starts at 10.
     int m_scrollPosition = 10;
 };
+
+}

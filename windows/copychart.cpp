@@ -2,6 +2,8 @@
 
 #include "chart/xyplot.h"
 
+namespace windows {
+
 void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages)
 {
     if (!chart->CopyToClipboardMetafile()) {
@@ -9,4 +11,6 @@ void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages)
         return;
     }
     messages.message(QStringLiteral("Graph is copied to clipboard..."));
+}
+
 }

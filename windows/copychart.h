@@ -6,5 +6,9 @@ namespace chart {
 class Tsp_XYPlot;
 }
 
+namespace windows {
+
 // Copies a chart to the clipboard and tells the user how that went.
 void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages);
+
+}

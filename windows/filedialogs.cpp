@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace windows {
+
 QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                                     const QString &filters)
 {
@@ -45,4 +47,6 @@ QtFileDialogs &QtFileDialogs::instance()
 {
     static QtFileDialogs dialogs;
     return dialogs;
+}
+
 }

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace windows {
+
 // The file dialogs of the program; tests put their own in. The windows that
 // share one also share the folder used last.
 class FileDialogs
@@ -39,3 +41,5 @@ public:
 
     static QtFileDialogs &instance();
 };
+
+}

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace windows {
+
 QFont pixelFont(int pixels, bool bold, bool italic)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -31,4 +33,6 @@ void fitText(QLabel *label)
     }
     if (f != label->font())
         label->setFont(f);
+}
+
 }

@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace windows {
+
 // The windows were laid out for an 8-point sans serif of 11 pixels; families
 // close to it in width come first, then the system's own.
 QFont pixelFont(int pixels, bool bold = false, bool italic = false);
@@ -11,3 +13,5 @@ QFont pixelFont(int pixels, bool bold = false, bool italic = false);
 // Labels keep their designed boxes; where the fonts at hand run wider, the
 // text gets smaller until it fits instead of being cut off.
 void fitText(QLabel *label);
+
+}

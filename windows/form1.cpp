@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace windows {
+
 namespace {
 
 QFrame *silverPanel(QWidget *parent)
@@ -437,4 +439,6 @@ void TForm1::readRecord(ChartWindow *window, const QString &status,
     if (view)
         ComboBox1->setFocus();
     updateSaveAll();
+}
+
 }

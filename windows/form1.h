@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 
-class FileDialogs;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -13,6 +12,10 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QRadioButton;
+
+namespace windows {
+
+class FileDialogs;
 class TForm2;
 class TForm4;
 
@@ -117,3 +120,5 @@ private:
     // Where "Open Saved Record..." last found a file.
     QString m_recordFolder;
 };
+
+}

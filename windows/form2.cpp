@@ -21,6 +21,8 @@
 #include <QStatusBar>
 #include <cmath>
 
+namespace windows {
+
 namespace {
 QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QFont &font)
 {
@@ -260,4 +262,6 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         layoutPanels();
     return QMainWindow::eventFilter(watched, event);
+}
+
 }

@@ -6,9 +6,6 @@
 
 namespace session { struct SatView; }
 
-class ChartMenu;
-struct SatViewSettings;
-class FileDialogs;
 class QAction;
 class QFrame;
 class QLabel;
@@ -21,6 +18,12 @@ class Tsp_LineMarker;
 class Tsp_XYLine;
 class Tsp_XYPlot;
 }
+
+namespace windows {
+
+class ChartMenu;
+struct SatViewSettings;
+class FileDialogs;
 
 // The SAT spectrum window: the chart with frequency down the left axis and level
 // along the bottom, a marker moved by the scroll bar, and the readout panel.
@@ -106,3 +109,5 @@ private:
     // The SAT trace series: levels as X, frequencies as Y.
     chart::Tsp_XYLine *sp_XYLine1;
 };
+
+}

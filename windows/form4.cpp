@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+namespace windows {
+
 TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
 {
     setWindowTitle(QStringLiteral("TV"));
@@ -103,4 +105,6 @@ void TForm4::Main1Click()
     }
     m_form1->raise();
     m_form1->activateWindow();
+}
+
 }

@@ -7,8 +7,6 @@
 
 namespace session { struct TvView; }
 
-class ChartMenu;
-class FileDialogs;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -17,6 +15,11 @@ namespace chart {
 class Tsp_XYLine;
 class Tsp_XYPlot;
 }
+
+namespace windows {
+
+class ChartMenu;
+class FileDialogs;
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
 // Its components carry their names as object names:
@@ -63,3 +66,5 @@ private:
     chart::Tsp_XYLine *sp_XYLine1;
     QStatusBar *StatusBar1;
 };
+
+}

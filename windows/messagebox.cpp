@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+namespace windows {
+
 void MessageBoxes::message(const QString &text, const QString &caption)
 {
     // The program's texts end their lines with "\r\n"; Qt breaks lines at "\n".
@@ -14,4 +16,6 @@ void MessageBoxes::message(const QString &text, const QString &caption)
     if (caption.isEmpty())
         box.setWindowTitle(QStringLiteral(" "));
     box.exec();
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include "serial/messagesink.h"
 
+namespace windows {
+
 // The program's message boxes: no owner window, one OK button, modal with its
 // own event loop (timers keep running meanwhile). An empty caption gives the
 // plain notice box; the help text passes the application's title.
@@ -10,3 +12,5 @@ class MessageBoxes : public serial::MessageSink
 public:
     void message(const QString &text, const QString &caption = QString()) override;
 };
+
+}

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+namespace windows {
+
 void TForm1::openSavedRecord()
 {
     const QString path = m_dialogs->openFileName(this, QStringLiteral("Open Saved Record"), m_recordFolder,
@@ -46,4 +48,6 @@ void TForm1::openRecordFile(const QString &path)
         m_form4->showRecord(*session::tvView(saved.position, saved.response, downloaded));
         m_form4->SetFocus();
     }
+}
+
 }

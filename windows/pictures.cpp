@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 
+namespace windows {
+
 QByteArray chartPicture(const chart::Tsp_XYPlot &chart, files::PictureFormat format, qreal devicePixelRatio)
 {
     if (chart.size().isEmpty())
@@ -20,4 +22,6 @@ QByteArray chartPicture(const chart::Tsp_XYPlot &chart, files::PictureFormat for
     png.open(QIODevice::WriteOnly);
     chart.rasterPicture(devicePixelRatio).save(&png, "PNG");
     return png.data();
+}
+
 }

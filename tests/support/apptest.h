@@ -28,7 +28,7 @@ struct MainWindowOn
 
     BoxRecorder boxes;
     session::InstrumentSession session;
-    TForm1 form;
+    windows::TForm1 form;
 };
 
 // The three windows on a simulated instrument at COM1, with the fixed waits of
@@ -45,10 +45,10 @@ public:
     {
         instrument = &ports.add(1, config);
         session = std::make_unique<session::InstrumentSession>(timings, ports.table(), boxes);
-        form1 = std::make_unique<TForm1>(*session, boxes);
+        form1 = std::make_unique<windows::TForm1>(*session, boxes);
         form1->FormCreate();
-        form2 = std::make_unique<TForm2>(boxes);
-        form4 = std::make_unique<TForm4>(boxes);
+        form2 = std::make_unique<windows::TForm2>(boxes);
+        form4 = std::make_unique<windows::TForm4>(boxes);
         form4->setMainWindow(form1.get());
         form1->setChartWindows(form2.get(), form4.get());
     }
@@ -94,7 +94,7 @@ public:
     SimInstrumentFixture ports;
     sim::SimulatedInstrument *instrument = nullptr;
     std::unique_ptr<session::InstrumentSession> session;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<windows::TForm1> form1;
+    std::unique_ptr<windows::TForm2> form2;
+    std::unique_ptr<windows::TForm4> form4;
 };

@@ -16,7 +16,7 @@
 #include <functional>
 
 // The folder dialog answers with a folder of the test's; the other dialogs are not expected.
-class FolderDialog : public FileDialogs
+class FolderDialog : public windows::FileDialogs
 {
 public:
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
@@ -46,7 +46,7 @@ struct Watched
 
 // Starts the archive with its shortcut, as the user does; `during` is called
 // every 5 ms while it runs, with its progress dialog once that is up.
-inline Watched runArchive(TForm1 &f, FolderDialog &dialog, const std::function<void(QProgressDialog *)> &during = {})
+inline Watched runArchive(windows::TForm1 &f, FolderDialog &dialog, const std::function<void(QProgressDialog *)> &during = {})
 {
     f.setFileDialogs(dialog);
     f.activateWindow();

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // File dialogs that answer with paths a test chose and remember what they were asked.
-class ChosenPaths : public FileDialogs
+class ChosenPaths : public windows::FileDialogs
 {
 public:
     QString saveFileName(QWidget *, const QString &, const QString &suggestedPath, const QString &filters) override
