@@ -33,7 +33,7 @@ QByteArray response(RecordMode mode, int position)
 
 QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
 {
-    const QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
+    QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
     if (const std::optional<QString> error = files::writeRecordFile(path, mode, position, response(mode, position), QDateTime::currentDateTime()))
         qFatal("cannot write %s: %s", qPrintable(path), qPrintable(*error));
     return path;
@@ -41,7 +41,7 @@ QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
 
 QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));

@@ -87,7 +87,7 @@ struct Form2Fixture
     // The record at position 05 of the simulated instrument, as a read shows it.
     session::SatView showRecord()
     {
-        const session::SatView view =
+        session::SatView view =
                 *session::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
         form->showRecord(view);
         return view;

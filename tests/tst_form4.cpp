@@ -60,7 +60,7 @@ struct Form4Fixture
     // The record at position 03 of the simulated instrument, as a read shows it.
     session::TvView showRecord()
     {
-        const session::TvView view = *session::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime());
+        session::TvView view = *session::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime());
         form->showRecord(view);
         return view;
     }

@@ -33,7 +33,7 @@ QByteArray tvResponse()
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(QStringLiteral("record.qcrec"));
+    QString path = dir.filePath(QStringLiteral("record.qcrec"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));

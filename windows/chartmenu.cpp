@@ -81,7 +81,7 @@ QString ChartMenu::askPath(const QString &caption, const QString &extension, con
 {
     const QString name = m_baseName + u'.' + extension;
     const QString folder = m_dialogs->lastFolder();
-    const QString path = m_dialogs->saveFileName(m_window, caption,
+    QString path = m_dialogs->saveFileName(m_window, caption,
                                                  folder.isEmpty() ? name : QDir(folder).filePath(name), filters);
     if (!path.isEmpty())
         m_dialogs->setLastFolder(QFileInfo(path).absolutePath());

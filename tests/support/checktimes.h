@@ -8,7 +8,7 @@
 
 // Timers never fire early, and a busy machine makes them late: every time
 // must reach its figure, and the earliest of them must lie close to it.
-inline void checkTimes(const char *what, QList<qint64> times, int expectedMs)
+inline void checkTimes(const char *what, const QList<qint64> &times, int expectedMs)
 {
     QString seen;
     for (qint64 t : times)
