@@ -6,6 +6,7 @@
 #include "sim/simulatedinstrument.h"
 
 #include <QApplication>
+
 #include <cstdio>
 
 int main(int argc, char *argv[])

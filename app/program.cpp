@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+
 #include <exception>
 
 namespace {

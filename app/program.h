@@ -5,6 +5,7 @@
 #include "serial/timing.h"
 
 #include <QStringList>
+
 #include <functional>
 
 class QApplication;

@@ -53,7 +53,8 @@ int main(int argc, char **argv)
     }
     auto markerAt = [&](int i) { return freqs[size_t((i * 7) % kPoints)]; };
 
-    struct : serial::MessageSink {
+    struct : serial::MessageSink
+    {
         void message(const QString &, const QString &) override {}
     } noBoxes;
     windows::TForm2 form(noBoxes);
@@ -147,8 +148,8 @@ int main(int argc, char **argv)
         image.save(QStringLiteral("/tmp/bench_qtcharts.png"));
         plot->bufferedImage().save(QStringLiteral("/tmp/bench_ours.png"));
     }
-    std::printf("SAT chart, %d points, %dx%d image, medians of %d runs\n", kPoints, kSize.width(),
-                kSize.height(), kRuns);
+    std::printf("SAT chart, %d points, %dx%d image, medians of %d runs\n", kPoints, kSize.width(), kSize.height(),
+                kRuns);
     std::printf("  ours, full repaint      %8.3f ms\n", median(full));
     std::printf("  ours, marker repaint    %8.3f ms\n", median(markerOnly));
     std::printf("  floor: fill + polyline  %8.3f ms\n", median(floorMs));

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
 #include <cstdio>
 #include <ctime>
 #include <pty.h>
@@ -43,8 +44,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString device = QString::fromLocal8Bit(name);
-    struct : serial::MessageSink {
-        void message(const QString &text, const QString &) override { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
+    struct : serial::MessageSink
+    {
+        void message(const QString &text, const QString &) override
+        {
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        }
     } sink;
     serial::Link link(serial::Timings{},
                       std::make_unique<serial::QtSerialPort>([device](int n) { return n == 1 ? device : QString(); }),
@@ -65,7 +70,8 @@ int main(int argc, char **argv)
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
     });
-    std::printf("cpu/wall during a 5 s Delay:            %.4f (%.2f%% of one core, target < 1%%)\n", delay, delay * 100);
+    std::printf("cpu/wall during a 5 s Delay:            %.4f (%.2f%% of one core, target < 1%%)\n", delay,
+                delay * 100);
     std::printf("cpu/wall idle 5 s with Timer1 running:  %.4f (%.2f%% of one core, target < 1%%)\n", idle, idle * 100);
     link.closePort();
     ::close(master);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>

@@ -48,7 +48,8 @@ struct PacedWindows
 {
     explicit PacedWindows(const std::function<void(sim::Engine &)> &memory = {})
         : instrument(pacedConfig())
-        , session(quickSwitch(), [this](int n) { return n == 1 ? instrument.portName() : QString(); }, sink)
+        , session(
+              quickSwitch(), [this](int n) { return n == 1 ? instrument.portName() : QString(); }, sink)
         , form1(session, sink)
         , form2(sink)
         , form4(sink)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,8 +18,7 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && receiver->isWidgetType()
-            && static_cast<QWidget *>(receiver)->isWindow())
+        if (event->type() == QEvent::Paint && receiver->isWidgetType() && static_cast<QWidget *>(receiver)->isWindow())
             m_windowPainted = true;
         // A window paints before its children, all within the one event that
         // asked for the picture: the report waits until that event is done.

@@ -9,9 +9,11 @@ class AxisMap
 public:
     AxisMap() = default;
     AxisMap(double minValue, double maxValue, double pixelAtMin, double pixelAtMax)
-        : m_min(minValue), m_max(maxValue), m_pixMin(pixelAtMin), m_pixMax(pixelAtMax)
-    {
-    }
+        : m_min(minValue)
+        , m_max(maxValue)
+        , m_pixMin(pixelAtMin)
+        , m_pixMax(pixelAtMax)
+    {}
 
     double toPixel(double value) const
     {
@@ -29,8 +31,7 @@ public:
 
     bool contains(double value) const
     {
-        return m_min <= m_max ? value >= m_min && value <= m_max
-                              : value >= m_max && value <= m_min;
+        return m_min <= m_max ? value >= m_min && value <= m_max : value >= m_max && value <= m_min;
     }
 
     double minValue() const { return m_min; }

@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QtMath>

@@ -33,8 +33,7 @@ QString formatLabel(double value, QStringView picture)
     if (text.isEmpty())
         return QStringLiteral("0");
 
-    const bool nonZero = std::any_of(text.cbegin(), text.cend(),
-                                     [](QChar c) { return c >= u'1' && c <= u'9'; });
+    const bool nonZero = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     if (value < 0 && nonZero)
         text.prepend(u'-');
     return text;

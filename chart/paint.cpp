@@ -249,8 +249,8 @@ void Tsp_XYPlot::paintLabels(QPainter &p, const Layout &layout) const
     for (int side = Left; side <= Top; ++side) {
         const Tsp_Axis &axis = m_axes[size_t(side)];
         const TickSet &ticks = layout.ticks[size_t(side)];
-        const int offset = (axis.LineAttr().Visible ? axis.LineAttr().Width : 0)
-                + (axis.TicksLines() ? kTickLength : 0) + kLabelGap;
+        const int offset
+            = (axis.LineAttr().Visible ? axis.LineAttr().Width : 0) + (axis.TicksLines() ? kTickLength : 0) + kLabelGap;
         for (int i = 0; i < ticks.labels.size(); ++i) {
             const int at = qRound(layout.maps[size_t(side)].toPixel(ticks.values[i]));
             const QString &label = ticks.labels[i];

@@ -2,7 +2,9 @@
 
 namespace chart {
 
-Tsp_XYDataSeries::Tsp_XYDataSeries(QObject *parent) : QObject(parent) {}
+Tsp_XYDataSeries::Tsp_XYDataSeries(QObject *parent)
+    : QObject(parent)
+{}
 
 Tsp_XYDataSeries::~Tsp_XYDataSeries()
 {
@@ -57,7 +59,9 @@ void Tsp_XYLine::setLineWidth(int width)
     redraw();
 }
 
-Tsp_LineMarker::Tsp_LineMarker(QObject *parent) : QObject(parent) {}
+Tsp_LineMarker::Tsp_LineMarker(QObject *parent)
+    : QObject(parent)
+{}
 
 Tsp_LineMarker::~Tsp_LineMarker()
 {

@@ -15,7 +15,8 @@ constexpr double kAutoRangeMargin = 0.025;
 }
 
 Tsp_XYPlot::Tsp_XYPlot(QWidget *parent)
-    : QWidget(parent), m_axes{Tsp_Axis(this), Tsp_Axis(this), Tsp_Axis(this), Tsp_Axis(this)}
+    : QWidget(parent)
+    , m_axes{Tsp_Axis(this), Tsp_Axis(this), Tsp_Axis(this), Tsp_Axis(this)}
 {
     m_axes[Left].m_flags = Tsp_Axis::Vertical;
     m_axes[Right].m_flags = Tsp_Axis::Vertical | Tsp_Axis::OuterSide;

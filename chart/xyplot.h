@@ -92,10 +92,16 @@ public:
 
 private:
     friend class Tsp_XYPlot;
-    explicit Tsp_Axis(Tsp_XYPlot *plot) : m_plot(plot) {}
+    explicit Tsp_Axis(Tsp_XYPlot *plot)
+        : m_plot(plot)
+    {}
     void changed();
     // Range changes made by the plot itself redraw once, by the plot.
-    void setRangeQuietly(double min, double max) { m_min = min; m_max = max; }
+    void setRangeQuietly(double min, double max)
+    {
+        m_min = min;
+        m_max = max;
+    }
 
     Tsp_XYPlot *m_plot;
     Flags m_flags;
@@ -257,7 +263,7 @@ private:
     bool m_frameDirty = true;
     bool m_fieldDirty = true;
     Layout m_bufferLayout; // the layout the buffer was drawn with, while the frame is clean
-    QRegion m_dirtyBands;  // field strips to redraw when only markers moved
+    QRegion m_dirtyBands; // field strips to redraw when only markers moved
 
     Gesture m_gesture = Gesture::Idle;
     QPoint m_pressPos;

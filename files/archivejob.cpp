@@ -27,9 +27,9 @@ QString memoryText(const char *format, int position)
 QString ArchiveResult::summary() const
 {
     QString text = QStringLiteral("Saved %1 of %2 %3 positions to %4")
-                           .arg(saved)
-                           .arg(total)
-                           .arg(modeWord(mode), QDir::toNativeSeparators(folder));
+                       .arg(saved)
+                       .arg(total)
+                       .arg(modeWord(mode), QDir::toNativeSeparators(folder));
     QStringList lines{ending};
     lines += writeErrors;
     for (const QString &line : std::as_const(lines)) {
@@ -80,8 +80,8 @@ ArchiveResult ArchiveJob::run()
             break;
         if (!next) {
             const bool cancelled = m_cancelled || next.failure == session::Failure::Cancelled;
-            result.ending = memoryText(cancelled ? "Cancelled before memory %1." : "Reading memory %1 failed.",
-                                       position);
+            result.ending
+                = memoryText(cancelled ? "Cancelled before memory %1." : "Reading memory %1 failed.", position);
             break;
         }
         m_steps = *next;
@@ -119,22 +119,22 @@ ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
     const QString picturePath = folder.filePath(entry.pictureFile);
     const RecordMode mode = m_mode;
     // One file a step, so that the event loop is served between them.
-    return {
-        [=, this] {
-            const auto reason = writeRecordFile(recordPath, mode, view.memoryNumber, view.response, view.downloaded);
-            return !reason || failed(recordPath, *reason, {});
-        },
-        [=, this] {
-            const auto reason = writeWhole(csvPath, csv(view));
-            return !reason || failed(csvPath, *reason, {recordPath});
-        },
-        [=, this] {
-            const auto reason = writeWhole(picturePath, m_pictures.picture(view));
-            if (reason)
-                return failed(picturePath, *reason, {recordPath, csvPath});
-            m_entries << entry;
-            return true;
-        }};
+    return {[=, this] {
+                const auto reason
+                    = writeRecordFile(recordPath, mode, view.memoryNumber, view.response, view.downloaded);
+                return !reason || failed(recordPath, *reason, {});
+            },
+            [=, this] {
+                const auto reason = writeWhole(csvPath, csv(view));
+                return !reason || failed(csvPath, *reason, {recordPath});
+            },
+            [=, this] {
+                const auto reason = writeWhole(picturePath, m_pictures.picture(view));
+                if (reason)
+                    return failed(picturePath, *reason, {recordPath, csvPath});
+                m_entries << entry;
+                return true;
+            }};
 }
 
 void ArchiveJob::writeStep()

@@ -70,15 +70,13 @@ QByteArray csv(const session::SatView &view)
 {
     const protocol::SatRecord &r = view.record;
     const QString head = setting("mode", modeWord(RecordMode::Sat))
-            + setting("memory position", protocol::directoryEntryText(view.memoryNumber))
-            + setting("name", QString::fromLatin1(r.MemoryName.data()))
-            + setting("LNB", r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V"))
-            + setting("22 kHz tone", r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off"))
-            + setting("start", view.readouts.start)
-            + setting("stop", view.readouts.stop)
-            + setting("span", view.readouts.span)
-            + setting("offset", protocol::mhzText(r.FreqOffset))
-            + setting("downloaded", timeText(view.downloaded));
+        + setting("memory position", protocol::directoryEntryText(view.memoryNumber))
+        + setting("name", QString::fromLatin1(r.MemoryName.data()))
+        + setting("LNB", r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V"))
+        + setting("22 kHz tone", r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off"))
+        + setting("start", view.readouts.start) + setting("stop", view.readouts.stop)
+        + setting("span", view.readouts.span) + setting("offset", protocol::mhzText(r.FreqOffset))
+        + setting("downloaded", timeText(view.downloaded));
     return head.toUtf8() + rows(r.FreqValues, r.LevelValues);
 }
 
@@ -86,12 +84,10 @@ QByteArray csv(const session::TvView &view)
 {
     const protocol::TvRecord &r = view.record;
     const QString head = setting("mode", modeWord(RecordMode::Tv))
-            + setting("memory position", protocol::directoryEntryText(view.memoryNumber))
-            + setting("attenuation", QString::number(r.Atten) + QStringLiteral("dB"))
-            + setting("span", number(r.Span) + QStringLiteral("MHz"))
-            + setting("VBW", protocol::vbwText(r.VbwCode))
-            + setting("RBW", protocol::rbwText(r.RbwCode))
-            + setting("downloaded", timeText(view.downloaded));
+        + setting("memory position", protocol::directoryEntryText(view.memoryNumber))
+        + setting("attenuation", QString::number(r.Atten) + QStringLiteral("dB"))
+        + setting("span", number(r.Span) + QStringLiteral("MHz")) + setting("VBW", protocol::vbwText(r.VbwCode))
+        + setting("RBW", protocol::rbwText(r.RbwCode)) + setting("downloaded", timeText(view.downloaded));
     return head.toUtf8() + rows(r.FreqValues, r.LevelValues);
 }
 

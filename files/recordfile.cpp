@@ -90,14 +90,14 @@ QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView respons
 {
     Q_ASSERT(position >= 0 && position <= 99 && downloaded.isValid());
     const QString line = QStringLiteral("%1 record %2 %3 %4 %5\n")
-                                 .arg(QLatin1String(Magic))
-                                 .arg(Version)
-                                 .arg(modeWord(mode), protocol::directoryEntryText(position), timeText(downloaded));
+                             .arg(QLatin1String(Magic))
+                             .arg(Version)
+                             .arg(modeWord(mode), protocol::directoryEntryText(position), timeText(downloaded));
     return line.toLatin1() + response.toByteArray();
 }
 
-std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
-                                       QByteArrayView response, const QDateTime &downloaded)
+std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
+                                       const QDateTime &downloaded)
 {
     return writeWhole(path, recordFileBytes(mode, position, response, downloaded));
 }

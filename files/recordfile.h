@@ -38,8 +38,8 @@ inline constexpr qint64 MaxRecordFileBytes = 1024 * 1024;
 QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response, const QDateTime &downloaded);
 
 // Through writeWhole: nothing when written, else why not, and the file is as it was.
-std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position,
-                                       QByteArrayView response, const QDateTime &downloaded);
+std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
+                                       const QDateTime &downloaded);
 
 // Refuses a file larger than MaxRecordFileBytes before reading any of it, and
 // a response that the mode's decoder does not take.

@@ -140,7 +140,7 @@ QByteArray recordCommand(int memoryNumber)
 QString satCaption(int memoryNumber, const SatRecord &record)
 {
     QString caption = QString::asprintf("Memory:%02d            ", memoryNumber)
-            + QString::fromLatin1(record.MemoryName.data()) + QStringLiteral("            LNB:");
+        + QString::fromLatin1(record.MemoryName.data()) + QStringLiteral("            LNB:");
     caption += record.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V");
     if (record.Tone22k != 0)
         caption += QStringLiteral(", 22KHz");
@@ -152,9 +152,8 @@ QString tvCaption(int memoryNumber, const TvRecord &record)
     // C's printf, since Qt rounds halves away from zero where C rounds them to even.
     char span[64];
     std::snprintf(span, sizeof span, "%3.0f", double(record.Span));
-    return QString::asprintf("Memory: %d  Atten: %ddB  SPAN: %sMHz  VBW: %s  RBW: %s",
-                             memoryNumber, int(record.Atten), span,
-                             qPrintable(vbwText(record.VbwCode)), qPrintable(rbwText(record.RbwCode)));
+    return QString::asprintf("Memory: %d  Atten: %ddB  SPAN: %sMHz  VBW: %s  RBW: %s", memoryNumber, int(record.Atten),
+                             span, qPrintable(vbwText(record.VbwCode)), qPrintable(rbwText(record.RbwCode)));
 }
 
 QString mhzText(qint64 value)
@@ -165,12 +164,9 @@ QString mhzText(qint64 value)
 SatReadouts satReadouts(const SatRecord &record)
 {
     // Start and stop are 32-bit integer sums, which wrap rather than widen.
-    const auto withOffset = [&](qint32 freq) {
-        return qint32(quint32(freq) + quint32(qint32(record.FreqOffset)));
-    };
+    const auto withOffset = [&](qint32 freq) { return qint32(quint32(freq) + quint32(qint32(record.FreqOffset))); };
     return {mhzText(withOffset(record.StartFreq)), mhzText(withOffset(record.StopFreq)),
-            mhzText(qint64(std::trunc(record.Span))),
-            mhzText(qint64(std::trunc(markerPosition(record))))};
+            mhzText(qint64(std::trunc(record.Span))), mhzText(qint64(std::trunc(markerPosition(record))))};
 }
 
 double markerPosition(const SatRecord &record)
@@ -181,20 +177,28 @@ double markerPosition(const SatRecord &record)
 QString vbwText(quint8 code)
 {
     switch (code) {
-    case 0: return QStringLiteral("100KHz");
-    case 1: return QStringLiteral("10KHz");
-    case 2: return QStringLiteral("1KHz");
-    case 3: return QStringLiteral("100Hz");
-    default: return QStringLiteral("ERROR");
+    case 0:
+        return QStringLiteral("100KHz");
+    case 1:
+        return QStringLiteral("10KHz");
+    case 2:
+        return QStringLiteral("1KHz");
+    case 3:
+        return QStringLiteral("100Hz");
+    default:
+        return QStringLiteral("ERROR");
     }
 }
 
 QString rbwText(quint8 code)
 {
     switch (code) {
-    case 0: return QStringLiteral("300KHz");
-    case 1: return QStringLiteral("1MHz  ");
-    default: return QStringLiteral("ERROR");
+    case 0:
+        return QStringLiteral("300KHz");
+    case 1:
+        return QStringLiteral("1MHz  ");
+    default:
+        return QStringLiteral("ERROR");
     }
 }
 

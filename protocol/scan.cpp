@@ -63,8 +63,7 @@ std::optional<quint32> scanHex(QByteArrayView text, qsizetype pos)
     }
     if (!haveDigit)
         return std::nullopt;
-    const quint64 value = overflow ? std::numeric_limits<quint64>::max()
-                                   : (negative ? 0 - magnitude : magnitude);
+    const quint64 value = overflow ? std::numeric_limits<quint64>::max() : (negative ? 0 - magnitude : magnitude);
     return quint32(value);
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cstring>
 
@@ -106,8 +107,7 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
             continue;
         anyOpened = true;
         LineSettings settings;
-        if (!m_port->readSettings(settings)
-            || !m_port->writeSettings(instrumentLineSettings(settings))) {
+        if (!m_port->readSettings(settings) || !m_port->writeSettings(instrumentLineSettings(settings))) {
             m_port->close();
             continue;
         }

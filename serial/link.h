@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
 #include <array>
 #include <functional>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 #include <QtGlobal>
+
 #include <optional>
 
 namespace serial {
@@ -28,8 +29,8 @@ public:
     enum class OpenResult {
         Opened,
         Missing, // no such device
-        Busy,    // held by another program
-        Failed,  // exists but cannot be opened
+        Busy, // held by another program
+        Failed, // exists but cannot be opened
     };
 
     virtual ~Port() = default;

@@ -9,7 +9,12 @@ QString systemPortName(int n)
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(n);
 #else
-    struct Family { int first; int last; const char *prefix; };
+    struct Family
+    {
+        int first;
+        int last;
+        const char *prefix;
+    };
     static constexpr Family families[] = {
         {1, 32, "/dev/ttyUSB"},
         {33, 64, "/dev/ttyACM"},

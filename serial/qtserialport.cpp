@@ -120,9 +120,8 @@ bool QtSerialPort::writeSettings(const LineSettings &s)
 {
     if (!ready())
         return false;
-    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits)
-        && m_port->setParity(s.parity) && m_port->setStopBits(s.stopBits)
-        && m_port->setFlowControl(s.flowControl);
+    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits) && m_port->setParity(s.parity)
+        && m_port->setStopBits(s.stopBits) && m_port->setFlowControl(s.flowControl);
 #ifdef Q_OS_UNIX
     if (ok && s.flowControl == QSerialPort::SoftwareControl)
         ok = exactXonXoff(int(m_port->handle()));
@@ -186,10 +185,13 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
     // The error comes from inside the port's own read notifier, which close()
     // deletes; close once control is back in the event loop.
     QPointer<QSerialPort> port = m_port;
-    QMetaObject::invokeMethod(this, [this, port] {
-        if (port && !m_open && port->isOpen())
-            port->close();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, port] {
+            if (port && !m_open && port->isOpen())
+                port->close();
+        },
+        Qt::QueuedConnection);
 }
 
 }

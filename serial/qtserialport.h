@@ -28,7 +28,9 @@ inline constexpr qint64 PortReadBufferBytes = 16384;
 // QSerialPort::open() also applies line settings, so a device that opens but
 // refuses them fails there. Such a device still counts as opened: it is held
 // open without QSerialPort, and reading its settings fails.
-class QtSerialPort : public QObject, public Port
+class QtSerialPort
+    : public QObject
+    , public Port
 {
     Q_OBJECT
 public:

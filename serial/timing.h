@@ -39,8 +39,7 @@ public:
     WaitRule(int target, int stallLimit)
         : m_target(target)
         , m_stallLimit(stallLimit)
-    {
-    }
+    {}
 
     bool reached(int count) const { return count >= m_target; }
 

@@ -7,19 +7,17 @@
 
 namespace session {
 
-InstrumentSession::InstrumentSession(const serial::Timings &timings, serial::PortTable ports,
-                                     serial::MessageSink &sink, QObject *parent)
+InstrumentSession::InstrumentSession(const serial::Timings &timings, serial::PortTable ports, serial::MessageSink &sink,
+                                     QObject *parent)
     : InstrumentSession(timings, std::make_unique<serial::QtSerialPort>(std::move(ports)), sink, parent)
-{
-}
+{}
 
 InstrumentSession::InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port,
                                      serial::MessageSink &sink, QObject *parent)
     : QObject(parent)
     , m_sink(sink)
     , m_link(timings, std::move(port), sink)
-{
-}
+{}
 
 InstrumentSession::~InstrumentSession() = default;
 
@@ -109,8 +107,7 @@ ReadResult<QList<int>> InstrumentSession::readDirectory()
     // list first, so that its failed exchange shows no box before the window's.
     if (m_mode != Mode::Sat)
         m_listLoaded = false;
-    const ReadResult<QByteArray> response =
-        exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);
+    const ReadResult<QByteArray> response = exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);
     if (!response)
         return ReadResult<QList<int>>::failed(response.failure);
     std::optional<QList<int>> occupied = protocol::parseDirectory(*response);
@@ -125,8 +122,13 @@ std::optional<SatView> satView(int memoryNumber, const QByteArray &response, con
     const std::optional<protocol::SatRecord> record = protocol::decodeSatRecord(response);
     if (!record)
         return std::nullopt;
-    return SatView{memoryNumber, *record, protocol::satCaption(memoryNumber, *record),
-                   protocol::satReadouts(*record), protocol::markerPosition(*record), response, downloaded};
+    return SatView{memoryNumber,
+                   *record,
+                   protocol::satCaption(memoryNumber, *record),
+                   protocol::satReadouts(*record),
+                   protocol::markerPosition(*record),
+                   response,
+                   downloaded};
 }
 
 std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)
@@ -142,8 +144,8 @@ ReadResult<View> InstrumentSession::readRecord(int memoryNumber, const serial::T
                                                std::optional<View> (*view)(int, const QByteArray &, const QDateTime &))
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
-    const ReadResult<QByteArray> response =
-        exchange(profile(), protocol::recordCommand(memoryNumber), protocol::RecordLength);
+    const ReadResult<QByteArray> response
+        = exchange(profile(), protocol::recordCommand(memoryNumber), protocol::RecordLength);
     if (!response)
         return ReadResult<View>::failed(response.failure);
     std::optional<View> shown = view(memoryNumber, *response, QDateTime::currentDateTime());

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,8 +96,8 @@ public:
     InstrumentSession(const serial::Timings &timings, serial::PortTable ports, serial::MessageSink &sink,
                       QObject *parent = nullptr);
     // On a port of the caller's.
-    InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port,
-                      serial::MessageSink &sink, QObject *parent = nullptr);
+    InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port, serial::MessageSink &sink,
+                      QObject *parent = nullptr);
     ~InstrumentSession() override;
 
     const serial::Timings &timings() const { return m_link.timings(); }

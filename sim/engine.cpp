@@ -30,8 +30,7 @@ Engine::Engine(const Config &config)
     , m_tv(defaultTvMemory())
     , m_mode(config.initialMode)
     , m_pendingMode(config.initialMode)
-{
-}
+{}
 
 void Engine::setConfig(const Config &config)
 {
@@ -130,8 +129,8 @@ void Engine::run(const QByteArray &command, qint64 nowMs, QList<Output> &out)
         respond(text, out);
         return;
     }
-    const bool record = command.size() == 4 && command.startsWith("MS")
-        && std::isdigit(uchar(command[2])) && std::isdigit(uchar(command[3]));
+    const bool record = command.size() == 4 && command.startsWith("MS") && std::isdigit(uchar(command[2]))
+        && std::isdigit(uchar(command[3]));
     if (record) {
         const int position = command.mid(2).toInt();
         if (f.recordLineEndsOnly) {

@@ -1,6 +1,7 @@
 #include "sim/memory.h"
 
 #include <QRandomGenerator>
+
 #include <cmath>
 
 namespace sim {
@@ -40,12 +41,17 @@ double bump(double x, double centre, double width)
 QList<Point> satSpectrum(qint32 startFreq, qint32 stopFreq, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    struct Carrier { double freq; double width; double level; };
+    struct Carrier
+    {
+        double freq;
+        double width;
+        double level;
+    };
     QList<Carrier> carriers;
     const int count = 4 + int(rng.bounded(5));
     for (int c = 0; c < count; ++c) {
-        carriers.append({startFreq + rng.bounded(1.0) * (stopFreq - startFreq),
-                         8.0 + rng.bounded(25.0), 15.0 + rng.bounded(18.0)});
+        carriers.append(
+            {startFreq + rng.bounded(1.0) * (stopFreq - startFreq), 8.0 + rng.bounded(25.0), 15.0 + rng.bounded(18.0)});
     }
     QList<Point> points;
     for (int i = 0; i < PointCount; ++i) {
@@ -79,16 +85,20 @@ QList<Point> tvChannel(int visionLevel, quint32 seed)
 
 Memory defaultSatMemory()
 {
-    struct Entry { int position; const char *name; qint16 offset; quint8 tone; quint8 v18; qint32 marker; };
+    struct Entry
+    {
+        int position;
+        const char *name;
+        qint16 offset;
+        quint8 tone;
+        quint8 v18;
+        qint32 marker;
+    };
     static const Entry entries[] = {
-        {0, "ASTRA 19E", 9750, 0, 0, 1450},
-        {1, "ASTRA 19E H", 10600, 1, 1, 1200},
-        {2, "HOTBIRD 13E", 9750, 0, 1, 1728},
-        {5, "HOTBIRD H", 10600, 1, 0, 1100},
-        {7, "EUTELSAT 9E", 9750, 1, 1, 2000},
-        {12, "ASTRA 23E", 10600, 0, 0, 1377},
-        {33, "C-BAND", -5150, 0, 1, 1040},
-        {98, "TEST IF", 0, 0, 0, 950},
+        {0, "ASTRA 19E", 9750, 0, 0, 1450},   {1, "ASTRA 19E H", 10600, 1, 1, 1200},
+        {2, "HOTBIRD 13E", 9750, 0, 1, 1728}, {5, "HOTBIRD H", 10600, 1, 0, 1100},
+        {7, "EUTELSAT 9E", 9750, 1, 1, 2000}, {12, "ASTRA 23E", 10600, 0, 0, 1377},
+        {33, "C-BAND", -5150, 0, 1, 1040},    {98, "TEST IF", 0, 0, 0, 950},
     };
     Memory memory;
     for (const Entry &e : entries) {
@@ -108,13 +118,18 @@ Memory defaultSatMemory()
 
 Memory defaultTvMemory()
 {
-    struct Entry { int position; qint8 atten; quint8 vbw; quint8 rbw; float span; int vision; };
+    struct Entry
+    {
+        int position;
+        qint8 atten;
+        quint8 vbw;
+        quint8 rbw;
+        float span;
+        int vision;
+    };
     static const Entry entries[] = {
-        {0, 0, 0, 0, 8.0f, 75},
-        {3, 10, 1, 1, 8.0f, 70},
-        {4, -10, 2, 0, 10.0f, 78},
-        {10, 20, 3, 1, 8.0f, 60},
-        {61, 30, 0, 0, 8.0f, 72},
+        {0, 0, 0, 0, 8.0f, 75},   {3, 10, 1, 1, 8.0f, 70},  {4, -10, 2, 0, 10.0f, 78},
+        {10, 20, 3, 1, 8.0f, 60}, {61, 30, 0, 0, 8.0f, 72},
     };
     Memory memory;
     for (const Entry &e : entries) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+
 #include <array>
 #include <optional>
 

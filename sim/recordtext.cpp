@@ -32,17 +32,14 @@ QByteArray directoryText(const DirectoryEntries &entries)
     return text;
 }
 
-QByteArray recordText(const HeaderBytes &header, const QList<Point> &points,
-                      const RecordLayout &layout)
+QByteArray recordText(const HeaderBytes &header, const QList<Point> &points, const RecordLayout &layout)
 {
     QByteArray text = "\r\n  ";
     for (int k = 0; k < HeaderSize; ++k) {
-        const bool lineStart = layout.headerGroupsPerLine > 0 && k > 0
-            && k % layout.headerGroupsPerLine == 0;
+        const bool lineStart = layout.headerGroupsPerLine > 0 && k > 0 && k % layout.headerGroupsPerLine == 0;
         if (lineStart && layout.headerLineFeeds)
             text.append('\n');
-        const bool lineEnd = layout.headerGroupsPerLine > 0
-            && (k + 1) % layout.headerGroupsPerLine == 0;
+        const bool lineEnd = layout.headerGroupsPerLine > 0 && (k + 1) % layout.headerGroupsPerLine == 0;
         text.append(format("%02X", header[k]));
         text.append(lineEnd ? '\r' : ' ');
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
+
 #include <array>
 
 namespace sim {
@@ -51,8 +52,7 @@ QByteArray directoryText(const DirectoryEntries &entries);
 // The record text: filler, the 100 header groups from position 4, the point
 // groups from position 313 (each "%d %d" left-aligned in 10 characters, so a
 // point must print in 9 or fewer to keep a separator), padding up to 2919. Longer text is returned as it is, never cut.
-QByteArray recordText(const HeaderBytes &header, const QList<Point> &points,
-                      const RecordLayout &layout = {});
+QByteArray recordText(const HeaderBytes &header, const QList<Point> &points, const RecordLayout &layout = {});
 
 // Little-endian field writers for building headers.
 void putInt16(HeaderBytes &header, int at, qint16 value);

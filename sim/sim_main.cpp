@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
                                        QStringLiteral("Cut every response after k bytes."), QStringLiteral("k"),
                                        QStringLiteral("-1"));
-    const QCommandLineOption busy(QStringLiteral("refuse-open"), QStringLiteral("Keep the port held so it cannot be opened."));
+    const QCommandLineOption busy(QStringLiteral("refuse-open"),
+                                  QStringLiteral("Keep the port held so it cannot be opened."));
     const QCommandLineOption babble(QStringLiteral("babble"), QStringLiteral("Send continuously from the start."));
     parser.addOptions({paced, tv, switchMs, silent, promptFrom, late, stopAfter, busy, babble});
     parser.process(app);

@@ -43,8 +43,7 @@ class SimulatedInstrument::Worker : public QObject
 public:
     explicit Worker(const Config &config)
         : engine(config)
-    {
-    }
+    {}
 
     bool plug();
     void unplugNow();

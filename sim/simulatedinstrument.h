@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+
 #include <functional>
 #include <memory>
 

@@ -12,11 +12,11 @@
 // close-soon (close the main window 500 ms later), throw (an exception escapes
 // start-up once the windows exist), throw-in-handler (a timer's handler throws
 // while the step waits 100 ms).
-#include "windows/form1.h"
 #include "app/application.h"
 #include "app/program.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
+#include "windows/form1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -46,7 +47,8 @@ int main(int argc, char *argv[])
     config.switchMs = 50;
     SimInstrumentFixture ports;
     sim::SimulatedInstrument &instrument = ports.add(1, config);
-    struct : serial::MessageSink {
+    struct : serial::MessageSink
+    {
         void message(const QString &text, const QString &) override
         {
             if (form1)

@@ -49,12 +49,14 @@ class TestAppAccessibility : public QObject
 
     static QAccessibleInterface *findRole(QWidget *window, QAccessible::Role role, const QString &name)
     {
-        return find(window, [&](QAccessibleInterface *i) {
-            return i->role() == role && i->text(QAccessible::Name) == name;
-        });
+        return find(window,
+                    [&](QAccessibleInterface *i) { return i->role() == role && i->text(QAccessible::Name) == name; });
     }
 
-    static QString name(QAccessibleInterface *i) { return i ? i->text(QAccessible::Name) : QStringLiteral("<missing>"); }
+    static QString name(QAccessibleInterface *i)
+    {
+        return i ? i->text(QAccessible::Name) : QStringLiteral("<missing>");
+    }
 
     // Each menu item as "path=accelerator", with " [x]" or " [ ]" for a check mark.
     static void collectMenu(QAccessibleInterface *node, const QString &prefix, QStringList &out)
@@ -140,7 +142,8 @@ private slots:
             rig.emplace();
             f = rig->form1.get();
         } else {
-            noPorts.emplace(serial::Timings{}, [](int) { return QString(); }, boxes);
+            noPorts.emplace(
+                serial::Timings{}, [](int) { return QString(); }, boxes);
             alone = std::make_unique<windows::TForm1>(*noPorts, boxes);
             QCOMPARE(name(findObject(alone.get(), alone->Panel3)), QString("Select instrumentmode."));
             alone->FormCreate();
@@ -170,9 +173,8 @@ private slots:
         QTest::addColumn<int>("window");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("main window") << 1 << QStringList{"Update=Alt+U", "Comport=", "Comport/Search="};
-        QTest::newRow("SAT window") << 2
-                                    << QStringList{"Copy=Alt+C", "View=Alt+V", "View/Grid= [ ]", "View/Thick= [ ]",
-                                                   "View/Cursor= [x]", "Help=Alt+H"};
+        QTest::newRow("SAT window") << 2 << QStringList{"Copy=Alt+C",      "View=Alt+V",       "View/Grid= [ ]",
+                                                        "View/Thick= [ ]", "View/Cursor= [x]", "Help=Alt+H"};
         QTest::newRow("TV window") << 4 << QStringList{"Copy=Alt+C", "Windows=Alt+W", "Windows/Main=Alt+M"};
     }
 
@@ -215,7 +217,8 @@ private slots:
         QVERIFY(combo);
         QCOMPARE(combo->role(), QAccessible::ComboBox);
         QVERIFY(!combo->state().disabled);
-        QAccessibleInterface *list = find(combo, [](QAccessibleInterface *i) { return i->role() == QAccessible::List; });
+        QAccessibleInterface *list
+            = find(combo, [](QAccessibleInterface *i) { return i->role() == QAccessible::List; });
         QVERIFY(list);
         QStringList read;
         for (int i = 0; i < list->childCount(); ++i)
@@ -236,7 +239,9 @@ private slots:
         QVERIFY(sat.isVisible());
         QVERIFY(rig.satTrace().Count() > 0);
 
-        const QList<QLabel *> readouts{child<QLabel>(&sat, "Label4"), child<QLabel>(&sat, "Label5"), child<QLabel>(&sat, "Label6"), child<QLabel>(&sat, "Label7"), child<QLabel>(&sat, "Label8"), child<QLabel>(&sat, "Label9")};
+        const QList<QLabel *> readouts{child<QLabel>(&sat, "Label4"), child<QLabel>(&sat, "Label5"),
+                                       child<QLabel>(&sat, "Label6"), child<QLabel>(&sat, "Label7"),
+                                       child<QLabel>(&sat, "Label8"), child<QLabel>(&sat, "Label9")};
         const QStringList placeholders{"Label4", "Label5", "Label6", "Marker:", "Label8", "00.0 dBuV"};
         for (int i = 0; i < readouts.size(); ++i) {
             QAccessibleInterface *readout = findObject(&sat, readouts[i]);
@@ -274,8 +279,7 @@ private slots:
         QTest::newRow("TV Copy") << 4 << "&Copy" << int(Qt::Key_C) << QString() << 0
                                  << "Graph is copied to clipboard...";
         QTest::newRow("TV Windows") << 4 << "&Windows" << int(Qt::Key_W) << QString() << 0 << QString();
-        QTest::newRow("TV Windows Main") << 4 << "&Windows" << int(Qt::Key_W) << "&Main" << int(Qt::Key_M)
-                                         << QString();
+        QTest::newRow("TV Windows Main") << 4 << "&Windows" << int(Qt::Key_W) << "&Main" << int(Qt::Key_M) << QString();
     }
 
     void accessKeys()

@@ -1,10 +1,10 @@
-#include "protocol/record.h"
+#include "files/csv.h"
+#include "files/names.h"
 #include "files/recordfile.h"
+#include "protocol/record.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
 #include "support/smalldisk.h"
-#include "files/csv.h"
-#include "files/names.h"
 #include "windows/filedialogs.h"
 #include "windows/pictures.h"
 
@@ -33,8 +33,7 @@ QByteArray readAll(const QString &path)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // One row of a CSV file, with quoted fields.
@@ -63,7 +62,6 @@ QList<QStringList> csvRows(const QByteArray &bytes)
         rows << csvRow(line);
     return rows;
 }
-
 
 }
 
@@ -208,7 +206,8 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const QString name = QDir(folder).dirName();
         const QString mode = sat ? "SAT" : "TV";
-        QVERIFY2(QRegularExpression("^" + mode + R"(-\d{4}-\d\d-\d\d-\d{6}$)").match(name).hasMatch(), qPrintable(name));
+        QVERIFY2(QRegularExpression("^" + mode + R"(-\d{4}-\d\d-\d\d-\d{6}$)").match(name).hasMatch(),
+                 qPrintable(name));
         const QDateTime stamp = QDateTime::fromString(name.mid(mode.size() + 1), "yyyy-MM-dd-HHmmss");
         QVERIFY(stamp >= started.addMSecs(-1000) && stamp <= ended);
 
@@ -251,7 +250,8 @@ private slots:
             child<QAction>(window, "Grid1")->trigger();
             child<QAction>(window, "Thick1")->trigger();
         }
-        const chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec") : child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec1");
+        const chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec")
+                                             : child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec1");
         const QByteArray shown = chart->svgPicture();
         QTemporaryDir parent;
         FolderDialog dialog;
@@ -327,8 +327,9 @@ private slots:
         QVERIFY2(sinceClick.elapsed() < 1000, qPrintable(QString::number(sinceClick.elapsed())));
         QCOMPARE(rig.instrument->received().count(command), 1);
         const QString folder = newFolder(parent.path(), {});
-        QCOMPARE(rig.boxes.texts, QStringList{summary(1, sat ? 8 : 5, sat ? "SAT" : "TV", folder)
-                                              + "\r\nCancelled before memory " + second + "."});
+        QCOMPARE(rig.boxes.texts,
+                 QStringList{summary(1, sat ? 8 : 5, sat ? "SAT" : "TV", folder) + "\r\nCancelled before memory "
+                             + second + "."});
         verifyRestored(rig);
         verifySaved(rig, folder, sat, 1);
     }
@@ -341,12 +342,13 @@ private slots:
         // The first position that the archive, having stopped, no longer asks for.
         QTest::addColumn<QByteArray>("notAsked");
         QTest::newRow("instrument falls silent") << "silent" << 2 << "Reading memory 02 failed." << QByteArray("MS05");
-        QTest::newRow("record that does not decode") << "garbage" << 2 << "Reading memory 02 failed." << QByteArray("MS05");
+        QTest::newRow("record that does not decode")
+            << "garbage" << 2 << "Reading memory 02 failed." << QByteArray("MS05");
         // Found when the files of 00 are written, which happens while 01 is read.
-        QTest::newRow("file that cannot be written") << "blocked" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: "
-                                                      << QByteArray("MS02");
+        QTest::newRow("file that cannot be written")
+            << "blocked" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: " << QByteArray("MS02");
         QTest::newRow("index that cannot be written either")
-                << "blocked index" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: " << QByteArray("MS02");
+            << "blocked index" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: " << QByteArray("MS02");
     }
 
     void failureInTheMiddle()
@@ -357,9 +359,8 @@ private slots:
         QFETCH(QByteArray, notAsked);
         AppRig rig(shortSwitchTimings(), paced());
         if (fault == "garbage") {
-            rig.instrument->withEngine([](sim::Engine &e) {
-                e.memory(sim::Mode::Sat).positions[2]->rawText = QByteArray(2919, 'x');
-            });
+            rig.instrument->withEngine(
+                [](sim::Engine &e) { e.memory(sim::Mode::Sat).positions[2]->rawText = QByteArray(2919, 'x'); });
         }
         rig.chooseSat();
         QTemporaryDir parent;
@@ -376,7 +377,7 @@ private slots:
             } else if (fault.startsWith("blocked")) {
                 const QString folder = newFolder(parent.path(), {});
                 faulted = !folder.isEmpty() && QDir(folder).mkdir("SAT-00-ASTRA_19E.csv")
-                        && (fault == "blocked" || QDir(folder).mkdir("index.csv"));
+                    && (fault == "blocked" || QDir(folder).mkdir("index.csv"));
             }
         });
         const QString folder = newFolder(parent.path(), {});
@@ -433,7 +434,7 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], summary(1, 8, "SAT", folder));
         QVERIFY2(lines[1].startsWith("Cannot write " + folder + "/SAT-01-")
-                         && lines[1].endsWith(".svg: No space left on device"),
+                     && lines[1].endsWith(".svg: No space left on device"),
                  qPrintable(lines[1]));
         verifyRestored(rig);
         // Nothing of the second position is left: the folder is what the index lists.
@@ -445,9 +446,12 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "missing" << "No such file or directory";
-        QTest::newRow("a file") << "file" << "Not a directory";
-        QTest::newRow("disk without free inodes") << "full disk" << "No space left on device";
+        QTest::newRow("missing folder") << "missing"
+                                        << "No such file or directory";
+        QTest::newRow("a file") << "file"
+                                << "Not a directory";
+        QTest::newRow("disk without free inodes") << "full disk"
+                                                  << "No space left on device";
     }
 
     void folderCannotBeMade()
@@ -520,7 +524,8 @@ private slots:
         f.setFileDialogs(dialog);
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        const auto pressShortcut = [&] { QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); };
+        const auto pressShortcut
+            = [&] { QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); };
         const auto offered = [&] {
             std::optional<bool> enabled;
             QTimer::singleShot(50, [&] {

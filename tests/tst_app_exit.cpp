@@ -50,12 +50,13 @@ private slots:
         QTest::newRow("exception escaping start-up")
             << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1 << "" << QString();
         QTest::newRow("unplugged during the SAT switch")
-            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1 << "" << "Changing mode...";
+            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1 << ""
+            << "Changing mode...";
         // The box comes up from the wait of the step that started the timer,
         // and the mode switch after it reads the directory.
         QTest::newRow("exception escaping an event handler")
-            << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << -1
-            << "enabled" << "";
+            << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << -1 << "enabled"
+            << "";
     }
 
     void outcomes()

@@ -81,7 +81,8 @@ private slots:
 #ifndef __SANITIZE_ADDRESS__
         // AddressSanitizer keeps freed memory in quarantine, so only a plain
         // build can tell whether memory stayed flat.
-        QVERIFY2(memoryAfter - memoryBefore < 20 * 1024, qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryAfter)));
+        QVERIFY2(memoryAfter - memoryBefore < 20 * 1024,
+                 qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryAfter)));
 #endif
     }
 
@@ -118,7 +119,8 @@ private slots:
         rig.instrument->stopBabble();
         QVERIFY2(mostWaiting <= 64 * 1024, qPrintable(QString::number(mostWaiting)));
 #ifndef __SANITIZE_ADDRESS__
-        QVERIFY2(memoryInBox - memoryBefore < 4 * 1024, qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryInBox)));
+        QVERIFY2(memoryInBox - memoryBefore < 4 * 1024,
+                 qPrintable(QString("%1 -> %2 KiB").arg(memoryBefore).arg(memoryInBox)));
 #endif
         for (const QString &t : std::as_const(rig.boxes.texts))
             QVERIFY(accumulatorWarnings().contains(t));
@@ -131,7 +133,8 @@ private slots:
         f.ComboBox1Change();
         QCOMPARE(rig.boxes.texts, QStringList{});
         QVERIFY(rig.form2->isVisible());
-        QVERIFY(child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")->TopAxis()->Caption().startsWith("Memory:01"));
+        QVERIFY(
+            child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")->TopAxis()->Caption().startsWith("Memory:01"));
         QCOMPARE(rig.satTrace().Count(), 248);
     }
 

@@ -1,6 +1,5 @@
-#include "support/apptest.h"
-
 #include "app/program.h"
+#include "support/apptest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -112,7 +111,8 @@ private slots:
         BoxRecorder boxes;
         serial::Timings timings;
         timings.satSwitchMs = 50;
-        session::InstrumentSession noPorts(timings, [](int) { return QString(); }, boxes);
+        session::InstrumentSession noPorts(
+            timings, [](int) { return QString(); }, boxes);
         windows::TForm1 f(noPorts, boxes);
         f.show();
         AppRig::clickRadio(f.RadioButton1);
@@ -183,10 +183,13 @@ private slots:
         runProgram(*qApp, noPorts, [&](windows::TForm1 &f1, windows::TForm2 &f2, windows::TForm4 &f4) {
             seen << f1.status() << (f1.ComboBox1->isEnabled() ? "list enabled" : "list disabled")
                  << QString("%1 entries").arg(f1.ComboBox1->count())
-                 << (f2.isVisible() ? "Form2 shown" : "Form2 hidden") << (f4.isVisible() ? "Form4 shown" : "Form4 hidden");
+                 << (f2.isVisible() ? "Form2 shown" : "Form2 hidden")
+                 << (f4.isVisible() ? "Form4 shown" : "Form4 hidden");
             QTimer::singleShot(0, &f1, [&f1] { f1.close(); });
         });
-        QCOMPARE(seen, (QStringList{"No comport available...", "list disabled", "0 entries", "Form2 hidden", "Form4 hidden"}));
+        QCOMPARE(
+            seen,
+            (QStringList{"No comport available...", "list disabled", "0 entries", "Form2 hidden", "Form4 hidden"}));
     }
 
     void directoryValues_data()
@@ -201,8 +204,7 @@ private slots:
         // their second half and finds FFFF.
         while (values.size() < 405)
             values += "  0 ";
-        QTest::newRow("1 and FF listed, 0 and FFFFFFFF not")
-            << values.left(405) << QStringList{"01", "02", "05"};
+        QTest::newRow("1 and FF listed, 0 and FFFFFFFF not") << values.left(405) << QStringList{"01", "02", "05"};
         QByteArray empty = "\r\n";
         while (empty.size() < 405)
             empty += "000 ";

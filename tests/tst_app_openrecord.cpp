@@ -1,9 +1,9 @@
 #include "app/program.h"
+#include "files/csv.h"
+#include "files/names.h"
 #include "files/recordfile.h"
 #include "sim/memory.h"
 #include "support/apptest.h"
-#include "files/csv.h"
-#include "files/names.h"
 #include "windows/filedialogs.h"
 #include "windows/pictures.h"
 
@@ -27,14 +27,15 @@ using files::RecordMode;
 
 QByteArray response(RecordMode mode, int position)
 {
-    return mode == RecordMode::Sat ? sim::defaultSatMemory().record(position)
-                                   : sim::defaultTvMemory().record(position);
+    return mode == RecordMode::Sat ? sim::defaultSatMemory().record(position) : sim::defaultTvMemory().record(position);
 }
 
 QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
 {
-    QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
-    if (const std::optional<QString> error = files::writeRecordFile(path, mode, position, response(mode, position), QDateTime::currentDateTime()))
+    QString path
+        = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
+    if (const std::optional<QString> error
+        = files::writeRecordFile(path, mode, position, response(mode, position), QDateTime::currentDateTime()))
         qFatal("cannot write %s: %s", qPrintable(path), qPrintable(*error));
     return path;
 }
@@ -59,7 +60,8 @@ QString trace(const chart::Tsp_XYLine &line)
 // Everything a record puts on the SAT window.
 QStringList satWindow(const windows::TForm2 &w)
 {
-    QStringList state{w.isVisible() ? "shown" : "hidden", child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
+    QStringList state{w.isVisible() ? "shown" : "hidden",
+                      child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
     for (const char *name : {"Label4", "Label5", "Label6", "Label8", "Label9"})
         state << child<QLabel>(&w, name)->text();
     const QScrollBar *scroll = child<QScrollBar>(&w, "ScrollBar1");
@@ -81,9 +83,13 @@ QStringList mainWindow(windows::TForm1 &f)
     QStringList entries;
     for (int i = 0; i < f.ComboBox1->count(); ++i)
         entries << f.ComboBox1->itemText(i);
-    return {f.status(), entries.join(' '), QString::number(f.ComboBox1->currentIndex()),
-            QString::number(int(f.instrument().mode())), f.instrument().listLoaded() ? "listed" : "not listed",
-            f.isEnabled() ? "enabled" : "disabled", f.instrument().portOpen() ? "port open" : "port closed"};
+    return {f.status(),
+            entries.join(' '),
+            QString::number(f.ComboBox1->currentIndex()),
+            QString::number(int(f.instrument().mode())),
+            f.instrument().listLoaded() ? "listed" : "not listed",
+            f.isEnabled() ? "enabled" : "disabled",
+            f.instrument().portOpen() ? "port open" : "port closed"};
 }
 
 // Picks an entry of the list as the user does, with the keyboard.
@@ -99,7 +105,8 @@ void pick(windows::TForm1 &f, const QString &entry)
 struct Offline
 {
     Offline()
-        : session({}, [](int) { return QString(); }, boxes)
+        : session(
+            {}, [](int) { return QString(); }, boxes)
         , form1(session, boxes)
         , form2(boxes)
         , form4(boxes)
@@ -157,10 +164,9 @@ private slots:
         QTest::addColumn<RecordMode>("mode");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("SAT 05") << RecordMode::Sat << 5
-                                << "Memory:05            HOTBIRD H            LNB:13V, 22KHz";
-        QTest::newRow("SAT 33, offset below zero") << RecordMode::Sat << 33
-                                                   << "Memory:33            C-BAND            LNB:18V";
+        QTest::newRow("SAT 05") << RecordMode::Sat << 5 << "Memory:05            HOTBIRD H            LNB:13V, 22KHz";
+        QTest::newRow("SAT 33, offset below zero")
+            << RecordMode::Sat << 33 << "Memory:33            C-BAND            LNB:18V";
         QTest::newRow("TV 03") << RecordMode::Tv << 3
                                << "Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  ";
     }
@@ -201,8 +207,8 @@ private slots:
         QTest::addColumn<QString>("downloaded");
         QTest::newRow("version 2") << QByteArray("QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00\n")
                                    << "# downloaded: 2026-12-24T11:30:00+01:00";
-        QTest::newRow("version 1, the file's time") << QByteArray("QuorvanColor record 1 SAT 05\n")
-                                                    << "# downloaded: 2020-03-04T05:06:07Z";
+        QTest::newRow("version 1, the file's time")
+            << QByteArray("QuorvanColor record 1 SAT 05\n") << "# downloaded: 2020-03-04T05:06:07Z";
     }
 
     void keepsItsDownloadTime()
@@ -267,7 +273,8 @@ private slots:
         const QByteArray sat = response(RecordMode::Sat, 5);
         const QByteArray satLine = "QuorvanColor record 1 SAT 05\n";
         QTest::newRow("not a record file") << "PNG image\n" + sat << "not a record file";
-        QTest::newRow("another version") << "QuorvanColor record 9 SAT 05 2026-12-24T11:30:00Z\n" + sat << "version 9 is not supported";
+        QTest::newRow("another version") << "QuorvanColor record 9 SAT 05 2026-12-24T11:30:00Z\n" + sat
+                                         << "version 9 is not supported";
         QTest::newRow("another mode word") << "QuorvanColor record 1 DAB 05\n" + sat << "unknown mode \"DAB\"";
         QTest::newRow("truncated") << satLine + sat.left(2000) << "the record is truncated";
         QTest::newRow("garbage") << satLine + QByteArray(2919, '#') << "the record does not decode";
@@ -374,8 +381,8 @@ private slots:
         });
         QCOMPARE(boxes.texts, QStringList{"Cannot open " + missing + ": No such file or directory"});
         atEachBox.sort();
-        QCOMPARE(atEachBox, (QStringList{"No comport available...",
-                                         "shown Memory:00            ASTRA 19E            LNB:13V"}));
+        QCOMPARE(atEachBox,
+                 (QStringList{"No comport available...", "shown Memory:00            ASTRA 19E            LNB:13V"}));
         QCOMPARE(sat, (QStringList{"shown", "Memory:00            ASTRA 19E            LNB:13V"}));
         QCOMPARE(tv, (QStringList{"shown", "Memory: 10  Atten: 20dB  SPAN:   8MHz  VBW: 100Hz  RBW: 1MHz  "}));
     }

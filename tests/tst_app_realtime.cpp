@@ -32,19 +32,21 @@ private slots:
         // The directory request follows the switch's settle wait and the
         // exchange's first drain tick; its terminator one echo tick later.
         QTest::newRow("SAT switch: 15000 ms, then 300 ms")
-            << "sat"
-            << Timeline{{1, "rS\r", 0}, {1, "\r", 15000}, {1, "MS?", 15000 + 300 + 50}, {1, "\r", 15350 + 50}};
-        QTest::newRow("TV switch: 2 x 5000 ms, then 300 ms")
-            << "tv"
-            << Timeline{{1, "rT\r", 0}, {1, "\r", 10000}, {1, "PW0\r", 10000},
-                        {1, "MS?", 10000 + 300 + 1000}, {1, "\r", 11300 + 100}};
+            << "sat" << Timeline{{1, "rS\r", 0}, {1, "\r", 15000}, {1, "MS?", 15000 + 300 + 50}, {1, "\r", 15350 + 50}};
+        QTest::newRow("TV switch: 2 x 5000 ms, then 300 ms") << "tv"
+                                                             << Timeline{{1, "rT\r", 0},
+                                                                         {1, "\r", 10000},
+                                                                         {1, "PW0\r", 10000},
+                                                                         {1, "MS?", 10000 + 300 + 1000},
+                                                                         {1, "\r", 11300 + 100}};
         // A silent port gets three probes of 300 + 100 ms. The instrument on
         // the next number answers the first, the search ends 300 ms later, and
         // Search waits 300 ms more before the directory read in TV mode.
         QTest::newRow("search with TV chosen: probes of 300 + 100 ms, then 300 ms")
             << "search"
-            << Timeline{{1, "\r", 0}, {1, "\r", 400}, {1, "\r", 800},
-                        {2, "\r", 0}, {2, "MS?", 300 + 300 + 1000}, {2, "\r", 1600 + 100}};
+            << Timeline{
+                   {1, "\r", 0},         {1, "\r", 400}, {1, "\r", 800}, {2, "\r", 0}, {2, "MS?", 300 + 300 + 1000},
+                   {2, "\r", 1600 + 100}};
     }
 
     void fixedWaits()

@@ -175,7 +175,8 @@ private slots:
         QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("45.3 dBuV "));
         QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
         QVERIFY(!child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Visible());
-        QVERIFY(child<QLabel>(&w, "Label7")->isHidden() && child<QLabel>(&w, "Label8")->isHidden() && child<QLabel>(&w, "Label9")->isHidden());
+        QVERIFY(child<QLabel>(&w, "Label7")->isHidden() && child<QLabel>(&w, "Label8")->isHidden()
+                && child<QLabel>(&w, "Label9")->isHidden());
     }
 
     // With the cursor off, only a read that moves the scroll position gives the
@@ -282,7 +283,8 @@ private slots:
         windows::TForm2 &w = *rig.form2;
         auto satWindow = [&w] {
             QStringList state{w.windowTitle(), child<chart::Tsp_XYPlot>(&w, "sp_XYPlotSpec")->TopAxis()->Caption()};
-            for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9"}) {
+            for (const char *name :
+                 {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9"}) {
                 const QLabel *label = child<QLabel>(&w, name);
                 state << label->text() + (label->isVisible() ? " shown" : " hidden");
             }
@@ -335,7 +337,8 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
         pick(f, "07");
-        chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec") : child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
+        chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")
+                                       : child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
         chart::Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
         const QString caption = sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption();
         const double firstY = trace.GetY(0);

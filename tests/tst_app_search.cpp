@@ -1,11 +1,11 @@
-#include "windows/form1.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
+#include "windows/form1.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -132,8 +132,8 @@ private slots:
     {
         // /dev/null opens like any device but is no terminal.
         BoxRecorder boxes;
-        session::InstrumentSession devNull(serial::Timings{},
-                                           [](int n) { return n == 4 ? QStringLiteral("/dev/null") : QString(); }, boxes);
+        session::InstrumentSession devNull(
+            serial::Timings{}, [](int n) { return n == 4 ? QStringLiteral("/dev/null") : QString(); }, boxes);
         windows::TForm1 f(devNull, boxes);
         QElapsedTimer clock;
         clock.start();

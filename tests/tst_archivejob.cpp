@@ -68,8 +68,8 @@ private slots:
         QTest::addColumn<QStringList>("saved");
         QTest::addColumn<QString>("ending");
         QTest::newRow("every position") << -1 << QStringList{"00", "03", "04", "10", "61"} << "";
-        QTest::newRow("cancelled before the third") << 4 << QStringList{"00", "03"}
-                                                    << "\r\nCancelled before memory 04.";
+        QTest::newRow("cancelled before the third")
+            << 4 << QStringList{"00", "03"} << "\r\nCancelled before memory 04.";
     }
 
     void saves()
@@ -91,18 +91,22 @@ private slots:
         QStringList expectedProgress{"0:0", "1:3", "2:4", "3:10", "4:61"};
         QCOMPARE(progress, expectedProgress.mid(0, saved.size() + (cancelAt < 0 ? 0 : 1)));
         QCOMPARE(result.saved, saved.size());
-        QCOMPARE(result.summary(), "Saved " + QString::number(saved.size()) + " of 5 TV positions to "
-                                           + QDir::toNativeSeparators(folder.path()) + ending);
+        QCOMPARE(result.summary(),
+                 "Saved " + QString::number(saved.size()) + " of 5 TV positions to "
+                     + QDir::toNativeSeparators(folder.path()) + ending);
         QCOMPARE(boxes.texts, QStringList{});
         QStringList files{"index.csv"};
         QStringList drawn;
         for (const QString &p : saved) {
-            files << "TV-" + p + ".csv" << "TV-" + p + ".qcrec" << "TV-" + p + ".svg";
+            files << "TV-" + p + ".csv"
+                  << "TV-" + p + ".qcrec"
+                  << "TV-" + p + ".svg";
             drawn << "TV " + QString::number(p.toInt());
             QFile picture(QDir(folder.path()).filePath("TV-" + p + ".svg"));
             QVERIFY(picture.open(QIODevice::ReadOnly));
             QCOMPARE(picture.readAll(), "<svg>TV " + QByteArray::number(p.toInt()) + "</svg>");
-            const files::RecordFileResult record = files::readRecordFile(QDir(folder.path()).filePath("TV-" + p + ".qcrec"));
+            const files::RecordFileResult record
+                = files::readRecordFile(QDir(folder.path()).filePath("TV-" + p + ".qcrec"));
             QVERIFY(std::holds_alternative<files::SavedRecord>(record));
             QByteArray sent;
             instrument->withEngine([&](sim::Engine &e) { sent = e.memory(sim::Mode::Tv).record(p.toInt()); });

@@ -300,8 +300,7 @@ void TestChart::restoreReturnsToFirstSavedRanges()
     QVERIFY(!sameRange(fx.plot.BottomAxis(), {0, 100}));
 
     QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
-    for (chart::Tsp_Axis *axis : {fx.plot.LeftAxis(), fx.plot.BottomAxis(), fx.plot.RightAxis(),
-                           fx.plot.TopAxis()})
+    for (chart::Tsp_Axis *axis : {fx.plot.LeftAxis(), fx.plot.BottomAxis(), fx.plot.RightAxis(), fx.plot.TopAxis()})
         QVERIFY(sameRange(axis, {0, 100}));
     QVERIFY(!fx.plot.hasSavedRanges());
 }
@@ -380,8 +379,8 @@ void TestChart::clipPolylineKeepsWhatLiesInTheBox_data()
     const double nan = qQNaN();
 
     QTest::newRow("inside") << QPolygonF{{1, 1}, {5, 5}, {9, 2}} << Pieces{{{1, 1}, {5, 5}, {9, 2}}};
-    QTest::newRow("out through one edge and back") << QPolygonF{{2, 5}, {12, 5}, {12, 8}, {2, 8}}
-                                                   << Pieces{{{2, 5}, {10, 5}}, {{10, 8}, {2, 8}}};
+    QTest::newRow("out through one edge and back")
+        << QPolygonF{{2, 5}, {12, 5}, {12, 8}, {2, 8}} << Pieces{{{2, 5}, {10, 5}}, {{10, 8}, {2, 8}}};
     QTest::newRow("across from outside to outside") << QPolygonF{{-5, 5}, {15, 5}} << Pieces{{{0, 5}, {10, 5}}};
     QTest::newRow("in from above") << QPolygonF{{5, -5}, {5, 5}, {7, 5}} << Pieces{{{5, 0}, {5, 5}, {7, 5}}};
     QTest::newRow("out at a corner") << QPolygonF{{5, 5}, {15, 15}} << Pieces{{{5, 5}, {10, 10}}};
@@ -389,7 +388,7 @@ void TestChart::clipPolylineKeepsWhatLiesInTheBox_data()
     QTest::newRow("past a corner") << QPolygonF{{-2, 9}, {4, 15}} << Pieces{};
     QTest::newRow("outside") << QPolygonF{{11, 1}, {15, 9}} << Pieces{};
     QTest::newRow("a point that is no number breaks the line")
-            << QPolygonF{{1, 1}, {2, 2}, {nan, 3}, {4, 4}, {5, 5}} << Pieces{{{1, 1}, {2, 2}}, {{4, 4}, {5, 5}}};
+        << QPolygonF{{1, 1}, {2, 2}, {nan, 3}, {4, 4}, {5, 5}} << Pieces{{{1, 1}, {2, 2}}, {{4, 4}, {5, 5}}};
     QTest::newRow("one point") << QPolygonF{{1, 1}} << Pieces{};
 }
 
@@ -412,15 +411,17 @@ void TestChart::svgHasTheScreensSizeAndFontFamilies()
     QCOMPARE(plot.logicalDpiX(), 96);
 
     const QString svg = QString::fromUtf8(plot.svgPicture());
-    const QRegularExpressionMatch size = QRegularExpression(
-            QStringLiteral("<svg width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"\\s+viewBox=\"0 0 478 300\"")).match(svg);
+    const QRegularExpressionMatch size
+        = QRegularExpression(
+              QStringLiteral("<svg width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"\\s+viewBox=\"0 0 478 300\""))
+              .match(svg);
     QVERIFY2(size.hasMatch(), qPrintable(svg.left(300)));
     QVERIFY2(qAbs(size.captured(1).toDouble() - 126.5) < 0.05, qPrintable(size.captured(1)));
     QVERIFY2(qAbs(size.captured(2).toDouble() - 79.4) < 0.05, qPrintable(size.captured(2)));
 
     // Every text names the family the screen shows first, then the chart's own, then a generic one.
-    const QString expected = QStringLiteral("'%1', 'MS Sans Serif', 'Arial', 'Liberation Sans', sans-serif")
-                                     .arg(QFontInfo(font).family());
+    const QString expected
+        = QStringLiteral("'%1', 'MS Sans Serif', 'Arial', 'Liberation Sans', sans-serif").arg(QFontInfo(font).family());
     const QRegularExpression text(QStringLiteral("<text [^>]*font-family=\"([^\"]*)\"[^>]*>\\s*Memory:05<"));
     QCOMPARE(text.match(svg).captured(1), expected);
     const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
@@ -436,8 +437,8 @@ void TestChart::pdfPageHasTheChartsSizeNearAStandardPage()
     plot.resize(559, 793);
     QCOMPARE(plot.logicalDpiX(), 96);
     const QString pdf = QString::fromLatin1(plot.pdfPicture());
-    const QRegularExpressionMatch box =
-        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(pdf);
+    const QRegularExpressionMatch box
+        = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(pdf);
     QVERIFY(box.hasMatch());
     QVERIFY2(qAbs(box.captured(1).toDouble() - 419.25) < 0.5 && qAbs(box.captured(2).toDouble() - 594.75) < 0.5,
              qPrintable(box.captured(0)));

@@ -33,28 +33,25 @@ private slots:
         QTest::newRow("empty directory") << directoryText({}) << true << QList<int>{};
         QTest::newRow("position 7 only") << directoryText({{7, "001"}}) << true << QList<int>{7};
         QTest::newRow("1 and FF listed, 0 not")
-                << directoryText({{0, "001"}, {1, "0FF"}, {2, "000"}, {98, "0ff"}}) << true
-                << QList<int>{0, 1, 98};
-        QTest::newRow("FFFFFFFF not listed") << directoryText({}).replace(398, 7, "FFFFFFFF")
-                << true << QList<int>{};
-        QTest::newRow("80000000 not listed") << directoryText({}).replace(398, 7, "80000000")
-                << true << QList<int>{};
-        QTest::newRow("7FFFFFFF listed") << directoryText({}).replace(398, 7, "7FFFFFFF")
-                << true << QList<int>{99};
-        QTest::newRow("digits run on") << directoryText({}).replace(2, 8, "00000001") << true
-                                       << QList<int>{0, 1};
-        QTest::newRow("white space before the digits") << directoryText({{3, "\r\n1"}, {4, "\t  "}, {5, "001"}})
-                << true << QList<int>{3, 4, 5};
+            << directoryText({{0, "001"}, {1, "0FF"}, {2, "000"}, {98, "0ff"}}) << true << QList<int>{0, 1, 98};
+        QTest::newRow("FFFFFFFF not listed") << directoryText({}).replace(398, 7, "FFFFFFFF") << true << QList<int>{};
+        QTest::newRow("80000000 not listed") << directoryText({}).replace(398, 7, "80000000") << true << QList<int>{};
+        QTest::newRow("7FFFFFFF listed") << directoryText({}).replace(398, 7, "7FFFFFFF") << true << QList<int>{99};
+        QTest::newRow("digits run on") << directoryText({}).replace(2, 8, "00000001") << true << QList<int>{0, 1};
+        QTest::newRow("white space before the digits")
+            << directoryText({{3, "\r\n1"}, {4, "\t  "}, {5, "001"}}) << true << QList<int>{3, 4, 5};
         QTest::newRow("a zero byte after the digits")
-                << directoryText({{5, QByteArray("01\0F", 4)}}) << true << QList<int>{5};
+            << directoryText({{5, QByteArray("01\0F", 4)}}) << true << QList<int>{5};
         QTest::newRow("G fails after listed entries")
-                << directoryText({{0, "001"}, {1, "002"}, {50, " G0"}}) << false << QList<int>{};
-        QTest::newRow("a zero byte before an entry's number")
-                << directoryText({{7, QByteArray(" \0" "1", 3)}}) << false << QList<int>{};
-        QTest::newRow("text ends before the last entry") << directoryText({}).left(398) << false
-                                                         << QList<int>{};
+            << directoryText({{0, "001"}, {1, "002"}, {50, " G0"}}) << false << QList<int>{};
+        QTest::newRow("a zero byte before an entry's number") << directoryText({{7,
+                                                                                 QByteArray(" \0"
+                                                                                            "1",
+                                                                                            3)}})
+                                                              << false << QList<int>{};
+        QTest::newRow("text ends before the last entry") << directoryText({}).left(398) << false << QList<int>{};
         QTest::newRow("only white space at the last entry") << directoryText({}).left(398) + "  \r\n"
-                << false << QList<int>{};
+                                                            << false << QList<int>{};
         QTest::newRow("no text") << QByteArray() << false << QList<int>{};
     }
 

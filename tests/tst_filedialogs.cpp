@@ -52,8 +52,8 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     timer.start(20);
 
     const QString chosen = windows::QtFileDialogs::instance().saveFileName(
-            nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
-            QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+        nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
+        QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
     QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
     QCOMPARE(shownName, QStringLiteral("SAT.svg"));
     QCOMPARE(chosen, dir.filePath(QStringLiteral("chart.png")));

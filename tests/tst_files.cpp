@@ -48,10 +48,10 @@ private slots:
         const QByteArray picture = windows::chartPicture(chart, files::PictureFormat::Svg, 1);
         const QList<files::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
         const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
-                {"record", files::recordFileBytes(files::RecordMode::Sat, 5, satResponse(), view.downloaded), 0},
-                {"CSV", files::csv(view), 0},
-                {"picture", picture, Page},
-                {"index", files::archiveIndex(entries), 0}};
+            {"record", files::recordFileBytes(files::RecordMode::Sat, 5, satResponse(), view.downloaded), 0},
+            {"CSV", files::csv(view), 0},
+            {"picture", picture, Page},
+            {"index", files::archiveIndex(entries), 0}};
         for (const auto &[kind, bytes, free] : kinds) {
             QTest::addRow("%s, new file", kind) << kind << bytes << false << free;
             QTest::addRow("%s, existing file", kind) << kind << bytes << true << free;
@@ -79,8 +79,8 @@ private slots:
         const QStringList before = disk.entries();
 
         const std::optional<QString> reason = kind == "record"
-                ? files::writeRecordFile(path, files::RecordMode::Sat, 5, satResponse(), QDateTime::currentDateTime())
-                : files::writeWhole(path, bytes);
+            ? files::writeRecordFile(path, files::RecordMode::Sat, 5, satResponse(), QDateTime::currentDateTime())
+            : files::writeWhole(path, bytes);
         QVERIFY2(reason, "reported as written");
         QVERIFY2(reason->contains("No space left on device"), qPrintable(*reason));
         QCOMPARE(readAll(path), existing ? old : QByteArray("(cannot be read)"));

@@ -1,14 +1,14 @@
 #include "chart/xyplot.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "windows/fonts.h"
-#include "windows/form2.h"
-#include "windows/form4.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/child.h"
-#include "support/picturecompare.h"
 #include "support/chosenpaths.h"
+#include "support/picturecompare.h"
+#include "windows/fonts.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -87,8 +87,7 @@ struct Form2Fixture
     // The record at position 05 of the simulated instrument, as a read shows it.
     session::SatView showRecord()
     {
-        session::SatView view =
-                *session::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
+        session::SatView view = *session::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
         form->showRecord(view);
         return view;
     }
@@ -97,10 +96,7 @@ struct Form2Fixture
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
-    void press(int key)
-    {
-        QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier);
-    }
+    void press(int key) { QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier); }
 
     BoxRecorder boxes;
     ChosenPaths dialogs;
@@ -174,11 +170,16 @@ void TestForm2::scrollBarReadouts_data()
     QTest::addColumn<QString>("label8");
     QTest::addColumn<QString>("label9");
 
-    QTest::newRow("typical") << 1234.0 << 45.3 << "1234MHz" << "45.3 dBuV ";
-    QTest::newRow("fraction truncated") << 1234.9 << 8.0 << "1234MHz" << "8.0 dBuV ";
-    QTest::newRow("negative level") << 950.0 << -5.0 << "950MHz" << "-5.0 dBuV ";
-    QTest::newRow("negative frequency") << -1.0 << 60.04 << "-1MHz" << "60.0 dBuV ";
-    QTest::newRow("negative toward zero") << -1.7 << 99.96 << "-1MHz" << "100.0 dBuV ";
+    QTest::newRow("typical") << 1234.0 << 45.3 << "1234MHz"
+                             << "45.3 dBuV ";
+    QTest::newRow("fraction truncated") << 1234.9 << 8.0 << "1234MHz"
+                                        << "8.0 dBuV ";
+    QTest::newRow("negative level") << 950.0 << -5.0 << "950MHz"
+                                    << "-5.0 dBuV ";
+    QTest::newRow("negative frequency") << -1.0 << 60.04 << "-1MHz"
+                                        << "60.0 dBuV ";
+    QTest::newRow("negative toward zero") << -1.7 << 99.96 << "-1MHz"
+                                          << "100.0 dBuV ";
 }
 
 void TestForm2::scrollBarReadouts()
@@ -213,8 +214,7 @@ void TestForm2::gridToggle()
     QVERIFY(!rowsOf(grid, field, Qt::cyan).isEmpty());
     // Vertical lines at the level ticks: a column of aqua in the field.
     const int column = qRound(fx.chart()->axisMap(fx.chart()->BottomAxis()).toPixel(60));
-    QVERIFY(countColour(grid, QRect(column, field.top(), 1, field.height()), Qt::cyan)
-            > field.height() / 2);
+    QVERIFY(countColour(grid, QRect(column, field.top(), 1, field.height()), Qt::cyan) > field.height() / 2);
 
     child<QAction>(fx.form.get(), "Grid1")->trigger();
     QVERIFY(!child<QAction>(fx.form.get(), "Grid1")->isChecked());
@@ -252,7 +252,8 @@ void TestForm2::cursorToggle()
     QVERIFY(!child<QScrollBar>(&f, "ScrollBar1")->isEnabled());
     for (QLabel *label : {child<QLabel>(&f, "Label7"), child<QLabel>(&f, "Label8"), child<QLabel>(&f, "Label9")})
         QVERIFY(!label->isVisible());
-    for (QLabel *label : {child<QLabel>(&f, "Label1"), child<QLabel>(&f, "Label2"), child<QLabel>(&f, "Label3"), child<QLabel>(&f, "Label4"), child<QLabel>(&f, "Label5"), child<QLabel>(&f, "Label6")})
+    for (QLabel *label : {child<QLabel>(&f, "Label1"), child<QLabel>(&f, "Label2"), child<QLabel>(&f, "Label3"),
+                          child<QLabel>(&f, "Label4"), child<QLabel>(&f, "Label5"), child<QLabel>(&f, "Label6")})
         QVERIFY(label->isVisible());
 
     child<QAction>(&f, "Cursor1")->trigger();
@@ -330,8 +331,7 @@ void TestForm2::markerLineInRenderedImage()
 
     // The frequency axis runs reversed: its minimum is the field's top row.
     auto expectedRow = [&](double freq) {
-        return qRound(field.top()
-                      + (freq - left->fMin()) / (left->fMax() - left->fMin()) * (field.height() - 1));
+        return qRound(field.top() + (freq - left->fMin()) / (left->fMax() - left->fMin()) * (field.height() - 1));
     };
 
     child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(1500);
@@ -511,9 +511,8 @@ void TestForm2::fitTextTakesLargestSizeThatFits()
     windows::fitText(&label);
 
     const int size = label.font().pixelSize();
-    auto fits = [&](int px) {
-        return QFontMetrics(windows::pixelFont(px, true, italic)).horizontalAdvance(text) <= width;
-    };
+    auto fits
+        = [&](int px) { return QFontMetrics(windows::pixelFont(px, true, italic)).horizontalAdvance(text) <= width; };
     QVERIFY(size >= 8 && size <= pixels);
     QVERIFY2(fits(size) || size == 8, qPrintable(QString::number(size)));
     QVERIFY2(size == pixels || !fits(size + 1), qPrintable(QString::number(size)));
@@ -527,8 +526,9 @@ void TestForm2::chartMenuEntriesAndCopy()
     fx.showRecord();
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu), (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
-                                           "Export Data As CSV... | Ctrl+E | enabled"}));
+    QCOMPARE(entriesOf(menu),
+             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
+                          "Export Data As CSV... | Ctrl+E | enabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     QGuiApplication::clipboard()->clear();
@@ -627,9 +627,10 @@ void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
     QVERIFY(QTest::qWaitForWindowActive(&tv));
     QTest::keyClick(&tv, Qt::Key_E, Qt::ControlModifier);
 
-    QCOMPARE(fx.dialogs.suggested, (QStringList{"SAT.svg", dir.filePath("SAT-05-HOTBIRD_H.svg"),
-                                                dir.filePath("TV-03.csv")}));
-    QCOMPARE(fx.dialogs.filters.value(0), QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+    QCOMPARE(fx.dialogs.suggested,
+             (QStringList{"SAT.svg", dir.filePath("SAT-05-HOTBIRD_H.svg"), dir.filePath("TV-03.csv")}));
+    QCOMPARE(fx.dialogs.filters.value(0),
+             QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("first.svg"))).size() > 0);
     QVERIFY(fx.messages.isEmpty() && tvBoxes.texts.isEmpty());
 }

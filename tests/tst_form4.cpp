@@ -1,12 +1,12 @@
 #include "chart/xyplot.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "windows/form4.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/child.h"
-#include "support/picturecompare.h"
 #include "support/chosenpaths.h"
+#include "support/picturecompare.h"
+#include "windows/form4.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -73,8 +73,10 @@ struct Form4Fixture
     std::array<std::pair<double, double>, 4> ranges() const
     {
         chart::Tsp_XYPlot *c = chart();
-        return {{{c->LeftAxis()->fMin(), c->LeftAxis()->fMax()}, {c->BottomAxis()->fMin(), c->BottomAxis()->fMax()},
-                 {c->RightAxis()->fMin(), c->RightAxis()->fMax()}, {c->TopAxis()->fMin(), c->TopAxis()->fMax()}}};
+        return {{{c->LeftAxis()->fMin(), c->LeftAxis()->fMax()},
+                 {c->BottomAxis()->fMin(), c->BottomAxis()->fMax()},
+                 {c->RightAxis()->fMin(), c->RightAxis()->fMax()},
+                 {c->TopAxis()->fMin(), c->TopAxis()->fMax()}}};
     }
 
     BoxRecorder boxes;
@@ -161,8 +163,7 @@ void TestForm4::dragEndingOverChartCopiesBeforeZoom()
     QString svgAtCopy;
     fx.onMessage = [&] {
         levelMaxAtCopy.append(level->fMax());
-        svgAtCopy = QString::fromUtf8(
-                QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml")));
+        svgAtCopy = QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml")));
     };
 
     fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
@@ -308,7 +309,8 @@ void TestForm4::copyIsThePictureOnScreen()
     // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
     // are left out: Qt's renderer takes no font list and shows its default face. The
     // screen is compared at one device pixel per pixel, as the SVG is drawn here.
-    const int difference = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
+    const int difference
+        = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
     QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
 
     chart::Tsp_LineAttr hidden = trace->LineAttr();
@@ -335,8 +337,7 @@ void TestForm4::chartMenuEntriesAndShortcuts_data()
     QTest::addColumn<QString>("exportEntry");
     QTest::addColumn<QStringList>("suggested");
 
-    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled"
-                                     << QStringList{"TV.svg"};
+    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled" << QStringList{"TV.svg"};
     QTest::newRow("with a record") << true << "Export Data As CSV... | Ctrl+E | enabled"
                                    << QStringList{"TV-03.svg", "TV-03.csv"};
 }
@@ -476,8 +477,9 @@ void TestForm4::savedFilesReadBack()
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);
         QVERIFY(!bytes.contains("/Subtype /Image"));
-        const QRegularExpressionMatch box = QRegularExpression(QStringLiteral(
-                "/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(bytes));
+        const QRegularExpressionMatch box
+            = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                  .match(QString::fromLatin1(bytes));
         QVERIFY(box.hasMatch());
         const double points = 72.0 / chart->logicalDpiX();
         QVERIFY(qAbs(box.captured(1).toDouble() - chart->width() * points) < 1);

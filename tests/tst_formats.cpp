@@ -1,8 +1,8 @@
+#include "files/csv.h"
+#include "files/names.h"
 #include "files/safewrite.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "files/csv.h"
-#include "files/names.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,10 +81,11 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
     QTest::addColumn<QList<double>>("levels");
 
     const session::SatView sat = satView(5);
-    const QStringList satSettings{"# mode: SAT", "# memory position: 05", "# name: HOTBIRD H", "# LNB: 13V",
-                                  "# 22 kHz tone: on", "# start: 11550MHz", "# stop: 12750MHz",
-                                  "# span: 1200MHz", "# offset: 10600MHz",
-                                  "# downloaded: 2026-12-22T16:55:00+01:00"};
+    const QStringList satSettings{"# mode: SAT",        "# memory position: 05",
+                                  "# name: HOTBIRD H",  "# LNB: 13V",
+                                  "# 22 kHz tone: on",  "# start: 11550MHz",
+                                  "# stop: 12750MHz",   "# span: 1200MHz",
+                                  "# offset: 10600MHz", "# downloaded: 2026-12-22T16:55:00+01:00"};
     QTest::newRow("SAT") << files::csv(sat) << satSettings << firstPoints(sat.record.FreqValues)
                          << firstPoints(sat.record.LevelValues);
     // Values far beyond the usual: no exponent, and every digit kept.
@@ -92,17 +93,27 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
     wide.record.FreqValues[0] = 2147483647.0 + 10600;
     wide.record.LevelValues[0] = -3276.8;
     wide.record.FreqValues[247] = 0.05;
-    QTest::newRow("SAT, wide values") << files::csv(wide) << satSettings << firstPoints(wide.record.FreqValues) << firstPoints(wide.record.LevelValues);
+    QTest::newRow("SAT, wide values") << files::csv(wide) << satSettings << firstPoints(wide.record.FreqValues)
+                                      << firstPoints(wide.record.LevelValues);
     const session::TvView tv = tvView(3);
     QTest::newRow("TV") << files::csv(tv)
-                        << QStringList{"# mode: TV", "# memory position: 03", "# attenuation: 10dB", "# span: 8MHz",
-                                       "# VBW: 10KHz", "# RBW: 1MHz", "# downloaded: 2026-12-22T16:55:00+01:00"}
+                        << QStringList{"# mode: TV",
+                                       "# memory position: 03",
+                                       "# attenuation: 10dB",
+                                       "# span: 8MHz",
+                                       "# VBW: 10KHz",
+                                       "# RBW: 1MHz",
+                                       "# downloaded: 2026-12-22T16:55:00+01:00"}
                         << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
     session::TvView narrow = tv;
     narrow.record.Span = 0.1f;
     QTest::newRow("TV, fractional span") << files::csv(narrow)
-                                         << QStringList{"# mode: TV", "# memory position: 03", "# attenuation: 10dB",
-                                                        "# span: 0.1MHz", "# VBW: 10KHz", "# RBW: 1MHz",
+                                         << QStringList{"# mode: TV",
+                                                        "# memory position: 03",
+                                                        "# attenuation: 10dB",
+                                                        "# span: 0.1MHz",
+                                                        "# VBW: 10KHz",
+                                                        "# RBW: 1MHz",
                                                         "# downloaded: 2026-12-22T16:55:00+01:00"}
                                          << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
 }
@@ -140,14 +151,21 @@ void TestFormats::namesReplaceUnsafeCharacters_data()
     QTest::addColumn<QString>("baseName");
     QTest::addColumn<QString>("nameLine");
 
-    QTest::newRow("plain") << QByteArray("HOTBIRD") << "SAT-05-HOTBIRD" << "# name: HOTBIRD";
-    QTest::newRow("space and dot") << QByteArray("ASTRA 19.2E") << "SAT-05-ASTRA_19_2E" << "# name: ASTRA 19.2E";
-    QTest::newRow("dash kept") << QByteArray("C-BAND") << "SAT-05-C-BAND" << "# name: C-BAND";
-    QTest::newRow("path characters") << QByteArray("../a/b\\c:*?") << "SAT-05-a_b_c" << "# name: ../a/b\\c:*?";
+    QTest::newRow("plain") << QByteArray("HOTBIRD") << "SAT-05-HOTBIRD"
+                           << "# name: HOTBIRD";
+    QTest::newRow("space and dot") << QByteArray("ASTRA 19.2E") << "SAT-05-ASTRA_19_2E"
+                                   << "# name: ASTRA 19.2E";
+    QTest::newRow("dash kept") << QByteArray("C-BAND") << "SAT-05-C-BAND"
+                               << "# name: C-BAND";
+    QTest::newRow("path characters") << QByteArray("../a/b\\c:*?") << "SAT-05-a_b_c"
+                                     << "# name: ../a/b\\c:*?";
     QTest::newRow("not ASCII") << QByteArray("T\xe9l\xe9") << "SAT-05-T_l" << QStringLiteral("# name: T\u00e9l\u00e9");
-    QTest::newRow("line breaks") << QByteArray("A\r\nB\tC") << "SAT-05-A_B_C" << "# name: A  B C";
-    QTest::newRow("blank") << QByteArray("   ") << "SAT-05" << "# name: ";
-    QTest::newRow("none") << QByteArray() << "SAT-05" << "# name: ";
+    QTest::newRow("line breaks") << QByteArray("A\r\nB\tC") << "SAT-05-A_B_C"
+                                 << "# name: A  B C";
+    QTest::newRow("blank") << QByteArray("   ") << "SAT-05"
+                           << "# name: ";
+    QTest::newRow("none") << QByteArray() << "SAT-05"
+                          << "# name: ";
 }
 
 void TestFormats::namesReplaceUnsafeCharacters()
@@ -184,9 +202,8 @@ void TestFormats::writeIsWholeOrLeavesNothing()
     QFile old(dir.filePath(QStringLiteral("old.csv")));
     QVERIFY(old.open(QIODevice::WriteOnly) && old.write("earlier contents, longer than the new ones\n") > 0);
     old.close();
-    const auto entries = [&] {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    };
+    const auto entries
+        = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
     QStringList expected = entries();
 
     const QByteArray bytes = files::csv(tvView(3));

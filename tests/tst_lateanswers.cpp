@@ -1,5 +1,5 @@
-#include "session/instrumentsession.h"
 #include "files/recordfile.h"
+#include "session/instrumentsession.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
 
@@ -55,9 +55,9 @@ private slots:
             for (const int lateMs : {1200, 1500, 2000, 3000}) {
                 for (const bool every : {false, true}) {
                     const QString name = QString("%1, %2 s late, %3")
-                                                 .arg(sat ? "SAT" : "TV")
-                                                 .arg(lateMs / 1000.0, 0, 'f', 1)
-                                                 .arg(every ? "every attempt" : "once");
+                                             .arg(sat ? "SAT" : "TV")
+                                             .arg(lateMs / 1000.0, 0, 'f', 1)
+                                             .arg(every ? "every attempt" : "once");
                     QTest::newRow(qPrintable(name)) << sat << lateMs << every;
                 }
             }
@@ -144,9 +144,9 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const qsizetype saved = everyAttempt ? 2 : listed.size();
         QString summary = QString("Saved %1 of %2 %3 positions to %4")
-                                  .arg(saved)
-                                  .arg(listed.size())
-                                  .arg(sat ? "SAT" : "TV", folder);
+                              .arg(saved)
+                              .arg(listed.size())
+                              .arg(sat ? "SAT" : "TV", folder);
         QStringList expected;
         if (everyAttempt) {
             expected << (sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode");

@@ -283,8 +283,7 @@ private slots:
         port->lastPort = 1;
         receive(1234);
         port->pending = answer;
-        QCOMPARE(link->findInstrument([](int) {}),
-                 found ? Link::SearchResult::Found : Link::SearchResult::NotFound);
+        QCOMPARE(link->findInstrument([](int) {}), found ? Link::SearchResult::Found : Link::SearchResult::NotFound);
         QCOMPARE(port->written, QByteArray(found ? 1 : 3, '\r'));
         QCOMPARE(link->received().size(), 1234);
         QCOMPARE(link->receiving(), found);

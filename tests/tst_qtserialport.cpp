@@ -13,7 +13,10 @@ class TestQtSerialPort : public QObject
 {
     Q_OBJECT
 
-    static int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+    static int openDescriptors()
+    {
+        return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    }
 
 private slots:
     void openErrorCountsAs_data()

@@ -52,7 +52,9 @@ struct RecordFixture
 // The decoders see exactly the received bytes, so a read past them is a heap overread.
 struct ExactCopy
 {
-    explicit ExactCopy(const QByteArray &text) : bytes(new char[text.size()]), size(text.size())
+    explicit ExactCopy(const QByteArray &text)
+        : bytes(new char[text.size()])
+        , size(text.size())
     {
         std::copy(text.cbegin(), text.cend(), bytes.get());
     }
@@ -74,9 +76,8 @@ double decimalTenths(qint64 tenths)
 
 } // namespace
 
-#define QCOMPARE_EXACT(actual, expected) \
-    QVERIFY2((actual) == (expected), \
-             QByteArray(described(actual) + " != " + described(expected)).constData())
+#define QCOMPARE_EXACT(actual, expected)                                                                               \
+    QVERIFY2((actual) == (expected), QByteArray(described(actual) + " != " + described(expected)).constData())
 
 class TestRecord : public QObject
 {
@@ -145,10 +146,9 @@ private slots:
                                        << QStringList{"5046MHz", "6246MHz", "1200MHz", "5296MHz"};
         QTest::newRow("negative values") << 0x8000u << -5 << 0 << -7 << -1 << -32768
                                          << QStringList{"-32773MHz", "-32768MHz", "-1MHz", "-32775MHz"};
-        QTest::newRow("32-bit extremes") << 0x0001u << 2147483647 << -2147483647 - 1 << 2147483647
-                                         << 2147483647 << 1
-                                         << QStringList{"-2147483648MHz", "-2147483647MHz",
-                                                        "2147483648MHz", "2147483649MHz"};
+        QTest::newRow("32-bit extremes") << 0x0001u << 2147483647 << -2147483647 - 1 << 2147483647 << 2147483647 << 1
+                                         << QStringList{"-2147483648MHz", "-2147483647MHz", "2147483648MHz",
+                                                        "2147483649MHz"};
     }
 
     void satHeader()
@@ -195,18 +195,14 @@ private slots:
         QTest::addColumn<QString>("caption");
 
         const QString gap(12, u' ');
-        QTest::newRow("12 characters, 18V and tone")
-                << 5 << QByteArray("ABCDEFGHIJKL") << quint8(0x01) << quint8(0x01)
-                << "Memory:05" + gap + "ABCDEFGHIJKL" + gap + "LNB:18V, 22KHz";
-        QTest::newRow("empty name, 13V")
-                << 7 << QByteArray("\0XYZ", 4) << quint8(0) << quint8(0)
-                << "Memory:07" + gap + gap + "LNB:13V";
-        QTest::newRow("FF is 18V, no tone")
-                << 42 << QByteArray("Astra 19.2") << quint8(0xFF) << quint8(0)
-                << "Memory:42" + gap + "Astra 19.2" + gap + "LNB:18V";
-        QTest::newRow("name ends at the zero byte")
-                << 99 << QByteArray("SAT\0JUNK", 8) << quint8(0) << quint8(0x80)
-                << "Memory:99" + gap + "SAT" + gap + "LNB:13V, 22KHz";
+        QTest::newRow("12 characters, 18V and tone") << 5 << QByteArray("ABCDEFGHIJKL") << quint8(0x01) << quint8(0x01)
+                                                     << "Memory:05" + gap + "ABCDEFGHIJKL" + gap + "LNB:18V, 22KHz";
+        QTest::newRow("empty name, 13V") << 7 << QByteArray("\0XYZ", 4) << quint8(0) << quint8(0)
+                                         << "Memory:07" + gap + gap + "LNB:13V";
+        QTest::newRow("FF is 18V, no tone") << 42 << QByteArray("Astra 19.2") << quint8(0xFF) << quint8(0)
+                                            << "Memory:42" + gap + "Astra 19.2" + gap + "LNB:18V";
+        QTest::newRow("name ends at the zero byte") << 99 << QByteArray("SAT\0JUNK", 8) << quint8(0) << quint8(0x80)
+                                                    << "Memory:99" + gap + "SAT" + gap + "LNB:13V, 22KHz";
     }
 
     void satCaption()
@@ -288,28 +284,23 @@ private slots:
         QTest::addColumn<int>("memoryNumber");
         QTest::addColumn<QString>("caption");
 
-        QTest::newRow("span 8, Atten 10")
-                << quint8(0x0A) << quint8(0) << quint8(0) << 0x41000000u << 7
-                << "Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 100KHz  RBW: 300KHz";
+        QTest::newRow("span 8, Atten 10") << quint8(0x0A) << quint8(0) << quint8(0) << 0x41000000u << 7
+                                          << "Memory: 7  Atten: 10dB  SPAN:   8MHz  VBW: 100KHz  RBW: 300KHz";
         QTest::newRow("span 100, Atten -10, RBW 1")
-                << quint8(0xF6) << quint8(1) << quint8(1) << 0x42C80000u << 12
-                << "Memory: 12  Atten: -10dB  SPAN: 100MHz  VBW: 10KHz  RBW: 1MHz  ";
-        QTest::newRow("VBW 2, RBW 2")
-                << quint8(0) << quint8(2) << quint8(2) << 0x41000000u << 0
-                << "Memory: 0  Atten: 0dB  SPAN:   8MHz  VBW: 1KHz  RBW: ERROR";
+            << quint8(0xF6) << quint8(1) << quint8(1) << 0x42C80000u << 12
+            << "Memory: 12  Atten: -10dB  SPAN: 100MHz  VBW: 10KHz  RBW: 1MHz  ";
+        QTest::newRow("VBW 2, RBW 2") << quint8(0) << quint8(2) << quint8(2) << 0x41000000u << 0
+                                      << "Memory: 0  Atten: 0dB  SPAN:   8MHz  VBW: 1KHz  RBW: ERROR";
         QTest::newRow("VBW 3") << quint8(0) << quint8(3) << quint8(0) << 0x41000000u << 99
                                << "Memory: 99  Atten: 0dB  SPAN:   8MHz  VBW: 100Hz  RBW: 300KHz";
         QTest::newRow("VBW 4") << quint8(0) << quint8(4) << quint8(0) << 0x41000000u << 1
                                << "Memory: 1  Atten: 0dB  SPAN:   8MHz  VBW: ERROR  RBW: 300KHz";
-        QTest::newRow("VBW 255, RBW 255")
-                << quint8(0x80) << quint8(255) << quint8(255) << 0x41000000u << 1
-                << "Memory: 1  Atten: -128dB  SPAN:   8MHz  VBW: ERROR  RBW: ERROR";
-        QTest::newRow("span 2.5 rounds to even")
-                << quint8(0) << quint8(0) << quint8(0) << 0x40200000u << 1
-                << "Memory: 1  Atten: 0dB  SPAN:   2MHz  VBW: 100KHz  RBW: 300KHz";
-        QTest::newRow("span 1234.6")
-                << quint8(0) << quint8(0) << quint8(0) << std::bit_cast<quint32>(1234.6f) << 1
-                << "Memory: 1  Atten: 0dB  SPAN: 1235MHz  VBW: 100KHz  RBW: 300KHz";
+        QTest::newRow("VBW 255, RBW 255") << quint8(0x80) << quint8(255) << quint8(255) << 0x41000000u << 1
+                                          << "Memory: 1  Atten: -128dB  SPAN:   8MHz  VBW: ERROR  RBW: ERROR";
+        QTest::newRow("span 2.5 rounds to even") << quint8(0) << quint8(0) << quint8(0) << 0x40200000u << 1
+                                                 << "Memory: 1  Atten: 0dB  SPAN:   2MHz  VBW: 100KHz  RBW: 300KHz";
+        QTest::newRow("span 1234.6") << quint8(0) << quint8(0) << quint8(0) << std::bit_cast<quint32>(1234.6f) << 1
+                                     << "Memory: 1  Atten: 0dB  SPAN: 1235MHz  VBW: 100KHz  RBW: 300KHz";
     }
 
     void tvCaption()
@@ -415,12 +406,10 @@ private slots:
         QTest::newRow("a header group that is no number") << QByteArray(valid).replace(header10, 2, "G0");
         QTest::newRow("a zero byte in the header") << QByteArray(valid).replace(header10, 1, QByteArray(1, '\0'));
         QTest::newRow("a point that is no number") << QByteArray(valid).replace(point5, 3, "x 5");
-        QTest::newRow("a point without its second value")
-                << QByteArray(valid).left(313 + 10 * 247) + "1000      ";
+        QTest::newRow("a point without its second value") << QByteArray(valid).left(313 + 10 * 247) + "1000      ";
         QTest::newRow("a point value beyond 32 bits")
-                << QByteArray(valid).replace(point5, 10, "2147483648 0").left(2919);
-        QTest::newRow("a level beyond 32 bits")
-                << QByteArray(valid).replace(point5, 10, "0 -2147483649").left(2919);
+            << QByteArray(valid).replace(point5, 10, "2147483648 0").left(2919);
+        QTest::newRow("a level beyond 32 bits") << QByteArray(valid).replace(point5, 10, "0 -2147483649").left(2919);
         QTest::newRow("only line ends") << QByteArray("\r\n").repeated(2919 / 2 + 1).left(2919);
         QTest::newRow("short inside the header") << valid.left(200);
         QTest::newRow("short inside the points") << valid.left(2000);
@@ -442,8 +431,7 @@ private slots:
         const QByteArray valid = RecordFixture().text();
         QTest::newRow("the layout") << valid;
         QTest::newRow("the last point ends the text") << valid.left(313 + 10 * 247 + 7);
-        QTest::newRow("32-bit extremes")
-                << QByteArray(valid).replace(313, 20, "-2147483648 2147483647 ");
+        QTest::newRow("32-bit extremes") << QByteArray(valid).replace(313, 20, "-2147483648 2147483647 ");
     }
 
     void validRecordEdgesAreAccepted()

@@ -1,5 +1,5 @@
-#include "protocol/record.h"
 #include "files/recordfile.h"
+#include "protocol/record.h"
 #include "sim/memory.h"
 
 #include <QDir>
@@ -121,12 +121,12 @@ private slots:
         QTest::newRow("version not a number") << "QuorvanColor record one SAT 05\n" + sat << "not a record file";
         QTest::newRow("version 3") << "QuorvanColor record 3 SAT 05 2026-12-24T11:30:00Z\n" + sat
                                    << "version 3 is not supported";
-        QTest::newRow("version 2 without its time") << "QuorvanColor record 2 SAT 05\n" + sat
-                                                    << "the first line is malformed";
-        QTest::newRow("version 1 with a time") << "QuorvanColor record 1 SAT 05 2026-12-24T11:30:00Z\n" + sat
-                                               << "the first line is malformed";
-        QTest::newRow("time that is none") << "QuorvanColor record 2 SAT 05 yesterday\n" + sat
-                                           << "bad time of download \"yesterday\"";
+        QTest::newRow("version 2 without its time")
+            << "QuorvanColor record 2 SAT 05\n" + sat << "the first line is malformed";
+        QTest::newRow("version 1 with a time")
+            << "QuorvanColor record 1 SAT 05 2026-12-24T11:30:00Z\n" + sat << "the first line is malformed";
+        QTest::newRow("time that is none")
+            << "QuorvanColor record 2 SAT 05 yesterday\n" + sat << "bad time of download \"yesterday\"";
         QTest::newRow("position missing") << "QuorvanColor record 1 SAT\n" + sat << "the first line is malformed";
         QTest::newRow("mode word") << "QuorvanColor record 1 XY 05\n" + sat << "unknown mode \"XY\"";
         QTest::newRow("one digit") << "QuorvanColor record 1 SAT 5\n" + sat << "bad memory position \"5\"";
@@ -150,13 +150,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("CR LF after the first line") << "record.qcrec" << "(opened)";
-        QTest::newRow("missing") << "missing.qcrec" << "No such file or directory";
-        QTest::newRow("through a file") << "record.qcrec/saved.qcrec" << "Not a directory";
-        QTest::newRow("loop of links") << "loop.qcrec" << "Too many levels of symbolic links";
-        QTest::newRow("directory") << "folder.qcrec" << "not a file";
-        QTest::newRow("FIFO") << "fifo.qcrec" << "not a file";
-        QTest::newRow("character device") << "/dev/zero" << "not a file";
+        QTest::newRow("CR LF after the first line") << "record.qcrec"
+                                                    << "(opened)";
+        QTest::newRow("missing") << "missing.qcrec"
+                                 << "No such file or directory";
+        QTest::newRow("through a file") << "record.qcrec/saved.qcrec"
+                                        << "Not a directory";
+        QTest::newRow("loop of links") << "loop.qcrec"
+                                       << "Too many levels of symbolic links";
+        QTest::newRow("directory") << "folder.qcrec"
+                                   << "not a file";
+        QTest::newRow("FIFO") << "fifo.qcrec"
+                              << "not a file";
+        QTest::newRow("character device") << "/dev/zero"
+                                          << "not a file";
     }
 
     void whatTheNameLeadsTo()
@@ -231,9 +238,9 @@ private slots:
     void writeIntoMissingFolder()
     {
         QTemporaryDir dir;
-        const std::optional<QString> error =
-                files::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5, satResponse(),
-                                       QDateTime::currentDateTime());
+        const std::optional<QString> error
+            = files::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5,
+                                     satResponse(), QDateTime::currentDateTime());
         QVERIFY(error);
         QVERIFY2(error->contains(qt_error_string(ENOENT)), qPrintable(*error));
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -241,9 +248,9 @@ private slots:
 
     void cannotOpenText()
     {
-        QCOMPARE(files::cannotOpenText(QStringLiteral("/home/tech/SAT 05.qcrec"),
-                                         QStringLiteral("the record is truncated")),
-                 QStringLiteral("Cannot open /home/tech/SAT 05.qcrec: the record is truncated"));
+        QCOMPARE(
+            files::cannotOpenText(QStringLiteral("/home/tech/SAT 05.qcrec"), QStringLiteral("the record is truncated")),
+            QStringLiteral("Cannot open /home/tech/SAT 05.qcrec: the record is truncated"));
     }
 };
 

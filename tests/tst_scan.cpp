@@ -42,8 +42,8 @@ private:
             }
 
             const bool pairRead = std::sscanf(start, "%ld %ld", &first, &second) == 2;
-            const bool pairFits = pairRead && first >= INT_MIN && first <= INT_MAX
-                    && second >= INT_MIN && second <= INT_MAX;
+            const bool pairFits
+                = pairRead && first >= INT_MIN && first <= INT_MAX && second >= INT_MIN && second <= INT_MAX;
             const auto ourPair = scanDecimalPair(text, pos);
             QVERIFY2(ourPair.has_value() == pairFits, where.constData());
             if (pairFits) {
@@ -62,10 +62,15 @@ private slots:
         QTest::newRow("prefixes") << QByteArray("0x1F 0X 0xG -0x10 +0x 00x5");
         QTest::newRow("all C white space") << QByteArray(" \t\n\v\f\r7 \r\n-8");
         QTest::newRow("32-bit edges") << QByteArray("2147483647 2147483648 -2147483648 -2147483649 FFFFFFFF 100000000");
-        QTest::newRow("beyond 64 bits") << QByteArray("FFFFFFFFFFFFFFFF 10000000000000001 -FFFFFFFFFFFFFFFFF 99999999999999999999999");
+        QTest::newRow("beyond 64 bits") << QByteArray(
+            "FFFFFFFFFFFFFFFF 10000000000000001 -FFFFFFFFFFFFFFFFF 99999999999999999999999");
         QTest::newRow("negative hex") << QByteArray("-FFFFFFFF -80000000 -1a");
-        QTest::newRow("zero byte inside") << QByteArrayLiteral("12\0" "34 \0 5 -\0" "6");
-        QTest::newRow("high bytes") << QByteArray("\xa0" "5 \x85" "6 \xff");
+        QTest::newRow("zero byte inside") << QByteArrayLiteral("12\0"
+                                                               "34 \0 5 -\0"
+                                                               "6");
+        QTest::newRow("high bytes") << QByteArray("\xa0"
+                                                  "5 \x85"
+                                                  "6 \xff");
         QTest::newRow("pairs") << QByteArray("950 350 x 5 12\r\n 13 7x8 9");
     }
 

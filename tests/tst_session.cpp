@@ -112,10 +112,10 @@ private slots:
         QTest::addColumn<bool>("echoes");
         QTest::addColumn<bool>("listLoaded");
         QTest::addColumn<QStringList>("expectedBoxes");
-        QTest::addColumn<int>("firstMs");  // the call's start to the first command
+        QTest::addColumn<int>("firstMs"); // the call's start to the first command
         QTest::addColumn<int>("periodMs"); // one command to the next
-        QTest::addColumn<int>("echoMs");   // a command to its terminator
-        QTest::addColumn<int>("lastMs");   // the last bytes sent to the call's end
+        QTest::addColumn<int>("echoMs"); // a command to its terminator
+        QTest::addColumn<int>("lastMs"); // the last bytes sent to the call's end
         const QStringList sat{"ERROR Reading SAT-mode."};
         const QStringList tv{"ERROR Reading TV-mode"};
         // Silent: the first attempt starts after one drain tick; each attempt
@@ -159,8 +159,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         // The TV directory read starts by forgetting the list; a record read does not.
-        const std::optional<session::Failure> failure =
-            sat ? whyFailed(session->readDirectory()) : whyFailed(session->readTvRecord(3));
+        const std::optional<session::Failure> failure
+            = sat ? whyFailed(session->readDirectory()) : whyFailed(session->readTvRecord(3));
         const qint64 end = clock.elapsed();
         QCOMPARE(failure, std::optional(session::Failure::Exchange));
 
@@ -292,8 +292,9 @@ private slots:
             session->switchToTv(record);
         QCOMPARE(session->mode(), sat ? session::Mode::Sat : session::Mode::Tv);
         // The trace is emptied after the wait, before the closing writes.
-        QCOMPARE(steps, (QStringList{"trace emptied:" + QString::fromLatin1(written.left(3)),
-                                     "closing writes, port open: 1"}));
+        QCOMPARE(
+            steps,
+            (QStringList{"trace emptied:" + QString::fromLatin1(written.left(3)), "closing writes, port open: 1"}));
         QTRY_COMPARE(instrument->received(), written);
         QVERIFY(link().received().isEmpty());
         QCOMPARE(session->busy(), session::InstrumentSession::Busy::Idle);
@@ -364,8 +365,8 @@ private slots:
             instrument->unplug();
             QTest::qWait(100);
         }
-        const std::optional<session::Failure> got =
-            directory ? whyFailed(session->readDirectory()) : whyFailed(session->readSatRecord(5));
+        const std::optional<session::Failure> got
+            = directory ? whyFailed(session->readDirectory()) : whyFailed(session->readSatRecord(5));
         QCOMPARE(got, std::optional(failure));
         QCOMPARE(boxes.texts, expectedBoxes);
     }

@@ -1,6 +1,6 @@
-#include "support/siminstrument_fixture.h"
 #include "sim/engine.h"
 #include "sim/recordtext.h"
+#include "support/siminstrument_fixture.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>

@@ -1,11 +1,10 @@
-#include "windows/form1.h"
-
 #include "files/archivefolder.h"
 #include "files/archivejob.h"
 #include "files/names.h"
 #include "protocol/directory.h"
 #include "windows/charts.h"
 #include "windows/filedialogs.h"
+#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -33,11 +32,11 @@ void TForm1::saveAllPositions()
     const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"), QDir::homePath());
     if (parent.isEmpty())
         return;
-    const files::NewFolder made =
-            files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
+    const files::NewFolder made
+        = files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
     if (made.path.isEmpty()) {
-        m_messages.message(QStringLiteral("Cannot create a folder in %1: %2")
-                                   .arg(QDir::toNativeSeparators(parent), made.reason));
+        m_messages.message(
+            QStringLiteral("Cannot create a folder in %1: %2").arg(QDir::toNativeSeparators(parent), made.reason));
         return;
     }
     const QString &folder = made.path;
@@ -55,9 +54,9 @@ void TForm1::saveAllPositions()
     connect(&progress, &QProgressDialog::canceled, &job, &files::ArchiveJob::cancel);
     connect(&job, &files::ArchiveJob::progressChanged, &progress, [&](qsizetype done, int position) {
         progress.setLabelText(QStringLiteral("Reading memory %1 (%2 of %3)...")
-                                      .arg(protocol::directoryEntryText(position))
-                                      .arg(done + 1)
-                                      .arg(positions.size()));
+                                  .arg(protocol::directoryEntryText(position))
+                                  .arg(done + 1)
+                                  .arg(positions.size()));
         progress.setValue(int(done));
     });
     progress.show();

@@ -1,9 +1,9 @@
 #include "windows/chartmenu.h"
 
 #include "chart/xyplot.h"
-#include "files/safewrite.h"
 #include "files/csv.h"
 #include "files/names.h"
+#include "files/safewrite.h"
 #include "windows/filedialogs.h"
 #include "windows/pictures.h"
 
@@ -58,8 +58,7 @@ void ChartMenu::savePicture()
                                  QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
     if (path.isEmpty())
         return;
-    const QByteArray picture =
-            chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF());
+    const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF());
     // A window too narrow for the chart leaves it no area.
     if (picture.isEmpty())
         cannotSave(m_messages, path, QStringLiteral("The chart has no area to draw."));
@@ -71,8 +70,8 @@ void ChartMenu::exportCsv()
 {
     if (!m_csv)
         return;
-    const QString path = askPath(QStringLiteral("Export Data As CSV"), QStringLiteral("csv"),
-                                 QStringLiteral("CSV file (*.csv)"));
+    const QString path
+        = askPath(QStringLiteral("Export Data As CSV"), QStringLiteral("csv"), QStringLiteral("CSV file (*.csv)"));
     if (!path.isEmpty())
         write(path, m_csv());
 }
@@ -81,8 +80,8 @@ QString ChartMenu::askPath(const QString &caption, const QString &extension, con
 {
     const QString name = m_baseName + u'.' + extension;
     const QString folder = m_dialogs->lastFolder();
-    QString path = m_dialogs->saveFileName(m_window, caption,
-                                                 folder.isEmpty() ? name : QDir(folder).filePath(name), filters);
+    QString path
+        = m_dialogs->saveFileName(m_window, caption, folder.isEmpty() ? name : QDir(folder).filePath(name), filters);
     if (!path.isEmpty())
         m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
     return path;

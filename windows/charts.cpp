@@ -18,9 +18,15 @@ void frameAxes(chart::Tsp_XYPlot *plot, const chart::Tsp_LineAttr &axisLine, int
 {
     const QColor gray(0x80, 0x80, 0x80);
     const auto frame = [&](chart::Tsp_Axis *axis, chart::Tsp_Axis::Flags flags, int margin) {
-        axis->setup({.SFlags = flags | chart::Tsp_Axis::NoTicksLines | chart::Tsp_Axis::NoTicksLabel | chart::Tsp_Axis::OuterSide,
-                     .fMin = 0, .fMax = 10, .TicksCount = 5, .LabelFormat = QStringLiteral("###0.##"),
-                     .LineAttr = axisLine, .GridAttr = {gray, false}, .Margin = margin});
+        axis->setup({.SFlags = flags | chart::Tsp_Axis::NoTicksLines | chart::Tsp_Axis::NoTicksLabel
+                         | chart::Tsp_Axis::OuterSide,
+                     .fMin = 0,
+                     .fMax = 10,
+                     .TicksCount = 5,
+                     .LabelFormat = QStringLiteral("###0.##"),
+                     .LineAttr = axisLine,
+                     .GridAttr = {gray, false},
+                     .Margin = margin});
     };
     frame(plot->RightAxis(), chart::Tsp_Axis::Vertical, 4);
     frame(plot->TopAxis(), {}, topMargin);
@@ -38,14 +44,23 @@ SatChart makeSatChart(QWidget *plotParent, QObject *owner)
     plot->setBufferedDisplay(true);
     plot->setPanCursor(Qt::SizeAllCursor);
     const chart::Tsp_LineAttr axisLine{Qt::black, 2, true, Qt::SolidLine};
-    plot->LeftAxis()->setup(
-            {.SFlags = chart::Tsp_Axis::Vertical | chart::Tsp_Axis::Inversed | chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax,
-             .fMin = 0.8, .fMax = 9.2, .TicksCount = 17, .LabelFormat = QStringLiteral("##.#"),
-             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 4});
-    plot->BottomAxis()->setup(
-            {.SFlags = chart::Tsp_Axis::Inversed,
-             .fMin = 30, .fMax = 90, .TicksCount = 13, .LabelFormat = QStringLiteral("###.##"),
-             .LineAttr = axisLine, .GridAttr = {Qt::cyan, false}, .Margin = 10});
+    plot->LeftAxis()->setup({.SFlags = chart::Tsp_Axis::Vertical | chart::Tsp_Axis::Inversed | chart::Tsp_Axis::AutoMin
+                                 | chart::Tsp_Axis::AutoMax,
+                             .fMin = 0.8,
+                             .fMax = 9.2,
+                             .TicksCount = 17,
+                             .LabelFormat = QStringLiteral("##.#"),
+                             .LineAttr = axisLine,
+                             .GridAttr = {Qt::cyan, false},
+                             .Margin = 4});
+    plot->BottomAxis()->setup({.SFlags = chart::Tsp_Axis::Inversed,
+                               .fMin = 30,
+                               .fMax = 90,
+                               .TicksCount = 13,
+                               .LabelFormat = QStringLiteral("###.##"),
+                               .LineAttr = axisLine,
+                               .GridAttr = {Qt::cyan, false},
+                               .Margin = 10});
     frameAxes(plot, axisLine, 30);
 
     auto *marker = new chart::Tsp_LineMarker(owner);
@@ -95,14 +110,23 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner)
     plot->setPanCursor(Qt::ArrowCursor);
     const chart::Tsp_LineAttr axisLine{Qt::black, 1, true, Qt::SolidLine};
     const QColor gray(0x80, 0x80, 0x80);
-    plot->LeftAxis()->setup(
-            {.SFlags = chart::Tsp_Axis::Vertical | chart::Tsp_Axis::NoTicksLines,
-             .fMin = 10, .fMax = 130, .TicksCount = 13, .LabelFormat = QStringLiteral("##.#"),
-             .LineAttr = axisLine, .GridAttr = {gray, true}, .Margin = 4});
+    plot->LeftAxis()->setup({.SFlags = chart::Tsp_Axis::Vertical | chart::Tsp_Axis::NoTicksLines,
+                             .fMin = 10,
+                             .fMax = 130,
+                             .TicksCount = 13,
+                             .LabelFormat = QStringLiteral("##.#"),
+                             .LineAttr = axisLine,
+                             .GridAttr = {gray, true},
+                             .Margin = 4});
     plot->BottomAxis()->setup(
-            {.SFlags = chart::Tsp_Axis::NoTicksLines | chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax,
-             .fMin = -0.225, .fMax = 9.225, .TicksCount = 10, .LabelFormat = QStringLiteral("###0.##"),
-             .LineAttr = axisLine, .GridAttr = {Qt::black, true}, .Margin = 18});
+        {.SFlags = chart::Tsp_Axis::NoTicksLines | chart::Tsp_Axis::AutoMin | chart::Tsp_Axis::AutoMax,
+         .fMin = -0.225,
+         .fMax = 9.225,
+         .TicksCount = 10,
+         .LabelFormat = QStringLiteral("###0.##"),
+         .LineAttr = axisLine,
+         .GridAttr = {Qt::black, true},
+         .Margin = 18});
     frameAxes(plot, axisLine, 4);
 
     auto *trace = new chart::Tsp_XYLine(owner);

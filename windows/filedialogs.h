@@ -19,9 +19,10 @@ public:
 
     // An empty result means the user cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                                 const QString &filters) = 0;
-    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                 const QString &filters) = 0;
+                                 const QString &filters)
+        = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filters)
+        = 0;
     virtual QString existingFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
 
 private:

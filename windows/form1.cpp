@@ -1,14 +1,14 @@
 #include "windows/form1.h"
 
-#include "protocol/directory.h"
-#include "windows/banner.h"
 #include "files/csv.h"
 #include "files/names.h"
+#include "protocol/directory.h"
+#include "windows/banner.h"
 #include "windows/filedialogs.h"
-#include "windows/pictures.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -218,9 +219,8 @@ void TForm1::FormDestroy()
 void TForm1::FindInstrument()
 {
     using Result = serial::Link::SearchResult;
-    const Result result = m_session.findInstrument([this](int n) {
-        setStatus(QString::asprintf("Searching for instrument on COM%d...", n));
-    });
+    const Result result = m_session.findInstrument(
+        [this](int n) { setStatus(QString::asprintf("Searching for instrument on COM%d...", n)); });
     switch (result) {
     case Result::Found:
         setStatus(QStringLiteral("Instrument found, select instrumentmode."));
@@ -292,7 +292,11 @@ bool TForm1::refuseModeClick()
 
 session::SwitchSteps TForm1::switchSteps()
 {
-    return {[this] { if (m_form2) m_form2->emptyTrace(); }, [](bool) {}};
+    return {[this] {
+                if (m_form2)
+                    m_form2->emptyTrace();
+            },
+            [](bool) {}};
 }
 
 void TForm1::RadioButton1Click()
@@ -408,8 +412,8 @@ void TForm1::ComboBox1Change()
     // usable while it waits.
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
-    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching
-        || !m_form2 || !m_form4)
+    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_form2
+        || !m_form4)
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
     if (m_session.mode() == session::Mode::Sat)

@@ -84,7 +84,6 @@ public slots:
     void RadioButton2Click();
     void ComboBox1Change();
 
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 

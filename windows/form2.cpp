@@ -1,16 +1,16 @@
 #include "windows/form2.h"
 
 #include "chart/xyplot.h"
-#include "protocol/record.h"
-#include "session/instrumentsession.h"
 #include "files/csv.h"
 #include "files/names.h"
-#include "windows/filedialogs.h"
-#include "windows/pictures.h"
-#include "windows/charts.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
 #include "windows/chartmenu.h"
+#include "windows/charts.h"
 #include "windows/copychart.h"
+#include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
+
 #include <cmath>
 
 namespace windows {
@@ -36,7 +37,9 @@ QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QF
 }
 }
 
-TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
+TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
+    : QMainWindow(parent)
+    , m_messages(messages)
 {
     setWindowTitle(QStringLiteral("Spec-Memory"));
     QPalette windowColour = palette();
@@ -110,13 +113,29 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, QStringLiteral("SAT"));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm2::Copy1Click);
 
-    const std::pair<QObject *, const char *> names[] = {
-        {MainMenu1, "MainMenu1"}, {Copy1, "Copy1"}, {StatusBar1, "StatusBar1"}, {Setup1, "Setup1"},
-        {Grid1, "Grid1"}, {Thick1, "Thick1"}, {sp_LineMarker1, "sp_LineMarker1"}, {Panel1, "Panel1"},
-        {Panel2, "Panel2"}, {sp_XYPlotSpec, "sp_XYPlotSpec"}, {Label1, "Label1"}, {Label2, "Label2"},
-        {Label3, "Label3"}, {Label4, "Label4"}, {Label5, "Label5"}, {Label6, "Label6"}, {Label7, "Label7"},
-        {Label8, "Label8"}, {Label9, "Label9"}, {ScrollBar1, "ScrollBar1"}, {Cursor1, "Cursor1"},
-        {Help1, "Help1"}, {sp_XYLine1, "sp_XYLine1"}};
+    const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},
+                                                        {Copy1, "Copy1"},
+                                                        {StatusBar1, "StatusBar1"},
+                                                        {Setup1, "Setup1"},
+                                                        {Grid1, "Grid1"},
+                                                        {Thick1, "Thick1"},
+                                                        {sp_LineMarker1, "sp_LineMarker1"},
+                                                        {Panel1, "Panel1"},
+                                                        {Panel2, "Panel2"},
+                                                        {sp_XYPlotSpec, "sp_XYPlotSpec"},
+                                                        {Label1, "Label1"},
+                                                        {Label2, "Label2"},
+                                                        {Label3, "Label3"},
+                                                        {Label4, "Label4"},
+                                                        {Label5, "Label5"},
+                                                        {Label6, "Label6"},
+                                                        {Label7, "Label7"},
+                                                        {Label8, "Label8"},
+                                                        {Label9, "Label9"},
+                                                        {ScrollBar1, "ScrollBar1"},
+                                                        {Cursor1, "Cursor1"},
+                                                        {Help1, "Help1"},
+                                                        {sp_XYLine1, "sp_XYLine1"}};
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
@@ -217,8 +236,7 @@ void TForm2::layoutPanels()
     const int chartWidth = Panel2->width();
     Panel2->setGeometry(0, 0, chartWidth, height);
     const QRect inside = Panel2->contentsRect();
-    sp_XYPlotSpec->setGeometry(inside.x(), inside.y(), std::max(0, inside.width()),
-                               std::max(0, inside.height()));
+    sp_XYPlotSpec->setGeometry(inside.x(), inside.y(), std::max(0, inside.width()), std::max(0, inside.height()));
     ScrollBar1->setGeometry(chartWidth, 0, 17, height);
     Panel1->setGeometry(client->width() - 100, 0, 100, height);
 }

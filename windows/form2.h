@@ -4,7 +4,9 @@
 
 #include <QMainWindow>
 
-namespace session { struct SatView; }
+namespace session {
+struct SatView;
+}
 
 class QAction;
 class QFrame;

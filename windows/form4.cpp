@@ -1,23 +1,25 @@
 #include "windows/form4.h"
 
 #include "chart/xyplot.h"
-#include "protocol/record.h"
-#include "session/instrumentsession.h"
 #include "files/csv.h"
 #include "files/names.h"
-#include "windows/filedialogs.h"
-#include "windows/pictures.h"
-#include "windows/charts.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
 #include "windows/chartmenu.h"
+#include "windows/charts.h"
 #include "windows/copychart.h"
+#include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/pictures.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
 
 namespace windows {
 
-TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(parent), m_messages(messages)
+TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
+    : QMainWindow(parent)
+    , m_messages(messages)
 {
     setWindowTitle(QStringLiteral("TV"));
     const QFont windowFont = pixelFont(11);
@@ -45,9 +47,9 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent) : QMainWindow(par
     m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, QStringLiteral("TV"));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm4::Copy1Click);
 
-    const std::pair<QObject *, const char *> names[] = {
-        {MainMenu1, "MainMenu1"}, {Copy1, "Copy1"}, {Window1, "Window1"}, {Main1, "Main1"},
-        {sp_XYPlotSpec1, "sp_XYPlotSpec1"}, {sp_XYLine1, "sp_XYLine1"}, {StatusBar1, "StatusBar1"}};
+    const std::pair<QObject *, const char *> names[]
+        = {{MainMenu1, "MainMenu1"},           {Copy1, "Copy1"},           {Window1, "Window1"},      {Main1, "Main1"},
+           {sp_XYPlotSpec1, "sp_XYPlotSpec1"}, {sp_XYLine1, "sp_XYLine1"}, {StatusBar1, "StatusBar1"}};
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 

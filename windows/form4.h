@@ -5,7 +5,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
-namespace session { struct TvView; }
+namespace session {
+struct TvView;
+}
 
 class QAction;
 class QMenu;

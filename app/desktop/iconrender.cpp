@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+
 #include <cstdio>
 #include <cstdlib>
 

@@ -3,10 +3,10 @@
 #include "protocol/record.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <cstdio>
 #include <string>
 
 // The record scans done the way the instrument's text was always read: sscanf

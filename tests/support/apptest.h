@@ -14,6 +14,7 @@
 
 #include <QRadioButton>
 #include <QTest>
+
 #include <algorithm>
 #include <memory>
 
@@ -23,8 +24,7 @@ struct MainWindowOn
     explicit MainWindowOn(SimInstrumentFixture &ports, const serial::Timings &timings = {})
         : session(timings, ports.table(), boxes)
         , form(session, boxes)
-    {
-    }
+    {}
 
     BoxRecorder boxes;
     session::InstrumentSession session;
@@ -38,8 +38,7 @@ class AppRig
 public:
     explicit AppRig(bool realWaits = false, const sim::Config &config = shortSwitch())
         : AppRig(realWaits ? serial::Timings{} : shortSwitchTimings(), config)
-    {
-    }
+    {}
 
     AppRig(const serial::Timings &timings, const sim::Config &config)
     {

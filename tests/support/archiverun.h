@@ -3,8 +3,8 @@
 #include "files/csv.h"
 #include "files/names.h"
 #include "windows/filedialogs.h"
-#include "windows/pictures.h"
 #include "windows/form1.h"
+#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,7 +46,8 @@ struct Watched
 
 // Starts the archive with its shortcut, as the user does; `during` is called
 // every 5 ms while it runs, with its progress dialog once that is up.
-inline Watched runArchive(windows::TForm1 &f, FolderDialog &dialog, const std::function<void(QProgressDialog *)> &during = {})
+inline Watched runArchive(windows::TForm1 &f, FolderDialog &dialog,
+                          const std::function<void(QProgressDialog *)> &during = {})
 {
     f.setFileDialogs(dialog);
     f.activateWindow();

@@ -3,6 +3,7 @@
 #include "serial/messagesink.h"
 
 #include <QStringList>
+
 #include <functional>
 
 // Records every message instead of showing a box.

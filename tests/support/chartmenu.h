@@ -45,7 +45,7 @@ inline QStringList entriesOf(const QMenu *menu)
     QStringList entries;
     for (const QAction *action : menu->actions()) {
         entries << action->text() + QStringLiteral(" | ") + action->shortcut().toString() + QStringLiteral(" | ")
-                        + (action->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+                + (action->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     }
     return entries;
 }

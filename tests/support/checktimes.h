@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QTest>
+
 #include <algorithm>
 
 // Timers never fire early, and a busy machine makes them late: every time
@@ -13,7 +14,8 @@ inline void checkTimes(const char *what, const QList<qint64> &times, int expecte
     QString seen;
     for (qint64 t : times)
         seen += QString::number(t) + u' ';
-    const QByteArray message = QByteArray(what) + ": " + seen.toLatin1() + "ms, expected " + QByteArray::number(expectedMs);
+    const QByteArray message
+        = QByteArray(what) + ": " + seen.toLatin1() + "ms, expected " + QByteArray::number(expectedMs);
     QVERIFY2(!times.isEmpty(), message.constData());
     const qint64 earliest = *std::min_element(times.cbegin(), times.cend());
     QVERIFY2(earliest >= expectedMs - 5 && earliest <= expectedMs + 40, message.constData());

@@ -3,6 +3,7 @@
 #include "serial/port.h"
 
 #include <QByteArray>
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,12 +11,12 @@
 class FakePort : public serial::Port
 {
 public:
-    QByteArray pending;      // bytes the "device" has received
-    qint64 reportExtra = 0;  // added to the reported queue length
+    QByteArray pending; // bytes the "device" has received
+    qint64 reportExtra = 0; // added to the reported queue length
     bool queryFails = false;
     bool opened = true;
     bool refuseSettings = false;
-    int lastPort = 126;      // higher port numbers do not exist
+    int lastPort = 126; // higher port numbers do not exist
     QByteArray written;
     qint64 largestRead = 0;
 

@@ -48,8 +48,7 @@ public:
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
         const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size()) {
-        }
+        while (filler.write(page) == page.size()) {}
         const bool full = filler.error() == QFileDevice::ResourceError;
         filler.close();
         return full && filler.resize(qMax<qint64>(0, filler.size() - free));
