@@ -1,8 +1,6 @@
 #include "files/archivejob.h"
 #include "files/recordfile.h"
-#include "support/boxrecorder.h"
-#include "support/shorttimings.h"
-#include "support/siminstrument_fixture.h"
+#include "support/sessionrig.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,31 +34,7 @@ class TestArchiveJob : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimInstrumentFixture> ports;
-    std::unique_ptr<session::InstrumentSession> session;
-    sim::SimulatedInstrument *instrument = nullptr;
-    BoxRecorder boxes;
-
 private slots:
-    void init()
-    {
-        sim::Config config;
-        config.switchMs = 20;
-        ports = std::make_unique<SimInstrumentFixture>();
-        instrument = &ports->add(1, config);
-        session = std::make_unique<session::InstrumentSession>(shortSwitchTimings(), ports->table(), boxes);
-        QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
-        session->switchToTv({[] {}, [](bool) {}});
-        QVERIFY(session->readDirectory());
-    }
-
-    void cleanup()
-    {
-        session.reset();
-        ports.reset();
-        boxes = BoxRecorder();
-    }
-
     // Cancelled from its progress report before the read of `cancelAt`, or never.
     void saves_data()
     {
@@ -77,9 +51,13 @@ private slots:
         QFETCH(int, cancelAt);
         QFETCH(QStringList, saved);
         QFETCH(QString, ending);
+        sim::Config config;
+        config.switchMs = 20;
+        SessionRig rig(false, config);
+        QVERIFY(rig.ready);
         QTemporaryDir folder;
         NamingPictures pictures;
-        files::ArchiveJob job(*session, pictures, files::RecordMode::Tv, folder.path(), {0, 3, 4, 10, 61});
+        files::ArchiveJob job(*rig.session, pictures, files::RecordMode::Tv, folder.path(), {0, 3, 4, 10, 61});
         QStringList progress;
         connect(&job, &files::ArchiveJob::progressChanged, this, [&](qsizetype done, int position) {
             progress << QString("%1:%2").arg(done).arg(position);
@@ -94,7 +72,7 @@ private slots:
         QCOMPARE(result.summary(),
                  "Saved " + QString::number(saved.size()) + " of 5 TV positions to "
                      + QDir::toNativeSeparators(folder.path()) + ending);
-        QCOMPARE(boxes.texts, QStringList{});
+        QCOMPARE(rig.boxes.texts, QStringList{});
         QStringList files{"index.csv"};
         QStringList drawn;
         for (const QString &p : saved) {
@@ -108,9 +86,7 @@ private slots:
             const files::RecordFileResult record
                 = files::readRecordFile(QDir(folder.path()).filePath("TV-" + p + ".qcrec"));
             QVERIFY(std::holds_alternative<files::SavedRecord>(record));
-            QByteArray sent;
-            instrument->withEngine([&](sim::Engine &e) { sent = e.memory(sim::Mode::Tv).record(p.toInt()); });
-            QCOMPARE(std::get<files::SavedRecord>(record).response, sent);
+            QCOMPARE(std::get<files::SavedRecord>(record).response, rig.stored(sim::Mode::Tv, p.toInt()));
         }
         files.sort();
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), files);

@@ -2,6 +2,7 @@
 #include "session/instrumentsession.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
+#include "support/sessionrig.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -15,37 +16,18 @@ class TestLateAnswers : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimInstrumentFixture> ports;
-    std::unique_ptr<session::InstrumentSession> session;
-    sim::SimulatedInstrument *instrument = nullptr;
-    BoxRecorder boxes;
-
-    QByteArray stored(sim::Mode mode, int position)
-    {
-        QByteArray text;
-        instrument->withEngine([&](sim::Engine &e) { text = e.memory(mode).record(position); });
-        return text;
-    }
-
     // The response of a read, or empty after a failed one.
-    std::optional<QByteArray> read(bool sat, int position)
+    static std::optional<QByteArray> read(session::InstrumentSession &session, bool sat, int position)
     {
         if (sat) {
-            const session::ReadResult<session::SatView> view = session->readSatRecord(position);
+            const session::ReadResult<session::SatView> view = session.readSatRecord(position);
             return view ? std::optional(view->response) : std::nullopt;
         }
-        const session::ReadResult<session::TvView> view = session->readTvRecord(position);
+        const session::ReadResult<session::TvView> view = session.readTvRecord(position);
         return view ? std::optional(view->response) : std::nullopt;
     }
 
 private slots:
-    void cleanup()
-    {
-        session.reset();
-        ports.reset();
-        boxes = BoxRecorder();
-    }
-
     void backToBackReads_data()
     {
         QTest::addColumn<bool>("sat");
@@ -72,13 +54,9 @@ private slots:
         sim::Config config;
         config.switchMs = 20;
         config.paced = true;
-        ports = std::make_unique<SimInstrumentFixture>();
-        instrument = &ports->add(1, config);
-        session = std::make_unique<session::InstrumentSession>(shortSwitchTimings(), ports->table(), boxes);
-        QCOMPARE(session->findInstrument([](int) {}), serial::Link::SearchResult::Found);
-        const session::SwitchSteps none{[] {}, [](bool) {}};
-        sat ? session->switchToSat(none) : session->switchToTv(none);
-        QVERIFY(session->readDirectory());
+        SessionRig rig(sat, config);
+        QVERIFY(rig.ready);
+        sim::SimulatedInstrument *instrument = rig.instrument;
         const sim::Mode mode = sat ? sim::Mode::Sat : sim::Mode::Tv;
         const QList<int> positions = sat ? QList<int>{5, 7, 12} : QList<int>{3, 4, 10};
         const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
@@ -92,19 +70,19 @@ private slots:
             // Each of the five attempts is answered too late; the last answer
             // arrives once the read has failed.
             instrument->clearLogs();
-            QCOMPARE(read(sat, positions[0]), std::nullopt);
-            QCOMPARE(boxes.texts, QStringList{failure});
+            QCOMPARE(read(*rig.session, sat, positions[0]), std::nullopt);
+            QCOMPARE(rig.boxes.texts, QStringList{failure});
             QCOMPARE(instrument->received().count("\r"), 5);
-            boxes.texts.clear();
+            rig.boxes.texts.clear();
             instrument->setFaults(sim::Faults{});
             first = 1;
         }
         for (qsizetype i = first; i < positions.size(); ++i) {
-            const std::optional<QByteArray> response = read(sat, positions[i]);
+            const std::optional<QByteArray> response = read(*rig.session, sat, positions[i]);
             QVERIFY2(response, qPrintable(QString("memory %1").arg(positions[i])));
-            QVERIFY2(*response == stored(mode, positions[i]), qPrintable(QString("memory %1").arg(positions[i])));
+            QVERIFY2(*response == rig.stored(mode, positions[i]), qPrintable(QString("memory %1").arg(positions[i])));
         }
-        QCOMPARE(boxes.texts, QStringList{});
+        QCOMPARE(rig.boxes.texts, QStringList{});
     }
 
     // The answers turn late when the archive asks for its third position.
