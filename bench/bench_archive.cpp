@@ -7,13 +7,10 @@
 // archive runs, a 1 ms timer measures the longest the event loop went
 // unserved, drawing and writing included: a user drags a window or moves the
 // marker meanwhile, and one frame is 16 ms.
-#include "files/csv.h"
-#include "files/names.h"
 #include "pacedwindows.h"
 #include "protocol/record.h"
 #include "sim/memory.h"
 #include "windows/filedialogs.h"
-#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>

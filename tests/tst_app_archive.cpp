@@ -1,4 +1,3 @@
-#include "files/csv.h"
 #include "files/names.h"
 #include "files/recordfile.h"
 #include "protocol/record.h"
@@ -6,7 +5,6 @@
 #include "support/archiverun.h"
 #include "support/smalldisk.h"
 #include "windows/filedialogs.h"
-#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "sim/memory.h"
 #include "support/apptest.h"
 #include "windows/filedialogs.h"
-#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>

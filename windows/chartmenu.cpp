@@ -1,7 +1,6 @@
 #include "windows/chartmenu.h"
 
 #include "chart/xyplot.h"
-#include "files/csv.h"
 #include "files/names.h"
 #include "files/safewrite.h"
 #include "windows/filedialogs.h"

@@ -1,14 +1,11 @@
 #include "windows/form1.h"
 
-#include "files/csv.h"
-#include "files/names.h"
 #include "protocol/directory.h"
 #include "windows/banner.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
-#include "windows/pictures.h"
 
 #include <QAction>
 #include <QApplication>

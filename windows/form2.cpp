@@ -10,7 +10,6 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
-#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -110,7 +109,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
-    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, QStringLiteral("SAT"));
+    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(files::RecordMode::Sat));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm2::Copy1Click);
 
     const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},

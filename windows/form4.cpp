@@ -10,7 +10,6 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
-#include "windows/pictures.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -44,7 +43,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
-    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, QStringLiteral("TV"));
+    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(files::RecordMode::Tv));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm4::Copy1Click);
 
     const std::pair<QObject *, const char *> names[]

@@ -1,11 +1,9 @@
-#include "files/csv.h"
 #include "files/names.h"
 #include "files/recordfile.h"
 #include "windows/filedialogs.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
-#include "windows/pictures.h"
 
 #include <QFileInfo>
 

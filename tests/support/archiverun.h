@@ -1,10 +1,7 @@
 #pragma once
 
-#include "files/csv.h"
-#include "files/names.h"
 #include "windows/filedialogs.h"
 #include "windows/form1.h"
-#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QComboBox>

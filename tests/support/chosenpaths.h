@@ -1,9 +1,6 @@
 #pragma once
 
-#include "files/csv.h"
-#include "files/names.h"
 #include "windows/filedialogs.h"
-#include "windows/pictures.h"
 
 #include <QStringList>
 
