@@ -265,6 +265,36 @@ private slots:
         QCOMPARE(response.data()[response.size()], '\0');
     }
 
+    // An answer that does not decode may be pieced together from two, so the
+    // next read first waits for 3 s of quiet; a read that succeeds at once
+    // leaves the next one its single drain tick.
+    void afterAnUndecodableAnswerTheLineMustFallQuiet_data()
+    {
+        QTest::addColumn<bool>("undecodable");
+        QTest::addColumn<int>("firstCommandMs");
+        QTest::newRow("after an undecodable record") << true << 3000;
+        QTest::newRow("after a good record") << false << 50;
+    }
+
+    void afterAnUndecodableAnswerTheLineMustFallQuiet()
+    {
+        QFETCH(bool, undecodable);
+        QFETCH(int, firstCommandMs);
+        connectTo();
+        switchTo(session::Mode::Sat);
+        QVERIFY(session->readDirectory());
+        setFaults([&](sim::Faults &f) { f.malformedPointGroup = undecodable ? 17 : -1; });
+        QCOMPARE(bool(session->readSatRecord(5)), !undecodable);
+        setFaults([](sim::Faults &f) { f.malformedPointGroup = -1; });
+        instrument->clearLogs();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(session->readSatRecord(7));
+        const QList<qint64> at = arrivalTimes(*instrument, {"MS07", "\r"}, clock.msecsSinceReference());
+        QVERIFY(!at.isEmpty());
+        checkTimes("first command", {at.first()}, firstCommandMs);
+    }
+
     void modeSwitches_data()
     {
         QTest::addColumn<bool>("sat");
