@@ -33,12 +33,12 @@ void frameAxes(chart::Tsp_XYPlot *plot, const chart::Tsp_LineAttr &axisLine, int
     frame(plot->TopAxis(), {}, topMargin);
 }
 
-// Lighter and thicker than the black trace, so that it stays apart in the grey of a printout too.
+// Far lighter than the black trace, so that the two stay apart in the grey of a printout too.
 chart::Tsp_XYLine *makeReferenceLine(chart::Tsp_XYPlot *plot, QObject *owner)
 {
     auto *reference = new chart::Tsp_XYLine(owner);
     reference->setObjectName(QStringLiteral("referenceLine"));
-    reference->setLineAttr({QColor(0x30, 0x90, 0xff), 2, true, Qt::SolidLine});
+    reference->setLineAttr({QColor(0x30, 0x90, 0xff), 1, true, Qt::SolidLine});
     reference->setFitsAxes(false);
     reference->setPlot(plot);
     return reference;

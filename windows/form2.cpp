@@ -225,7 +225,7 @@ void TForm2::markerToPeak()
     if (!Cursor1->isChecked())
         return;
     const chart::Tsp_Axis *freqs = sp_XYPlotSpec->LeftAxis();
-    const auto [lo, hi] = std::minmax(freqs->fMin(), freqs->fMax());
+    const auto [lo, hi] = std::minmax({freqs->fMin(), freqs->fMax()});
     if (const std::optional<int> peak = peakPoint(*sp_XYLine1, lo, hi))
         ScrollBar1->setValue(*peak);
 }
