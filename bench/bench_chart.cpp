@@ -1,4 +1,7 @@
 #include "chart/xyplot.h"
+#include "files/reference.h"
+#include "session/instrumentsession.h"
+#include "windows/charts.h"
 #include "windows/form2.h"
 
 #include <QApplication>
@@ -51,6 +54,10 @@ int main(int argc, char **argv)
         freqs[size_t(i)] = 950 + i * 5.0;
         levels[size_t(i)] = 55 + 15 * std::sin(i / 12.0) + 3 * std::sin(i * 1.7);
     }
+    // The reference: the same span a little lower and shifted, as a later measurement would differ.
+    std::vector<double> refLevels(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        refLevels[size_t(i)] = 50 + 15 * std::sin((i + 9) / 12.0) + 3 * std::sin(i * 1.3);
     auto markerAt = [&](int i) { return freqs[size_t((i * 7) % kPoints)]; };
 
     struct : serial::MessageSink
@@ -89,16 +96,70 @@ int main(int argc, char **argv)
         painter.drawPolyline(polyline);
     };
 
+    // The same chart with a reference under the trace, set through the window's own path.
+    windows::TForm2 refForm(noBoxes);
+    session::SatView refView;
+    for (int i = 0; i < kPoints; ++i) {
+        refView.record.FreqValues[size_t(i)] = freqs[size_t(i)];
+        refView.record.LevelValues[size_t(i)] = refLevels[size_t(i)];
+    }
+    refView.memoryNumber = 5;
+    refView.downloaded = QDateTime::currentDateTime();
+    const files::ReferenceTrace reference = files::referenceOf(refView);
+    chart::Tsp_XYLine &refTrace = *refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
+    refTrace.AddXYArrays(levels.data(), freqs.data(), kPoints);
+    windows::showReference(&refTrace, refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("referenceLine")),
+                           &reference, QStringLiteral("Memory 05, live"));
+    if (refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("referenceLine"))->Count() != kPoints) {
+        std::fprintf(stderr, "the reference is not drawn\n");
+        return 1;
+    }
+    chart::Tsp_XYPlot *refPlot = refForm.findChild<chart::Tsp_XYPlot *>(QStringLiteral("sp_XYPlotSpec"));
+    chart::Tsp_LineMarker *refMarker = refForm.findChild<chart::Tsp_LineMarker *>(QStringLiteral("sp_LineMarker1"));
+    refPlot->resize(kSize);
+    auto oursWithReference = [&](int i) {
+        refMarker->setPosition(markerAt(i));
+        QPainter painter(&image);
+        refPlot->paint(painter, QRect(QPoint(0, 0), kSize));
+    };
+    QPolygonF refPolyline(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        refPolyline[i] = QPointF(xMap.toPixel(refLevels[size_t(i)]), yMap.toPixel(freqs[size_t(i)]));
+    auto floorTwo = [&](int) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        painter.setPen(QPen(Qt::blue, 1));
+        painter.drawPolyline(refPolyline);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawPolyline(polyline);
+    };
+
     auto *series = new QLineSeries;
     for (int i = 0; i < kPoints; ++i)
         series->append(levels[size_t(i)], freqs[size_t(i)]);
     series->setPen(QPen(Qt::black, 1));
+    auto *refSeries = new QLineSeries;
+    for (int i = 0; i < kPoints; ++i)
+        refSeries->append(refLevels[size_t(i)], freqs[size_t(i)]);
+    refSeries->setPen(QPen(QColor(0x30, 0x90, 0xff), 1));
     auto *marker = new QLineSeries;
     marker->setPen(QPen(Qt::red, 1));
     auto *chart = new QChart; // the view's scene takes it over
     chart->legend()->hide();
     chart->addSeries(marker);
     chart->addSeries(series);
+    // Qt Charts with both traces is a chart of its own, so the single-trace figures stay as they were.
+    auto *refChart = new QChart;
+    refChart->legend()->hide();
+    auto *refChartsMarker = new QLineSeries;
+    refChartsMarker->setPen(QPen(Qt::red, 1));
+    auto *refChartsTrace = new QLineSeries;
+    for (int i = 0; i < kPoints; ++i)
+        refChartsTrace->append(levels[size_t(i)], freqs[size_t(i)]);
+    refChartsTrace->setPen(QPen(Qt::black, 1));
+    refChart->addSeries(refChartsMarker);
+    refChart->addSeries(refSeries);
+    refChart->addSeries(refChartsTrace);
     auto *levelAxis = new QValueAxis;
     levelAxis->setRange(30, 90);
     levelAxis->setTickCount(13);
@@ -115,12 +176,37 @@ int main(int argc, char **argv)
         s->attachAxis(levelAxis);
         s->attachAxis(freqAxis);
     }
+    auto *refLevelAxis = new QValueAxis;
+    refLevelAxis->setRange(30, 90);
+    refLevelAxis->setTickCount(13);
+    refLevelAxis->setReverse(true);
+    refLevelAxis->setGridLineVisible(false);
+    auto *refFreqAxis = new QValueAxis;
+    refFreqAxis->setRange(freqs.front() - 30, freqs.back() + 30);
+    refFreqAxis->setTickCount(17);
+    refFreqAxis->setReverse(true);
+    refFreqAxis->setGridLineVisible(false);
+    refChart->addAxis(refLevelAxis, Qt::AlignBottom);
+    refChart->addAxis(refFreqAxis, Qt::AlignLeft);
+    for (QLineSeries *s : {refChartsTrace, refSeries, refChartsMarker}) {
+        s->attachAxis(refLevelAxis);
+        s->attachAxis(refFreqAxis);
+    }
+    QChartView refView2(refChart);
+    refView2.setRenderHint(QPainter::Antialiasing, false);
+    refView2.resize(kSize);
+    refView2.show();
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing, false);
     view.resize(kSize);
     view.show();
     QCoreApplication::processEvents();
 
+    auto chartsWithReference = [&](int i) {
+        refChartsMarker->replace(QList<QPointF>{{30, markerAt(i)}, {90, markerAt(i)}});
+        QPainter painter(&image);
+        refView2.render(&painter);
+    };
     auto chartsFull = [&](int i) {
         marker->replace(QList<QPointF>{{30, markerAt(i)}, {90, markerAt(i)}});
         QPainter painter(&image);
@@ -130,6 +216,7 @@ int main(int argc, char **argv)
     // The runs take turns so that a busy machine slows every contender alike;
     // each ratio compares figures of the same run.
     std::vector<double> full, markerOnly, floorMs, charts, fullToCharts, fullToFloor, markerToCharts;
+    std::vector<double> refFull, refFloor, refCharts, refToCharts, refToFloor;
     for (int run = 0; run < kRuns; ++run) {
         const double f = msPerCall(200, oursFull);
         const double m = msPerCall(200, oursMarker);
@@ -142,6 +229,14 @@ int main(int argc, char **argv)
         fullToCharts.push_back(f / c);
         fullToFloor.push_back(f / fl);
         markerToCharts.push_back(m / c);
+        const double rf = msPerCall(200, oursWithReference);
+        const double rfl = msPerCall(200, floorTwo);
+        const double rc = msPerCall(50, chartsWithReference);
+        refFull.push_back(rf);
+        refFloor.push_back(rfl);
+        refCharts.push_back(rc);
+        refToCharts.push_back(rf / rc);
+        refToFloor.push_back(rf / rfl);
     }
 
     if (qEnvironmentVariableIsSet("BENCH_CHART_SAVE")) {
@@ -157,5 +252,11 @@ int main(int argc, char **argv)
     std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", median(fullToCharts));
     std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(fullToFloor));
     std::printf("  marker / Qt Charts      %8.3f   (target <= 0.15)\n", median(markerToCharts));
+    std::printf("With a reference trace under the trace, same image\n");
+    std::printf("  ours, full repaint      %8.3f ms\n", median(refFull));
+    std::printf("  floor: fill + 2 lines   %8.3f ms\n", median(refFloor));
+    std::printf("  Qt Charts, both traces  %8.3f ms\n", median(refCharts));
+    std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", median(refToCharts));
+    std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(refToFloor));
     return 0;
 }

@@ -12,6 +12,10 @@ namespace chart {
 namespace {
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 2;
+// The legend: its distance from the field's edges, its padding, and the length of a line's sample.
+constexpr int kLegendInset = 4;
+constexpr int kLegendPadding = 4;
+constexpr int kLegendSample = 20;
 
 bool hasVisibleText(const QString &text)
 {
@@ -176,6 +180,7 @@ void Tsp_XYPlot::paintField(QPainter &p, const Layout &layout, const QRegion &ar
     paintMarkers(p, layout, Tsp_LineMarker::dmBeforeSeries);
     paintTrace(p, layout);
     paintMarkers(p, layout, Tsp_LineMarker::dmAfterSeries);
+    paintLegend(p, layout);
     p.restore();
 }
 
@@ -371,6 +376,66 @@ void Tsp_XYPlot::paintTrace(QPainter &p, const Layout &layout) const
         }
         p.restore();
     }
+}
+
+QList<const Tsp_XYLine *> Tsp_XYPlot::legendLines() const
+{
+    // The line drawn last lies on top and is named first.
+    QList<const Tsp_XYLine *> lines;
+    for (auto it = m_series.crbegin(); it != m_series.crend(); ++it) {
+        const auto *line = qobject_cast<const Tsp_XYLine *>(*it);
+        if (line && line->LineAttr().Visible && line->Count() >= 2 && !line->Title().isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+QRect Tsp_XYPlot::legendBox(const Layout &layout) const
+{
+    const QList<const Tsp_XYLine *> lines = legendLines();
+    if (lines.isEmpty() || layout.field.isEmpty())
+        return QRect();
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const Tsp_XYLine *line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line->Title()));
+    const int width = 2 * kLegendPadding + kLegendSample + kLabelGap * 2 + widest;
+    const int height = 2 * kLegendPadding + int(lines.size()) * fm.height();
+    const QRect &f = layout.field;
+    return QRect(f.right() - kLegendInset - width + 1, f.top() + kLegendInset, width, height);
+}
+
+QRect Tsp_XYPlot::legendRect() const
+{
+    return legendBox(layoutFor(rect()));
+}
+
+void Tsp_XYPlot::paintLegend(QPainter &p, const Layout &layout) const
+{
+    const QRect box = legendBox(layout);
+    if (box.isEmpty())
+        return;
+    p.save();
+    // Filled rectangles rather than strokes, so that screen, SVG and PDF place them alike.
+    p.fillRect(box, m_fieldColor);
+    const QColor frame(0x80, 0x80, 0x80);
+    p.fillRect(QRect(box.left(), box.top(), box.width(), 1), frame);
+    p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), frame);
+    p.fillRect(QRect(box.left(), box.top(), 1, box.height()), frame);
+    p.fillRect(QRect(box.right(), box.top(), 1, box.height()), frame);
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    int top = box.top() + kLegendPadding;
+    for (const Tsp_XYLine *line : legendLines()) {
+        const Tsp_LineAttr attr = line->LineAttr();
+        const int width = std::max(attr.Width, 1);
+        const int x = box.left() + kLegendPadding;
+        p.fillRect(QRect(x, top + fm.height() / 2 - width / 2, kLegendSample, width), attr.Color);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(x + kLegendSample + 2 * kLabelGap, top + fm.ascent()), line->Title());
+        top += fm.height();
+    }
+    p.restore();
 }
 
 void Tsp_XYPlot::paintBorder(QPainter &p, const QRect &rect) const

@@ -28,7 +28,7 @@ void Tsp_XYDataSeries::Clear()
     m_x.clear();
     m_y.clear();
     if (m_plot)
-        m_plot->seriesPointsChanged();
+        m_plot->seriesPointsChanged(this);
 }
 
 void Tsp_XYDataSeries::AddXYArrays(const double *x, const double *y, int count)
@@ -38,7 +38,20 @@ void Tsp_XYDataSeries::AddXYArrays(const double *x, const double *y, int count)
     m_x.insert(m_x.end(), x, x + count);
     m_y.insert(m_y.end(), y, y + count);
     if (m_plot)
-        m_plot->seriesPointsChanged();
+        m_plot->seriesPointsChanged(this);
+}
+
+void Tsp_XYDataSeries::setFitsAxes(bool fits)
+{
+    m_fitsAxes = fits;
+    if (m_plot)
+        m_plot->seriesPointsChanged(this);
+}
+
+void Tsp_XYDataSeries::setTitle(const QString &title)
+{
+    m_title = title;
+    redraw();
 }
 
 void Tsp_XYDataSeries::redraw()

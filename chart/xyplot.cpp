@@ -158,7 +158,7 @@ void Tsp_XYPlot::attachSeries(Tsp_XYDataSeries *series)
 {
     if (!m_series.contains(series))
         m_series.append(series);
-    seriesPointsChanged();
+    seriesPointsChanged(series);
 }
 
 void Tsp_XYPlot::detachSeries(Tsp_XYDataSeries *series)
@@ -180,8 +180,13 @@ void Tsp_XYPlot::detachMarker(Tsp_LineMarker *marker)
     invalidateField();
 }
 
-void Tsp_XYPlot::seriesPointsChanged()
+void Tsp_XYPlot::seriesPointsChanged(const Tsp_XYDataSeries *series)
 {
+    // A series outside the fit would otherwise refit the axes of the others, undoing a zoom.
+    if (!series->FitsAxes()) {
+        invalidateField();
+        return;
+    }
     fitAutomaticRanges();
     invalidateAll();
 }
@@ -195,6 +200,8 @@ void Tsp_XYPlot::fitAutomaticRanges()
         bool any = false;
         double lo = 0, hi = 0;
         for (const Tsp_XYDataSeries *series : std::as_const(m_series)) {
+            if (!series->FitsAxes())
+                continue;
             for (int i = 0; i < series->Count(); ++i) {
                 const double v = side == Bottom ? series->GetX(i) : series->GetY(i);
                 if (!std::isfinite(v))

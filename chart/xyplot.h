@@ -22,6 +22,7 @@ class QPainter;
 namespace chart {
 class Tsp_XYPlot;
 class Tsp_XYDataSeries;
+class Tsp_XYLine;
 class Tsp_LineMarker;
 struct AxisSetup;
 
@@ -164,6 +165,8 @@ public:
 
     // The field for the widget's current size, and the value map of an axis on it.
     QRect fieldRect() const;
+    // Where the legend of the titled lines stands in the field's top right corner; empty without one.
+    QRect legendRect() const;
     AxisMap axisMap(const Tsp_Axis *axis) const;
 
     // The off-screen picture of a buffered chart, brought up to date; redraws only
@@ -228,13 +231,16 @@ private:
     void paintGrid(QPainter &p, const Layout &layout) const;
     void paintMarkers(QPainter &p, const Layout &layout, int whenDraw) const;
     void paintTrace(QPainter &p, const Layout &layout) const;
+    void paintLegend(QPainter &p, const Layout &layout) const;
+    QList<const Tsp_XYLine *> legendLines() const;
+    QRect legendBox(const Layout &layout) const;
     void paintBorder(QPainter &p, const QRect &rect) const;
 
     void attachSeries(Tsp_XYDataSeries *series);
     void detachSeries(Tsp_XYDataSeries *series);
     void attachMarker(Tsp_LineMarker *marker);
     void detachMarker(Tsp_LineMarker *marker);
-    void seriesPointsChanged();
+    void seriesPointsChanged(const Tsp_XYDataSeries *series);
     void fitAutomaticRanges();
 
     void invalidateAll();
@@ -289,6 +295,14 @@ public:
     double GetY(int index) const { return m_y.at(size_t(index)); }
     int Count() const { return int(m_x.size()); }
 
+    // A series that does not fit the axes leaves their automatic ranges to the others.
+    bool FitsAxes() const { return m_fitsAxes; }
+    void setFitsAxes(bool fits);
+
+    // The name the plot's legend gives the series; no legend entry while empty.
+    QString Title() const { return m_title; }
+    void setTitle(const QString &title);
+
 protected:
     void redraw();
 
@@ -297,6 +311,8 @@ private:
     QPointer<Tsp_XYPlot> m_plot;
     std::vector<double> m_x;
     std::vector<double> m_y;
+    bool m_fitsAxes = true;
+    QString m_title;
 };
 
 // A series drawn as straight segments from point to point; point marks are not drawn.

@@ -1,6 +1,7 @@
 #include "files/csv.h"
 
 #include "files/names.h"
+#include "files/reference.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
@@ -42,12 +43,27 @@ QString number(float value)
     return QString::fromLatin1(text, end - text);
 }
 
-QByteArray rows(const std::array<double, protocol::TraceSize> &freqs,
-                const std::array<double, protocol::TraceSize> &levels)
+QString referenceLines(const ReferenceTrace *reference)
 {
-    QString text = QStringLiteral("frequency_mhz,level_dbuv\n");
-    for (int i = 0; i < protocol::PointCount; ++i)
-        text += number(freqs[size_t(i)]) + u',' + number(levels[size_t(i)]) + u'\n';
+    if (!reference)
+        return QString();
+    return setting("reference", reference->name) + setting("reference downloaded", timeText(reference->downloaded));
+}
+
+QByteArray rows(const std::array<double, protocol::TraceSize> &freqs,
+                const std::array<double, protocol::TraceSize> &levels, const ReferenceTrace *reference)
+{
+    QString text = reference ? QStringLiteral("frequency_mhz,level_dbuv,reference_dbuv\n")
+                             : QStringLiteral("frequency_mhz,level_dbuv\n");
+    for (int i = 0; i < protocol::PointCount; ++i) {
+        text += number(freqs[size_t(i)]) + u',' + number(levels[size_t(i)]);
+        if (reference) {
+            text += u',';
+            if (const std::optional<double> level = reference->levelAt(freqs[size_t(i)]))
+                text += number(*level);
+        }
+        text += u'\n';
+    }
     return text.toUtf8();
 }
 
@@ -66,7 +82,7 @@ QString timeText(const QDateTime &t)
     return t.isValid() ? t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate) : QStringLiteral("unknown");
 }
 
-QByteArray csv(const session::SatView &view)
+QByteArray csv(const session::SatView &view, const ReferenceTrace *reference)
 {
     const protocol::SatRecord &r = view.record;
     const QString head = setting("mode", modeWord(RecordMode::Sat))
@@ -77,10 +93,10 @@ QByteArray csv(const session::SatView &view)
         + setting("start", view.readouts.start) + setting("stop", view.readouts.stop)
         + setting("span", view.readouts.span) + setting("offset", protocol::mhzText(r.FreqOffset))
         + setting("downloaded", timeText(view.downloaded));
-    return head.toUtf8() + rows(r.FreqValues, r.LevelValues);
+    return (head + referenceLines(reference)).toUtf8() + rows(r.FreqValues, r.LevelValues, reference);
 }
 
-QByteArray csv(const session::TvView &view)
+QByteArray csv(const session::TvView &view, const ReferenceTrace *reference)
 {
     const protocol::TvRecord &r = view.record;
     const QString head = setting("mode", modeWord(RecordMode::Tv))
@@ -88,7 +104,7 @@ QByteArray csv(const session::TvView &view)
         + setting("attenuation", QString::number(r.Atten) + QStringLiteral("dB"))
         + setting("span", number(r.Span) + QStringLiteral("MHz")) + setting("VBW", protocol::vbwText(r.VbwCode))
         + setting("RBW", protocol::rbwText(r.RbwCode)) + setting("downloaded", timeText(view.downloaded));
-    return head.toUtf8() + rows(r.FreqValues, r.LevelValues);
+    return (head + referenceLines(reference)).toUtf8() + rows(r.FreqValues, r.LevelValues, reference);
 }
 
 }

@@ -11,12 +11,16 @@ struct TvView;
 
 namespace files {
 
+struct ReferenceTrace;
+
 // A record as CSV: UTF-8 text with "." as the decimal separator in every
 // locale, the record's settings as lines starting with "# ", the header
 // frequency_mhz,level_dbuv, then one row per point in the record's order with
 // the values the chart draws.
-QByteArray csv(const session::SatView &view);
-QByteArray csv(const session::TvView &view);
+// With a reference, "# reference:" lines name it and a column reference_dbuv
+// holds it at each frequency of the record, empty outside its range.
+QByteArray csv(const session::SatView &view, const ReferenceTrace *reference = nullptr);
+QByteArray csv(const session::TvView &view, const ReferenceTrace *reference = nullptr);
 
 // One field of a CSV row, quoted where a comma, a quote or a line break in it
 // would break the row.

@@ -528,7 +528,9 @@ void TestForm2::chartMenuEntriesAndCopy()
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
              (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
-                          "Export Data As CSV... | Ctrl+E | enabled"}));
+                          "Export Data As CSV... | Ctrl+E | enabled", " |  | enabled", "Set As Reference |  | enabled",
+                          "Load Reference... |  | enabled", "Clear Reference |  | disabled", " |  | enabled",
+                          "Marker to Peak | Ctrl+M | enabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     QGuiApplication::clipboard()->clear();

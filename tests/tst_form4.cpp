@@ -335,17 +335,20 @@ void TestForm4::chartMenuEntriesAndShortcuts_data()
 {
     QTest::addColumn<bool>("record");
     QTest::addColumn<QString>("exportEntry");
+    QTest::addColumn<QString>("setReferenceEntry");
     QTest::addColumn<QStringList>("suggested");
 
-    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled" << QStringList{"TV.svg"};
+    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled"
+                                     << "Set As Reference |  | disabled" << QStringList{"TV.svg"};
     QTest::newRow("with a record") << true << "Export Data As CSV... | Ctrl+E | enabled"
-                                   << QStringList{"TV-03.svg", "TV-03.csv"};
+                                   << "Set As Reference |  | enabled" << QStringList{"TV-03.svg", "TV-03.csv"};
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts()
 {
     QFETCH(bool, record);
     QFETCH(QString, exportEntry);
+    QFETCH(QString, setReferenceEntry);
     QFETCH(QStringList, suggested);
 
     Form4Fixture fx;
@@ -353,7 +356,9 @@ void TestForm4::chartMenuEntriesAndShortcuts()
         fx.showRecord();
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu), (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled", exportEntry}));
+    QCOMPARE(entriesOf(menu),
+             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled", exportEntry, " |  | enabled",
+                          setReferenceEntry, "Load Reference... |  | enabled", "Clear Reference |  | disabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     // "Copy" is the menu bar's Copy.

@@ -43,7 +43,8 @@ void TForm1::saveAllPositions()
 
     setEnabled(false);
     setStatus(sat ? QStringLiteral("Reading instrument...") : QStringLiteral("Retrieving data from instrument"));
-    ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
+    ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize(), m_form2->reference(),
+                           m_form4->reference());
     files::ArchiveJob job(m_session, pictures, mode, folder, positions);
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
     progress.setWindowTitle(QStringLiteral("Save All Positions"));

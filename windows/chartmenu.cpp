@@ -2,7 +2,10 @@
 
 #include "chart/xyplot.h"
 #include "files/names.h"
+#include "files/recordfile.h"
 #include "files/safewrite.h"
+#include "session/instrumentsession.h"
+#include "windows/charts.h"
 #include "windows/filedialogs.h"
 #include "windows/pictures.h"
 
@@ -45,7 +48,7 @@ ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageS
     connect(chart, &chart::Tsp_XYPlot::contextMenuRequested, m_menu, [this](const QPoint &at) { m_menu->popup(at); });
 }
 
-void ChartMenu::setCsv(std::function<QByteArray()> csv)
+void ChartMenu::setCsv(std::function<QByteArray(const files::ReferenceTrace *)> csv)
 {
     m_csv = std::move(csv);
     m_exportCsv->setEnabled(bool(m_csv));
@@ -72,7 +75,94 @@ void ChartMenu::exportCsv()
     const QString path
         = askPath(QStringLiteral("Export Data As CSV"), QStringLiteral("csv"), QStringLiteral("CSV file (*.csv)"));
     if (!path.isEmpty())
-        write(path, m_csv());
+        write(path, m_csv(reference()));
+}
+
+void ChartMenu::enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine)
+{
+    m_mode = mode;
+    m_trace = trace;
+    m_referenceLine = referenceLine;
+    m_menu->addSeparator();
+    m_setReference = m_menu->addAction(QStringLiteral("Set As Reference"));
+    QAction *load = m_menu->addAction(QStringLiteral("Load Reference..."));
+    m_clearReference = m_menu->addAction(QStringLiteral("Clear Reference"));
+    m_setReference->setEnabled(false);
+    m_clearReference->setEnabled(false);
+    connect(m_setReference, &QAction::triggered, this, &ChartMenu::setAsReference);
+    connect(load, &QAction::triggered, this, &ChartMenu::loadReference);
+    connect(m_clearReference, &QAction::triggered, this, &ChartMenu::clearReference);
+}
+
+void ChartMenu::setShownTrace(std::optional<files::ReferenceTrace> shown)
+{
+    m_shown = std::move(shown);
+    if (m_setReference)
+        m_setReference->setEnabled(m_shown.has_value());
+    // The legend names the new trace.
+    if (m_referenceLine && m_reference)
+        windows::showReference(m_trace, m_referenceLine, reference(), m_shown ? m_shown->name : QString());
+}
+
+QAction *ChartMenu::addCommand(const QString &text, const QKeySequence &shortcut)
+{
+    if (!m_commandsSeparator)
+        m_commandsSeparator = m_menu->addSeparator();
+    QAction *action = m_menu->addAction(text);
+    action->setShortcut(shortcut);
+    m_window->addAction(action);
+    return action;
+}
+
+void ChartMenu::setAsReference()
+{
+    if (m_shown)
+        showReference(m_shown);
+}
+
+void ChartMenu::loadReference()
+{
+    const QString path = m_dialogs->openFileName(m_window, QStringLiteral("Load Reference"), m_dialogs->lastFolder(),
+                                                 QStringLiteral("Saved records (*.qcrec);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const files::RecordFileResult result = files::readRecordFile(path);
+    if (const QString *reason = std::get_if<QString>(&result)) {
+        m_messages.message(files::cannotOpenText(path, *reason));
+        return;
+    }
+    const files::SavedRecord &saved = std::get<files::SavedRecord>(result);
+    if (saved.mode != m_mode) {
+        m_messages.message(files::cannotOpenText(
+            path,
+            QStringLiteral("a %1 record, not a %2 record").arg(files::modeWord(saved.mode), files::modeWord(m_mode))));
+        return;
+    }
+    // A version 1 file keeps no time of its own; it was written when the record was downloaded.
+    const QDateTime downloaded = saved.downloaded.isValid() ? saved.downloaded : QFileInfo(path).lastModified();
+    std::optional<files::ReferenceTrace> loaded;
+    if (saved.mode == files::RecordMode::Sat) {
+        if (const std::optional<session::SatView> view = session::satView(saved.position, saved.response, downloaded))
+            loaded = files::referenceOf(*view);
+    } else if (const std::optional<session::TvView> view
+               = session::tvView(saved.position, saved.response, downloaded)) {
+        loaded = files::referenceOf(*view);
+    }
+    if (loaded)
+        showReference(std::move(loaded));
+}
+
+void ChartMenu::clearReference()
+{
+    showReference(std::nullopt);
+}
+
+void ChartMenu::showReference(std::optional<files::ReferenceTrace> reference)
+{
+    m_reference = std::move(reference);
+    m_clearReference->setEnabled(m_reference.has_value());
+    windows::showReference(m_trace, m_referenceLine, this->reference(), m_shown ? m_shown->name : QString());
+    emit referenceChanged();
 }
 
 QString ChartMenu::askPath(const QString &caption, const QString &extension, const QString &filters)

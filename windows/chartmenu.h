@@ -1,16 +1,20 @@
 #pragma once
 
+#include "files/reference.h"
 #include "serial/messagesink.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QWidget;
 namespace chart {
+class Tsp_XYLine;
 class Tsp_XYPlot;
 }
 
@@ -20,7 +24,8 @@ class FileDialogs;
 
 // What a chart window offers beyond its menu bar: the chart's context menu
 // with "Copy", "Save Picture As..." and "Export Data As CSV...", the last two
-// also on Ctrl+S and Ctrl+E anywhere in the window.
+// also on Ctrl+S and Ctrl+E anywhere in the window; below a separator the
+// reference trace: "Set As Reference", "Load Reference..." and "Clear Reference".
 class ChartMenu : public QObject
 {
     Q_OBJECT
@@ -33,12 +38,23 @@ public:
 
     // The file name without its extension.
     void setBaseName(const QString &baseName) { m_baseName = baseName; }
-    // What "Export Data As CSV..." writes; none disables it.
-    void setCsv(std::function<QByteArray()> csv);
+    // What "Export Data As CSV..." writes, given the reference shown or null; none disables it.
+    void setCsv(std::function<QByteArray(const files::ReferenceTrace *)> csv);
+
+    // The reference of `mode` goes into `referenceLine`, under `trace`.
+    void enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine);
+    // The trace the window shows, as "Set As Reference" would take it; none after it was emptied.
+    void setShownTrace(std::optional<files::ReferenceTrace> shown);
+    // The reference shown, or null.
+    const files::ReferenceTrace *reference() const { return m_reference ? &*m_reference : nullptr; }
+    // Adds a command of the window's own below the others.
+    QAction *addCommand(const QString &text, const QKeySequence &shortcut);
 
 signals:
     // "Copy" was chosen: the window copies as its menu bar's Copy does.
     void copyRequested();
+    // A reference was set, loaded or cleared.
+    void referenceChanged();
 
 private:
     void savePicture();
@@ -47,15 +63,27 @@ private:
     QString askPath(const QString &caption, const QString &extension, const QString &filters);
     // A failure shows "Cannot save <path>: <reason>".
     void write(const QString &path, const QByteArray &bytes);
+    void setAsReference();
+    void loadReference();
+    void clearReference();
+    void showReference(std::optional<files::ReferenceTrace> reference);
 
     QWidget *m_window;
     chart::Tsp_XYPlot *m_chart;
     serial::MessageSink &m_messages;
     FileDialogs *m_dialogs;
     QString m_baseName;
-    std::function<QByteArray()> m_csv;
+    std::function<QByteArray(const files::ReferenceTrace *)> m_csv;
     QMenu *m_menu;
     QAction *m_exportCsv;
+    files::RecordMode m_mode = files::RecordMode::Sat;
+    chart::Tsp_XYLine *m_trace = nullptr;
+    chart::Tsp_XYLine *m_referenceLine = nullptr;
+    QAction *m_setReference = nullptr;
+    QAction *m_clearReference = nullptr;
+    QAction *m_commandsSeparator = nullptr;
+    std::optional<files::ReferenceTrace> m_shown;
+    std::optional<files::ReferenceTrace> m_reference;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "windows/charts.h"
 
 #include "chart/xyplot.h"
+#include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "windows/fonts.h"
@@ -30,6 +31,17 @@ void frameAxes(chart::Tsp_XYPlot *plot, const chart::Tsp_LineAttr &axisLine, int
     };
     frame(plot->RightAxis(), chart::Tsp_Axis::Vertical, 4);
     frame(plot->TopAxis(), {}, topMargin);
+}
+
+// Far lighter than the black trace, so that the two stay apart in the grey of a printout too.
+chart::Tsp_XYLine *makeReferenceLine(chart::Tsp_XYPlot *plot, QObject *owner)
+{
+    auto *reference = new chart::Tsp_XYLine(owner);
+    reference->setObjectName(QStringLiteral("referenceLine"));
+    reference->setLineAttr({QColor(0x30, 0x90, 0xff), 1, true, Qt::SolidLine});
+    reference->setFitsAxes(false);
+    reference->setPlot(plot);
+    return reference;
 }
 
 }
@@ -71,10 +83,11 @@ SatChart makeSatChart(QWidget *plotParent, QObject *owner)
     marker->setVisible(true);
     marker->setPlot(plot);
 
+    chart::Tsp_XYLine *reference = makeReferenceLine(plot, owner);
     auto *trace = new chart::Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
-    return {plot, trace, marker};
+    return {plot, trace, marker, reference};
 }
 
 void applyGrid(const SatChart &chart, bool visible)
@@ -129,10 +142,11 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner)
          .Margin = 18});
     frameAxes(plot, axisLine, 4);
 
+    chart::Tsp_XYLine *reference = makeReferenceLine(plot, owner);
     auto *trace = new chart::Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
-    return {plot, trace};
+    return {plot, trace, reference};
 }
 
 QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot)
@@ -152,9 +166,43 @@ void showTvRecord(const TvChart &chart, const session::TvView &view)
     chart.trace->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);
 }
 
-ChartPictures::ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize)
+void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, const files::ReferenceTrace *reference,
+                   const QString &traceName)
+{
+    referenceLine->Clear();
+    if (reference) {
+        const std::vector<double> &freqs = reference->freqs, &levels = reference->levels;
+        if (reference->mode == files::RecordMode::Sat)
+            referenceLine->AddXYArrays(levels.data(), freqs.data(), int(freqs.size()));
+        else
+            referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
+    }
+    referenceLine->setTitle(reference ? reference->name : QString());
+    trace->setTitle(reference ? traceName : QString());
+}
+
+std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax)
+{
+    std::optional<int> peak;
+    for (int i = 0; i < satTrace.Count(); ++i) {
+        const double freq = satTrace.GetY(i);
+        if (freq < freqMin || freq > freqMax)
+            continue;
+        if (!peak || satTrace.GetX(i) > satTrace.GetX(*peak))
+            peak = i;
+    }
+    return peak;
+}
+
+ChartPictures::ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize,
+                             const files::ReferenceTrace *satReference, const files::ReferenceTrace *tvReference)
     : m_series(std::make_unique<QObject>())
 {
+    // Copies, so that the pictures do not depend on what the windows do meanwhile.
+    if (satReference)
+        m_satReference = std::make_unique<files::ReferenceTrace>(*satReference);
+    if (tvReference)
+        m_tvReference = std::make_unique<files::ReferenceTrace>(*tvReference);
     m_sat = makeSatChart(nullptr, m_series.get());
     m_satPlot.reset(m_sat.plot);
     m_satPlot->resize(satSize);
@@ -187,12 +235,14 @@ QByteArray ChartPictures::picture(const session::SatView &view)
     if (found < 0 && m_scrollPosition != 0)
         m_sat.marker->setPosition(freqs[0]);
     m_scrollPosition = std::max(found, 0);
+    showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
     return m_sat.plot->svgPicture();
 }
 
 QByteArray ChartPictures::picture(const session::TvView &view)
 {
     showTvRecord(m_tv, view);
+    showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));
     return m_tv.plot->svgPicture();
 }
 

@@ -5,6 +5,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 namespace session {
 struct SatView;
@@ -13,6 +14,9 @@ struct TvView;
 
 class QObject;
 class QWidget;
+namespace files {
+struct ReferenceTrace;
+}
 namespace chart {
 class Tsp_LineMarker;
 class Tsp_XYLine;
@@ -31,6 +35,8 @@ struct SatChart
     chart::Tsp_XYPlot *plot = nullptr;
     chart::Tsp_XYLine *trace = nullptr;
     chart::Tsp_LineMarker *marker = nullptr;
+    // The reference trace, drawn under the trace and left out of the axes' fit.
+    chart::Tsp_XYLine *reference = nullptr;
 };
 
 // What the SAT window's View menu sets: "Grid", "Thick" and "Cursor".
@@ -53,6 +59,7 @@ struct TvChart
 {
     chart::Tsp_XYPlot *plot = nullptr;
     chart::Tsp_XYLine *trace = nullptr;
+    chart::Tsp_XYLine *reference = nullptr;
 };
 
 TvChart makeTvChart(QWidget *plotParent, QObject *owner);
@@ -61,13 +68,26 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner);
 QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
 void showTvRecord(const TvChart &chart, const session::TvView &view);
 
+// The reference under a chart's trace (levels as X on the SAT chart, as Y on
+// the TV chart) and the legend naming the trace and the reference; without a
+// reference neither is drawn.
+void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, const files::ReferenceTrace *reference,
+                   const QString &traceName);
+
+// The point of the highest level, the first of equal highs, among the SAT
+// trace's points from freqMin to freqMax; none when no point lies there.
+std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax);
+
 // Draws the archive's pictures as SVG, at the size and with the View
 // settings the chart windows have, from one record after another as a window
 // that reads them in turn.
 class ChartPictures : public files::PictureRenderer
 {
 public:
-    ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize);
+    // The references are those the windows show; each may be null.
+    ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize,
+                  const files::ReferenceTrace *satReference = nullptr,
+                  const files::ReferenceTrace *tvReference = nullptr);
     ~ChartPictures() override;
 
     QByteArray picture(const session::SatView &view) override;
@@ -79,6 +99,8 @@ private:
     std::unique_ptr<QObject> m_series;
     SatChart m_sat;
     TvChart m_tv;
+    std::unique_ptr<files::ReferenceTrace> m_satReference;
+    std::unique_ptr<files::ReferenceTrace> m_tvReference;
     // Where the window's scroll bar would stand; a new window starts at 10.
     int m_scrollPosition = 10;
 };

@@ -3,6 +3,7 @@
 #include "chart/xyplot.h"
 #include "files/csv.h"
 #include "files/names.h"
+#include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "windows/chartmenu.h"
@@ -87,6 +88,8 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
     Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
     Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, pixelFont(16, true));
+    LabelDelta = readout(Panel1, deltaText(0, std::nullopt), 8, 200, pixelFont(13, true));
+    LabelDelta->hide();
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, client);
     ScrollBar1->setRange(0, 10000);
@@ -111,6 +114,10 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
 
     m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(files::RecordMode::Sat));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm2::Copy1Click);
+    m_chartMenu->enableReference(files::RecordMode::Sat, sp_XYLine1, chart.reference);
+    connect(m_chartMenu, &ChartMenu::referenceChanged, this, &TForm2::updateDelta);
+    QAction *toPeak = m_chartMenu->addCommand(QStringLiteral("Marker to Peak"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
 
     const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},
                                                         {Copy1, "Copy1"},
@@ -131,6 +138,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
                                                         {Label7, "Label7"},
                                                         {Label8, "Label8"},
                                                         {Label9, "Label9"},
+                                                        {LabelDelta, "LabelDelta"},
                                                         {ScrollBar1, "ScrollBar1"},
                                                         {Cursor1, "Cursor1"},
                                                         {Help1, "Help1"},
@@ -144,8 +152,9 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
 void TForm2::showRecord(const session::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setCsv([view] { return files::csv(view); });
+    m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
+    m_chartMenu->setShownTrace(files::referenceOf(view));
     Label4->setText(view.readouts.start);
     Label5->setText(view.readouts.stop);
     Label6->setText(view.readouts.span);
@@ -163,6 +172,8 @@ void TForm2::showRecord(const session::SatView &view)
     // A read that moves the scroll bar gives it back when "Cursor" off had taken it.
     if (positionBefore != 0 || ScrollBar1->value() != 0)
         ScrollBar1->setEnabled(true);
+    // The scroll bar may have kept its position, and then its change did not run.
+    updateDelta();
 }
 
 SatViewSettings TForm2::viewSettings() const
@@ -180,6 +191,43 @@ void TForm2::emptyTrace()
     sp_XYLine1->Clear();
     // The picture keeps the record's caption and so its name; there is no data left to export.
     m_chartMenu->setCsv(nullptr);
+    m_chartMenu->setShownTrace(std::nullopt);
+}
+
+const files::ReferenceTrace *TForm2::reference() const
+{
+    return m_chartMenu->reference();
+}
+
+QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
+{
+    if (!referenceLevel)
+        return QStringLiteral("\u0394 \u2013");
+    double delta = level - *referenceLevel;
+    // A difference that rounds to nothing reads "+0.0", not "-0.0".
+    if (std::fabs(delta) < 0.05)
+        delta = 0;
+    return QStringLiteral("\u0394 ") + QString::asprintf("%+.1f dB", delta);
+}
+
+void TForm2::updateDelta()
+{
+    const files::ReferenceTrace *reference = m_chartMenu->reference();
+    LabelDelta->setVisible(reference && Cursor1->isChecked());
+    const int p = ScrollBar1->value();
+    if (!reference || p < 0 || p >= sp_XYLine1->Count())
+        return;
+    LabelDelta->setText(deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+}
+
+void TForm2::markerToPeak()
+{
+    if (!Cursor1->isChecked())
+        return;
+    const chart::Tsp_Axis *freqs = sp_XYPlotSpec->LeftAxis();
+    const auto [lo, hi] = std::minmax({freqs->fMin(), freqs->fMax()});
+    if (const std::optional<int> peak = peakPoint(*sp_XYLine1, lo, hi))
+        ScrollBar1->setValue(*peak);
 }
 
 void TForm2::setFileDialogs(FileDialogs &dialogs)
@@ -251,6 +299,7 @@ void TForm2::ScrollBar1Change()
     Label9->setText(QString::asprintf("%2.1f dBuV ", sp_XYLine1->GetX(p)));
     Label9->setFont(pixelFont(16, true));
     fitText(Label9);
+    updateDelta();
 }
 
 void TForm2::Cursor1Click()
@@ -261,6 +310,7 @@ void TForm2::Cursor1Click()
     Label7->setVisible(on);
     Label8->setVisible(on);
     Label9->setVisible(on);
+    LabelDelta->setVisible(on && m_chartMenu->reference());
 }
 
 void TForm2::Help1Click()

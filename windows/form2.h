@@ -4,6 +4,11 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
+namespace files {
+struct ReferenceTrace;
+}
 namespace session {
 struct SatView;
 }
@@ -39,7 +44,8 @@ class FileDialogs;
 // - `Panel1`: the readout panel: `Label1` "Start:" over `Label4`, the start
 //   frequency; `Label2` "Stop:" over `Label5`, the stop frequency; `Label3`
 //   "Span:" over `Label6`, the span; `Label7` "Marker:" over `Label8`, the
-//   marker frequency; `Label9`, the marker level.
+//   marker frequency; `Label9`, the marker level; `LabelDelta`, shown with a
+//   reference, the level at the marker minus the reference's there.
 // - `StatusBar1`: an empty status bar.
 class TForm2 : public QMainWindow
 {
@@ -62,7 +68,12 @@ public:
     // The dialogs that choose the files the chart is saved to; Qt's own unless set.
     void setFileDialogs(FileDialogs &dialogs);
 
+    // The reference trace the chart shows, or null.
+    const files::ReferenceTrace *reference() const;
+
     static QString helpText();
+    // "Δ +3.2 dB", or "Δ –" without a reference level.
+    static QString deltaText(double level, std::optional<double> referenceLevel);
 
 public slots:
     void Copy1Click();
@@ -75,6 +86,8 @@ public slots:
     void ScrollBar1Change();
     void Cursor1Click();
     void Help1Click();
+    // Moves the scroll bar to the highest point in the frequencies the chart shows.
+    void markerToPeak();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -82,6 +95,7 @@ protected:
 
 private:
     void layoutPanels();
+    void updateDelta();
 
     serial::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
@@ -105,6 +119,7 @@ private:
     QLabel *Label7;
     QLabel *Label8;
     QLabel *Label9;
+    QLabel *LabelDelta;
     QScrollBar *ScrollBar1;
     QAction *Cursor1;
     QAction *Help1;

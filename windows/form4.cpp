@@ -3,6 +3,7 @@
 #include "chart/xyplot.h"
 #include "files/csv.h"
 #include "files/names.h"
+#include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "windows/chartmenu.h"
@@ -45,6 +46,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
 
     m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(files::RecordMode::Tv));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm4::Copy1Click);
+    m_chartMenu->enableReference(files::RecordMode::Tv, sp_XYLine1, chart.reference);
 
     const std::pair<QObject *, const char *> names[]
         = {{MainMenu1, "MainMenu1"},           {Copy1, "Copy1"},           {Window1, "Window1"},      {Main1, "Main1"},
@@ -59,8 +61,9 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
 void TForm4::showRecord(const session::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setCsv([view] { return files::csv(view); });
+    m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
+    m_chartMenu->setShownTrace(files::referenceOf(view));
 }
 
 QSize TForm4::chartSize()
@@ -71,6 +74,11 @@ QSize TForm4::chartSize()
 void TForm4::setFileDialogs(FileDialogs &dialogs)
 {
     m_chartMenu->setFileDialogs(dialogs);
+}
+
+const files::ReferenceTrace *TForm4::reference() const
+{
+    return m_chartMenu->reference();
 }
 
 void TForm4::setMainWindow(QWidget *form1)

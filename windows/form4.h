@@ -5,6 +5,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+namespace files {
+struct ReferenceTrace;
+}
 namespace session {
 struct TvView;
 }
@@ -49,6 +52,9 @@ public:
 
     // The dialogs that choose the files the chart is saved to; Qt's own unless set.
     void setFileDialogs(FileDialogs &dialogs);
+
+    // The reference trace the chart shows, or null.
+    const files::ReferenceTrace *reference() const;
 
 public slots:
     void sp_XYPlotSpec1Click();

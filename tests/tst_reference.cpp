@@ -1,0 +1,516 @@
+#include "chart/xyplot.h"
+#include "files/recordfile.h"
+#include "files/reference.h"
+#include "session/instrumentsession.h"
+#include "sim/memory.h"
+#include "support/boxrecorder.h"
+#include "support/chartmenu.h"
+#include "support/child.h"
+#include "support/chosenpaths.h"
+#include "support/picturecompare.h"
+#include "windows/charts.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Peaks = QList<std::pair<int, double>>;
+
+const QDateTime kLiveTime(QDate(2026, 12, 24), QTime(11, 30));
+const QDateTime kReferenceTime(QDate(2026, 6, 1), QTime(9, 5));
+
+// Memory 05 of the simulated instrument with its 248 points replaced: frequency
+// first + i * step, level level(i); the marker on point `markerPoint`.
+session::SatView satTrace(double first, double step, const std::function<double(int)> &level, int markerPoint = 5,
+                          const QDateTime &downloaded = kLiveTime)
+{
+    session::SatView view = *session::satView(5, sim::defaultSatMemory().record(5), downloaded);
+    for (int i = 0; i < 248; ++i) {
+        view.record.FreqValues[size_t(i)] = first + i * step;
+        view.record.LevelValues[size_t(i)] = level(i);
+    }
+    view.markerFrequency = view.record.FreqValues[size_t(markerPoint)];
+    return view;
+}
+
+std::function<double(int)> flat(double level)
+{
+    return [level](int) { return level; };
+}
+
+// Peaks of the given heights at the given points over a floor of 40.
+std::function<double(int)> peaks(Peaks at)
+{
+    return [at](int i) {
+        for (const auto &[point, level] : at) {
+            if (point == i)
+                return level;
+        }
+        return 40.0;
+    };
+}
+
+struct SatRig
+{
+    SatRig()
+    {
+        form = std::make_unique<windows::TForm2>(boxes);
+        form->setFileDialogs(dialogs);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
+    chart::Tsp_XYLine *referenceLine() const { return child<chart::Tsp_XYLine>(form.get(), "referenceLine"); }
+    QScrollBar *scrollBar() const { return child<QScrollBar>(form.get(), "ScrollBar1"); }
+    QLabel *label(const char *name) const { return child<QLabel>(form.get(), name); }
+    QPoint inField(double fx, double fy) const
+    {
+        const QRect f = chart()->fieldRect();
+        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
+    }
+    void menuCommand(const QString &entry)
+    {
+        QMenu *menu = rightClickMenu(chart(), inField(0.5, 0.5));
+        QVERIFY(menu);
+        choose(menu, entry);
+    }
+    // Shows `view`, then makes it the reference through the chart's menu.
+    void setReference(const session::SatView &view)
+    {
+        form->showRecord(view);
+        menuCommand(QStringLiteral("Set As Reference"));
+    }
+    void activate()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    BoxRecorder boxes;
+    ChosenPaths dialogs;
+    std::unique_ptr<windows::TForm2> form;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int countNear(const QImage &image, const QRect &area, QColor colour)
+{
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            hits += channelDifference(image.pixel(x, y), colour.rgba()) <= 40;
+    return hits;
+}
+
+}
+
+class TestReference : public QObject
+{
+    Q_OBJECT
+private slots:
+    void differenceAtTheMarker_data();
+    void differenceAtTheMarker();
+    void differenceHidesWithTheCursorAndTheReference();
+    void markerToPeak_data();
+    void markerToPeak();
+    void referenceKeepsTheAxesAndStaysThroughReads();
+    void copyWithReferenceIsThePictureOnScreen_data();
+    void copyWithReferenceIsThePictureOnScreen();
+    void archivePicturesDrawTheReference();
+    void loadReferenceOfTheOtherModeIsRefused_data();
+    void loadReferenceOfTheOtherModeIsRefused();
+    void loadReferenceOfTheWindowsMode();
+    void csvWithAndWithoutReference();
+};
+
+void TestReference::differenceAtTheMarker_data()
+{
+    QTest::addColumn<double>("refFirst");
+    QTest::addColumn<double>("refStep");
+    QTest::addColumn<double>("liveFirst");
+    QTest::addColumn<double>("liveStep");
+    QTest::addColumn<double>("liveLevel");
+    QTest::addColumn<int>("point");
+    QTest::addColumn<QString>("expected");
+
+    // The reference's level is 30 + 0.5 i at its point i.
+    QTest::newRow("equal frequencies") << 950.0 << 5.0 << 950.0 << 5.0 << 83.6 << 100 << QString("Δ +3.6 dB");
+    QTest::newRow("equal frequencies, below") << 950.0 << 5.0 << 950.0 << 5.0 << 77.5 << 100 << QString("Δ -2.5 dB");
+    // 1452 MHz lies 2/5 of the way from 80.0 (1450) to 80.5 (1455): 80.2.
+    QTest::newRow("shifted frequencies") << 950.0 << 5.0 << 952.0 << 5.0 << 83.6 << 100 << QString("Δ +3.4 dB");
+    QTest::newRow("marker above the reference") << 950.0 << 5.0 << 2000.0 << 5.0 << 83.6 << 100 << QString("Δ –");
+    // 1200 to 1694 MHz: 1250 MHz is its point 25, 42.5.
+    QTest::newRow("other start and stop, inside")
+        << 1200.0 << 2.0 << 950.0 << 5.0 << 45.0 << 60 << QString("Δ +2.5 dB");
+    QTest::newRow("other start and stop, below its start")
+        << 1200.0 << 2.0 << 950.0 << 5.0 << 45.0 << 10 << QString("Δ –");
+    // 1690 MHz is its point 245, 152.5; 1695 would lie above its stop at 1694.
+    QTest::newRow("other start and stop, near its stop")
+        << 1200.0 << 2.0 << 950.0 << 5.0 << 152.0 << 148 << QString("Δ -0.5 dB");
+    QTest::newRow("other start and stop, above its stop")
+        << 1200.0 << 2.0 << 950.0 << 5.0 << 152.0 << 149 << QString("Δ –");
+}
+
+void TestReference::differenceAtTheMarker()
+{
+    QFETCH(double, refFirst);
+    QFETCH(double, refStep);
+    QFETCH(double, liveFirst);
+    QFETCH(double, liveStep);
+    QFETCH(double, liveLevel);
+    QFETCH(int, point);
+    QFETCH(QString, expected);
+
+    SatRig rig;
+    QLabel *delta = rig.label("LabelDelta");
+    QVERIFY(!delta->isVisible());
+    rig.setReference(satTrace(refFirst, refStep, [](int i) { return 30 + 0.5 * i; }));
+    rig.form->showRecord(satTrace(liveFirst, liveStep, flat(liveLevel)));
+    QVERIFY(delta->isVisible());
+
+    // The readout follows the scroll bar as the others do.
+    rig.scrollBar()->setValue(point - 1);
+    rig.scrollBar()->setFocus();
+    QTest::keyClick(rig.scrollBar(), Qt::Key_Down);
+    QCOMPARE(rig.scrollBar()->value(), point);
+    QCOMPARE(delta->text(), expected);
+    QCOMPARE(rig.label("Label9")->text(), QString::asprintf("%2.1f dBuV ", liveLevel));
+}
+
+void TestReference::differenceHidesWithTheCursorAndTheReference()
+{
+    SatRig rig;
+    QLabel *delta = rig.label("LabelDelta");
+    rig.setReference(satTrace(950, 5, flat(50)));
+    rig.form->showRecord(satTrace(950, 5, flat(52), 20));
+    QCOMPARE(delta->text(), QString("Δ +2.0 dB"));
+    QVERIFY(delta->isVisible());
+
+    QAction *cursor = child<QAction>(rig.form.get(), "Cursor1");
+    cursor->trigger();
+    QVERIFY(!delta->isVisible());
+    cursor->trigger();
+    QVERIFY(delta->isVisible());
+
+    rig.menuCommand(QStringLiteral("Clear Reference"));
+    QVERIFY(!delta->isVisible());
+    QCOMPARE(rig.referenceLine()->Count(), 0);
+    QVERIFY(rig.chart()->legendRect().isEmpty());
+}
+
+void TestReference::markerToPeak_data()
+{
+    QTest::addColumn<Peaks>("peakList");
+    QTest::addColumn<bool>("zoomTopHalf");
+    QTest::addColumn<bool>("cursorOff");
+    QTest::addColumn<bool>("viaMenu");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("label8");
+
+    // Point i lies at 950 + 5 i MHz; the record puts the marker on point 5.
+    QTest::newRow("one peak, key") << Peaks{{120, 80.0}} << false << false << false << 120 << "1550MHz";
+    QTest::newRow("one peak, menu") << Peaks{{120, 80.0}} << false << false << true << 120 << "1550MHz";
+    QTest::newRow("equal highs: the first")
+        << Peaks{{150, 80.0}, {70, 80.0}} << false << false << false << 70 << "1300MHz";
+    QTest::newRow("highest outside the zoomed range")
+        << Peaks{{200, 85.0}, {30, 70.0}, {60, 65.0}} << true << false << false << 30 << "1100MHz";
+    QTest::newRow("Cursor off") << Peaks{{120, 80.0}} << false << true << false << 5 << "975MHz";
+}
+
+void TestReference::markerToPeak()
+{
+    QFETCH(Peaks, peakList);
+    QFETCH(bool, zoomTopHalf);
+    QFETCH(bool, cursorOff);
+    QFETCH(bool, viaMenu);
+    QFETCH(int, expected);
+    QFETCH(QString, label8);
+
+    SatRig rig;
+    rig.form->showRecord(satTrace(950, 5, peaks(peakList)));
+    QCOMPARE(rig.scrollBar()->value(), 5);
+    chart::Tsp_XYPlot *chart = rig.chart();
+    if (zoomTopHalf) {
+        // The frequency axis runs downward: the top of the field holds the low frequencies.
+        const QPoint a = rig.inField(0.02, 0.02), b = rig.inField(0.98, 0.45);
+        QTest::mousePress(chart, Qt::LeftButton, Qt::ShiftModifier, a);
+        QTest::mouseMove(chart, b);
+        QTest::mouseRelease(chart, Qt::LeftButton, Qt::ShiftModifier, b);
+        QVERIFY(chart->LeftAxis()->fMin() < 1100 && chart->LeftAxis()->fMax() > 1250);
+        QVERIFY(chart->LeftAxis()->fMax() < 1950);
+    }
+    if (cursorOff)
+        child<QAction>(rig.form.get(), "Cursor1")->trigger();
+    const QString level9 = rig.label("Label9")->text();
+
+    if (viaMenu) {
+        rig.menuCommand(QStringLiteral("Marker to Peak"));
+    } else {
+        rig.activate();
+        QTest::keyClick(rig.form.get(), Qt::Key_M, Qt::ControlModifier);
+    }
+    QCOMPARE(rig.scrollBar()->value(), expected);
+    // What the scroll bar's change does follows: the marker line and the readouts.
+    QCOMPARE(rig.label("Label8")->text(), label8);
+    QCOMPARE(child<chart::Tsp_LineMarker>(rig.form.get(), "sp_LineMarker1")->Position(), 950.0 + 5 * expected);
+    if (!cursorOff)
+        QCOMPARE(rig.label("Label9")->text(), QString::asprintf("%2.1f dBuV ", peaks(peakList)(expected)));
+    else
+        QCOMPARE(rig.label("Label9")->text(), level9);
+}
+
+void TestReference::referenceKeepsTheAxesAndStaysThroughReads()
+{
+    SatRig rig;
+    chart::Tsp_XYPlot *chart = rig.chart();
+    // A reference from 500 to 2970 MHz, far wider than the live trace.
+    const session::SatView wide = satTrace(500, 10, flat(45), 5, kReferenceTime);
+    rig.form->showRecord(satTrace(950, 5, flat(55)));
+    const std::pair<double, double> liveRange{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax()};
+    rig.form->showRecord(wide);
+    rig.menuCommand(QStringLiteral("Set As Reference"));
+    rig.form->showRecord(satTrace(950, 5, flat(55)));
+    QCOMPARE((std::pair{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax()}), liveRange);
+    QCOMPARE(rig.referenceLine()->Count(), 248);
+    QCOMPARE(rig.referenceLine()->GetY(0), 500.0);
+    QCOMPARE(rig.referenceLine()->Title(), QString("Memory 05 HOTBIRD H, 2026-06-01 09:05"));
+    QCOMPARE(child<chart::Tsp_XYLine>(rig.form.get(), "sp_XYLine1")->Title(),
+             QString("Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+
+    // A zoom stays as it is when a reference comes.
+    const QPoint a = rig.inField(0.2, 0.2), b = rig.inField(0.6, 0.7);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::ShiftModifier, a);
+    QTest::mouseMove(chart, b);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::ShiftModifier, b);
+    const QList<double> zoomed{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
+                               chart->BottomAxis()->fMax()};
+    rig.menuCommand(QStringLiteral("Set As Reference"));
+    QCOMPARE((QList<double>{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
+                            chart->BottomAxis()->fMax()}),
+             zoomed);
+    QCOMPARE(rig.referenceLine()->GetY(0), 950.0);
+
+    // A change of mode empties the trace and keeps the reference; the legend then names the reference alone.
+    const QRect twoLines = chart->legendRect();
+    rig.form->emptyTrace();
+    QCOMPARE(rig.referenceLine()->Count(), 248);
+    const QRect oneLine = chart->legendRect();
+    QVERIFY(!oneLine.isEmpty());
+    QVERIFY(oneLine.height() < twoLines.height());
+}
+
+void TestReference::copyWithReferenceIsThePictureOnScreen_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("dragKeys");
+    QTest::newRow("as read") << Qt::KeyboardModifiers();
+    QTest::newRow("zoomed") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("panned") << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestReference::copyWithReferenceIsThePictureOnScreen()
+{
+    QFETCH(Qt::KeyboardModifiers, dragKeys);
+
+    SatRig rig;
+    chart::Tsp_XYPlot *chart = rig.chart();
+    rig.setReference(satTrace(960, 5, [](int i) { return 50 + 12 * std::cos(i / 9.0); }));
+    rig.form->showRecord(satTrace(950, 5, [](int i) { return 55 + 15 * std::sin(i / 12.0); }));
+    const QRect field = chart->fieldRect();
+    if (dragKeys != Qt::NoModifier) {
+        const QPoint a = field.topLeft() + QPoint(field.width() / 4, field.height() / 4);
+        const QPoint b = a + QPoint(field.width() / 3, field.height() / 3);
+        QTest::mousePress(chart, Qt::LeftButton, dragKeys, a);
+        QTest::mouseMove(chart, b);
+        QTest::mouseRelease(chart, Qt::LeftButton, dragKeys, b);
+        QVERIFY(chart->hasSavedRanges());
+    }
+
+    child<QAction>(rig.form.get(), "Copy1")->trigger();
+    const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    QImage copied = renderSvg(svg, chart->size()).convertToFormat(QImage::Format_ARGB32);
+    QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor referenceColour(0x30, 0x90, 0xff);
+    // The reference is there, in the field, on both.
+    QVERIFY2(countNear(shown, field, referenceColour) > 100, "no reference on the screen");
+    QVERIFY2(countNear(copied, field, referenceColour) > 100, "no reference in the copy");
+
+    // The legend's text is left out as the labels are: Qt's renderer shows its own face.
+    const QRect legend = chart->legendRect();
+    QVERIFY(field.contains(legend));
+    for (QImage *image : {&copied, &shown}) {
+        QPainter painter(image);
+        painter.fillRect(legend, Qt::white);
+    }
+    const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
+    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
+}
+
+void TestReference::archivePicturesDrawTheReference()
+{
+    const session::SatView live = satTrace(950, 5, flat(55));
+    const files::ReferenceTrace reference = files::referenceOf(satTrace(950, 5, flat(45), 5, kReferenceTime));
+    const session::TvView tv = *session::tvView(3, sim::defaultTvMemory().record(3), kLiveTime);
+    const files::ReferenceTrace tvReference = files::referenceOf(tv);
+
+    windows::ChartPictures without({}, QSize(479, 477), QSize(617, 385));
+    windows::ChartPictures with({}, QSize(479, 477), QSize(617, 385), &reference, &tvReference);
+    QVERIFY(!without.picture(live).contains("#3090ff"));
+    QVERIFY(!without.picture(tv).contains("#3090ff"));
+    const QByteArray sat = with.picture(live);
+    QVERIFY(sat.contains("#3090ff"));
+    QVERIFY(sat.contains("Memory 05 HOTBIRD H, 2026-06-01 09:05"));
+    QVERIFY(sat.contains("Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+    const QByteArray tvPicture = with.picture(tv);
+    QVERIFY(tvPicture.contains("#3090ff"));
+    QVERIFY(tvPicture.contains("Memory 03, 2026-12-24 11:30"));
+}
+
+void TestReference::loadReferenceOfTheOtherModeIsRefused_data()
+{
+    QTest::addColumn<bool>("tvWindow");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a TV record in Spec-Memory") << false << "a TV record, not a SAT record";
+    QTest::newRow("a SAT record in TV") << true << "a SAT record, not a TV record";
+}
+
+void TestReference::loadReferenceOfTheOtherModeIsRefused()
+{
+    QFETCH(bool, tvWindow);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("other.qcrec"));
+    const files::RecordMode other = tvWindow ? files::RecordMode::Sat : files::RecordMode::Tv;
+    const QByteArray response = tvWindow ? sim::defaultSatMemory().record(5) : sim::defaultTvMemory().record(3);
+    QVERIFY(!files::writeRecordFile(path, other, tvWindow ? 5 : 3, response, kReferenceTime));
+
+    BoxRecorder boxes;
+    ChosenPaths dialogs;
+    std::unique_ptr<QMainWindow> window;
+    if (tvWindow) {
+        auto tv = std::make_unique<windows::TForm4>(boxes);
+        tv->setFileDialogs(dialogs);
+        tv->showRecord(*session::tvView(3, sim::defaultTvMemory().record(3), kLiveTime));
+        window = std::move(tv);
+    } else {
+        auto sat = std::make_unique<windows::TForm2>(boxes);
+        sat->setFileDialogs(dialogs);
+        sat->showRecord(satTrace(950, 5, flat(55)));
+        window = std::move(sat);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *chart = window->findChild<chart::Tsp_XYPlot *>();
+    auto *referenceLine = child<chart::Tsp_XYLine>(window.get(), "referenceLine");
+    const QPoint middle = chart->fieldRect().center();
+    QMenu *menu = rightClickMenu(chart, middle);
+    QVERIFY(menu);
+    choose(menu, QStringLiteral("Set As Reference"));
+    const double before = referenceLine->GetY(0);
+
+    dialogs.answers = {path};
+    menu = rightClickMenu(chart, middle);
+    QVERIFY(menu);
+    choose(menu, QStringLiteral("Load Reference..."));
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Cannot open %1: %2").arg(path, reason)});
+    QCOMPARE(referenceLine->Count(), 248);
+    QCOMPARE(referenceLine->GetY(0), before);
+    QCOMPARE(referenceLine->Title(),
+             QString(tvWindow ? "Memory 03, 2026-12-24 11:30" : "Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+}
+
+void TestReference::loadReferenceOfTheWindowsMode()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("SAT-05.qcrec"));
+    const QByteArray response = sim::defaultSatMemory().record(5);
+    QVERIFY(!files::writeRecordFile(path, files::RecordMode::Sat, 5, response, kReferenceTime));
+    const session::SatView saved = *session::satView(5, response, kReferenceTime);
+
+    SatRig rig;
+    QMenu *menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
+    QVERIFY(menu);
+    // Before any record: nothing to set, nothing to clear, a file to load.
+    QCOMPARE(entriesOf(menu).mid(4, 3),
+             (QStringList{"Set As Reference |  | disabled", "Load Reference... |  | enabled",
+                          "Clear Reference |  | disabled"}));
+    rig.dialogs.answers = {path};
+    choose(menu, QStringLiteral("Load Reference..."));
+    QVERIFY(rig.boxes.texts.isEmpty());
+    QCOMPARE(rig.referenceLine()->Count(), 248);
+    QCOMPARE(rig.referenceLine()->GetY(247), saved.record.FreqValues[247]);
+    QCOMPARE(rig.referenceLine()->GetX(247), saved.record.LevelValues[247]);
+    menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
+    QVERIFY(menu);
+    QCOMPARE(entriesOf(menu).value(6), QStringLiteral("Clear Reference |  | enabled"));
+    menu->close();
+}
+
+void TestReference::csvWithAndWithoutReference()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SatRig rig;
+    // The reference from 1200 to 1694 MHz at 30 + 0.5 i; the live trace from 950 MHz at 45.
+    rig.setReference(satTrace(
+        1200, 2, [](int i) { return 30 + 0.5 * i; }, 5, kReferenceTime));
+    rig.form->showRecord(satTrace(950, 5, flat(45)));
+
+    const QString with = dir.filePath(QStringLiteral("with.csv"));
+    const QString without = dir.filePath(QStringLiteral("without.csv"));
+    rig.dialogs.answers = {with};
+    rig.activate();
+    QTest::keyClick(rig.form.get(), Qt::Key_E, Qt::ControlModifier);
+    rig.menuCommand(QStringLiteral("Clear Reference"));
+    rig.dialogs.answers = {without};
+    rig.activate();
+    QTest::keyClick(rig.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(rig.boxes.texts.isEmpty());
+
+    const QList<QByteArray> lines = readAll(with).split('\n');
+    const QString referenceTime = kReferenceTime.toOffsetFromUtc(kReferenceTime.offsetFromUtc()).toString(Qt::ISODate);
+    const qsizetype header = lines.indexOf("frequency_mhz,level_dbuv,reference_dbuv");
+    QVERIFY(header > 0);
+    QCOMPARE(lines.mid(header - 3, 3),
+             (QList<QByteArray>{
+                 "# downloaded: " + kLiveTime.toOffsetFromUtc(kLiveTime.offsetFromUtc()).toString(Qt::ISODate).toUtf8(),
+                 "# reference: Memory 05 HOTBIRD H, 2026-06-01 09:05",
+                 "# reference downloaded: " + referenceTime.toUtf8()}));
+    // 950 MHz lies below the reference; 1250 is its point 25; 1255 lies halfway between 1254 and 1256;
+    // 1690 is its point 245; 1695 lies above its stop.
+    QCOMPARE(lines.value(header + 1), QByteArray("950,45,"));
+    QCOMPARE(lines.value(header + 61), QByteArray("1250,45,42.5"));
+    QCOMPARE(lines.value(header + 62), QByteArray("1255,45,43.75"));
+    QCOMPARE(lines.value(header + 149), QByteArray("1690,45,152.5"));
+    QCOMPARE(lines.value(header + 150), QByteArray("1695,45,"));
+    QCOMPARE(lines.size(), header + 1 + 248 + 1);
+
+    // Without a reference, the file is as it always was: the same settings, two columns.
+    const QList<QByteArray> plain = readAll(without).split('\n');
+    const qsizetype plainHeader = plain.indexOf("frequency_mhz,level_dbuv");
+    QCOMPARE(plainHeader, header - 2);
+    QCOMPARE(plain.mid(0, plainHeader), lines.mid(0, header - 2));
+    QCOMPARE(plain.mid(plainHeader + 1, 3), (QList<QByteArray>{"950,45", "955,45", "960,45"}));
+    QCOMPARE(plain.size(), plainHeader + 1 + 248 + 1);
+    QVERIFY(!readAll(without).contains("reference"));
+}
+
+QTEST_MAIN(TestReference)
+#include "tst_reference.moc"
