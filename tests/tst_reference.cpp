@@ -50,7 +50,7 @@ std::function<double(int)> flat(double level)
 }
 
 // Peaks of the given heights at the given points over a floor of 40.
-std::function<double(int)> peaks(Peaks at)
+std::function<double(int)> peaks(const Peaks &at)
 {
     return [at](int i) {
         for (const auto &[point, level] : at) {
