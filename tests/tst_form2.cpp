@@ -401,14 +401,8 @@ void TestForm2::copyIsThePictureOnScreen()
     if (thick)
         child<QAction>(fx.form.get(), "Thick1")->trigger();
     const QRect field = chart->fieldRect();
-    if (dragKeys != Qt::NoModifier) {
-        const QPoint a = field.topLeft() + QPoint(field.width() / 4, field.height() / 4);
-        const QPoint b = a + QPoint(field.width() / 3, field.height() / 3);
-        QTest::mousePress(chart, Qt::LeftButton, dragKeys, a);
-        QTest::mouseMove(chart, b);
-        QTest::mouseRelease(chart, Qt::LeftButton, dragKeys, b);
-        QVERIFY(chart->hasSavedRanges());
-    }
+    dragAcrossField(chart, dragKeys);
+    QCOMPARE(chart->hasSavedRanges(), dragKeys != Qt::NoModifier);
     // The marker on the field's top row, the trace running past its edges.
     auto *marker = child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1");
     marker->setPosition(chart->LeftAxis()->fMin());

@@ -331,14 +331,8 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
     rig.setReference(satTrace(960, 5, [](int i) { return 50 + 12 * std::cos(i / 9.0); }));
     rig.form->showRecord(satTrace(950, 5, [](int i) { return 55 + 15 * std::sin(i / 12.0); }));
     const QRect field = chart->fieldRect();
-    if (dragKeys != Qt::NoModifier) {
-        const QPoint a = field.topLeft() + QPoint(field.width() / 4, field.height() / 4);
-        const QPoint b = a + QPoint(field.width() / 3, field.height() / 3);
-        QTest::mousePress(chart, Qt::LeftButton, dragKeys, a);
-        QTest::mouseMove(chart, b);
-        QTest::mouseRelease(chart, Qt::LeftButton, dragKeys, b);
-        QVERIFY(chart->hasSavedRanges());
-    }
+    dragAcrossField(chart, dragKeys);
+    QCOMPARE(chart->hasSavedRanges(), dragKeys != Qt::NoModifier);
 
     child<QAction>(rig.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));

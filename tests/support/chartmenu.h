@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart/xyplot.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
@@ -82,4 +84,18 @@ template<size_t N>
 QList<double> shownPoints(const std::array<double, N> &values)
 {
     return QList<double>(values.begin(), values.begin() + 248);
+}
+
+// A drag across the middle of the chart's field with the gesture's keys held
+// (Shift zooms, Ctrl pans); no keys, no drag.
+inline void dragAcrossField(chart::Tsp_XYPlot *chart, Qt::KeyboardModifiers keys)
+{
+    if (keys == Qt::NoModifier)
+        return;
+    const QRect field = chart->fieldRect();
+    const QPoint a = field.topLeft() + QPoint(field.width() / 4, field.height() / 4);
+    const QPoint b = a + QPoint(field.width() / 3, field.height() / 3);
+    QTest::mousePress(chart, Qt::LeftButton, keys, a);
+    QTest::mouseMove(chart, b);
+    QTest::mouseRelease(chart, Qt::LeftButton, keys, b);
 }
