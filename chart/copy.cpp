@@ -1,3 +1,4 @@
+#include "chart/emf.h"
 #include "chart/xyplot.h"
 
 #include <QBuffer>
@@ -79,6 +80,16 @@ QByteArray Tsp_XYPlot::pdfPicture() const
         paint(p, rect());
     }
     return pdf.data();
+}
+
+QByteArray Tsp_XYPlot::emfPicture() const
+{
+    EmfDevice emf(size(), logicalDpiX(), logicalDpiY());
+    {
+        QPainter p(&emf);
+        paint(p, rect());
+    }
+    return emf.data();
 }
 
 bool Tsp_XYPlot::CopyToClipboardMetafile()

@@ -177,10 +177,12 @@ public:
     // image of the same picture; false when the clipboard did not take it.
     bool CopyToClipboardMetafile();
     // The chart at its current size as the screen shows it: an SVG picture,
-    // a raster image at a device pixel ratio, a one-page vector PDF.
+    // a raster image at a device pixel ratio, a one-page vector PDF, an
+    // enhanced metafile in the screen's pixels.
     QByteArray svgPicture() const;
     QImage rasterPicture(qreal devicePixelRatio) const;
     QByteArray pdfPicture() const;
+    QByteArray emfPicture() const;
 
     Gesture gesture() const { return m_gesture; }
     bool hasSavedRanges() const { return m_saved.has_value(); }
