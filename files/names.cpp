@@ -59,6 +59,8 @@ PictureFormat formatOf(const QString &path)
         return PictureFormat::Png;
     if (suffix == QLatin1String("pdf"))
         return PictureFormat::Pdf;
+    if (suffix == QLatin1String("emf"))
+        return PictureFormat::Emf;
     return PictureFormat::Svg;
 }
 

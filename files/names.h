@@ -25,9 +25,9 @@ QString baseName(const session::TvView &view);
 // the second, "SAT-2026-12-22-165500".
 QString archiveFolderName(RecordMode mode, const QDateTime &localTime);
 
-enum class PictureFormat { Svg, Png, Pdf };
+enum class PictureFormat { Svg, Png, Pdf, Emf };
 
-// The format an extension names (".svg", ".png", ".pdf"; any case); SVG otherwise.
+// The format an extension names (".svg", ".png", ".pdf", ".emf"; any case); SVG otherwise.
 PictureFormat formatOf(const QString &path);
 
 }

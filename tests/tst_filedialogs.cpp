@@ -14,11 +14,25 @@ class TestFileDialogs : public QObject
 {
     Q_OBJECT
 private slots:
+    void saveDialogAddsTheChosenFiltersExtension_data();
     void saveDialogAddsTheChosenFiltersExtension();
 };
 
+void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("chosen");
+
+    // Steps down the file types of "Save Picture As" from the SVG suggested.
+    QTest::newRow("PNG") << 1 << "chart.png";
+    QTest::newRow("EMF") << 3 << "chart.emf";
+}
+
 void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
 {
+    QFETCH(int, steps);
+    QFETCH(QString, chosen);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Qt looks the typed name up relative to the working directory: a folder
@@ -43,7 +57,8 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
         shownFilter = types->currentText();
         shownName = name->text();
         types->setFocus();
-        QTest::keyClick(types, Qt::Key_Down);
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("chart"));
@@ -51,12 +66,12 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     });
     timer.start(20);
 
-    const QString chosen = windows::QtFileDialogs::instance().saveFileName(
+    const QString path = windows::QtFileDialogs::instance().saveFileName(
         nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
-        QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+        QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
     QCOMPARE(shownName, QStringLiteral("SAT.svg"));
-    QCOMPARE(chosen, dir.filePath(QStringLiteral("chart.png")));
+    QCOMPARE(path, dir.filePath(chosen));
 }
 
 QTEST_MAIN(TestFileDialogs)

@@ -626,7 +626,7 @@ void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
     QCOMPARE(fx.dialogs.suggested,
              (QStringList{"SAT.svg", dir.filePath("SAT-05-HOTBIRD_H.svg"), dir.filePath("TV-03.csv")}));
     QCOMPARE(fx.dialogs.filters.value(0),
-             QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+             QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("first.svg"))).size() > 0);
     QVERIFY(fx.messages.isEmpty() && tvBoxes.texts.isEmpty());
 }
@@ -637,6 +637,7 @@ void TestForm2::noPictureOfAChartWithoutArea_data()
     QTest::newRow("SVG") << "SAT-05-HOTBIRD_H.svg";
     QTest::newRow("PNG") << "SAT-05-HOTBIRD_H.png";
     QTest::newRow("PDF") << "SAT-05-HOTBIRD_H.pdf";
+    QTest::newRow("EMF") << "SAT-05-HOTBIRD_H.emf";
 }
 
 void TestForm2::noPictureOfAChartWithoutArea()

@@ -429,6 +429,7 @@ void TestForm4::savedFilesReadBack_data()
     QTest::newRow("SVG") << "chart.svg" << int(Qt::Key_S);
     QTest::newRow("PNG") << "chart.png" << int(Qt::Key_S);
     QTest::newRow("PDF") << "chart.pdf" << int(Qt::Key_S);
+    QTest::newRow("EMF") << "chart.emf" << int(Qt::Key_S);
     QTest::newRow("extension in capitals") << "CHART.PNG" << int(Qt::Key_S);
     QTest::newRow("CSV") << "TV-03.csv" << int(Qt::Key_E);
 }
@@ -489,6 +490,11 @@ void TestForm4::savedFilesReadBack()
         const double points = 72.0 / chart->logicalDpiX();
         QVERIFY(qAbs(box.captured(1).toDouble() - chart->width() * points) < 1);
         QVERIFY(qAbs(box.captured(2).toDouble() - chart->height() * points) < 1);
+    } else if (suffix == QLatin1String("emf")) {
+        // The metafile's header record first, with its signature; the picture is the chart's.
+        QCOMPARE(bytes.left(4), QByteArray::fromHex("01000000"));
+        QCOMPARE(bytes.mid(40, 4), QByteArray(" EMF"));
+        QCOMPARE(bytes, chart->emfPicture());
     } else {
         QVERIFY(bytes.startsWith("# mode: TV\n# memory position: 03\n"));
         const auto [freqs, levels] = csvValues(bytes);

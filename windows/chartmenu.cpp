@@ -56,8 +56,9 @@ void ChartMenu::setCsv(std::function<QByteArray(const files::ReferenceTrace *)> 
 
 void ChartMenu::savePicture()
 {
-    const QString path = askPath(QStringLiteral("Save Picture As"), QStringLiteral("svg"),
-                                 QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf)"));
+    const QString path
+        = askPath(QStringLiteral("Save Picture As"), QStringLiteral("svg"),
+                  QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     if (path.isEmpty())
         return;
     const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF());

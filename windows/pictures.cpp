@@ -15,6 +15,8 @@ QByteArray chartPicture(const chart::Tsp_XYPlot &chart, files::PictureFormat for
         return chart.svgPicture();
     case files::PictureFormat::Pdf:
         return chart.pdfPicture();
+    case files::PictureFormat::Emf:
+        return chart.emfPicture();
     case files::PictureFormat::Png:
         break;
     }
