@@ -1,0 +1,63 @@
+#pragma once
+
+#include "chart/xyplot.h"
+#include "files/reference.h"
+#include "session/instrumentsession.h"
+#include "sim/memory.h"
+#include "windows/charts.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <optional>
+
+// A chart of a record window, built and filled as the window does it, off the screen:
+// SAT position 05 or TV position 03 of the simulated meter, at a given size.
+struct WindowChart
+{
+    enum Kind { Sat, Tv };
+    struct Options
+    {
+        bool grid = false;
+        bool thick = false;
+        bool reference = false; // another record of the mode under the trace, with the legend
+    };
+
+    WindowChart(Kind kind, QSize size, Options options)
+    {
+        const QDateTime time(QDate(2026, 12, 24), QTime(11, 30));
+        if (kind == Sat) {
+            const windows::SatChart chart = windows::makeSatChart(nullptr, series.get());
+            plot.reset(chart.plot);
+            windows::applyGrid(chart, options.grid);
+            windows::applyThick(chart, options.thick);
+            windows::showSatRecord(chart, *session::satView(5, sim::defaultSatMemory().record(5), time));
+            if (options.reference) {
+                reference = files::referenceOf(*session::satView(2, sim::defaultSatMemory().record(2), time));
+                windows::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 05"));
+            }
+            marker = chart.marker;
+        } else {
+            const windows::TvChart chart = windows::makeTvChart(nullptr, series.get());
+            plot.reset(chart.plot);
+            windows::showTvRecord(chart, *session::tvView(3, sim::defaultTvMemory().record(3), time));
+            if (options.reference) {
+                reference = files::referenceOf(*session::tvView(4, sim::defaultTvMemory().record(4), time));
+                windows::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 03"));
+            }
+        }
+        plot->resize(size);
+    }
+    ~WindowChart()
+    {
+        // The series go before their plot.
+        series.reset();
+    }
+    WindowChart(const WindowChart &) = delete;
+    WindowChart &operator=(const WindowChart &) = delete;
+
+    std::unique_ptr<QObject> series = std::make_unique<QObject>();
+    std::unique_ptr<chart::Tsp_XYPlot> plot;
+    chart::Tsp_LineMarker *marker = nullptr;
+    std::optional<files::ReferenceTrace> reference;
+};
