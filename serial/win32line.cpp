@@ -1,12 +1,45 @@
 #include "serial/win32line.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace serial {
 
 namespace {
-// Win32's NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY.
-constexpr unsigned char kNoParity = 0, kOddParity = 1, kEvenParity = 2, kMarkParity = 3, kSpaceParity = 4;
-// ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS.
-constexpr unsigned char kOneStop = 0, kOneAndHalfStop = 1, kTwoStop = 2;
+// Qt's names beside Win32's numbers: NOPARITY to SPACEPARITY, ONESTOPBIT to TWOSTOPBITS.
+constexpr std::array<std::pair<QSerialPort::Parity, unsigned char>, 5> kParities{{
+    {QSerialPort::NoParity, 0},
+    {QSerialPort::OddParity, 1},
+    {QSerialPort::EvenParity, 2},
+    {QSerialPort::MarkParity, 3},
+    {QSerialPort::SpaceParity, 4},
+}};
+constexpr std::array<std::pair<QSerialPort::StopBits, unsigned char>, 3> kStopBits{{
+    {QSerialPort::OneStop, 0},
+    {QSerialPort::OneAndHalfStop, 1},
+    {QSerialPort::TwoStop, 2},
+}};
+constexpr std::array<std::pair<QSerialPort::FlowControl, win32::Line::Flow>, 3> kFlows{{
+    {QSerialPort::NoFlowControl, win32::Line::Flow::None},
+    {QSerialPort::SoftwareControl, win32::Line::Flow::XonXoff},
+    {QSerialPort::HardwareControl, win32::Line::Flow::Hardware},
+}};
+
+// The Win32 value of a Qt one; the first entry's for a value without one.
+template<class Table, class Qt>
+auto win32Of(const Table &table, Qt value)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.first == value; });
+    return (it == table.end() ? table.front() : *it).second;
+}
+
+template<class Table, class Win32>
+auto qtOf(const Table &table, Win32 value)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.second == value; });
+    return (it == table.end() ? table.front() : *it).first;
+}
 }
 
 win32::Line win32Line(const LineSettings &s)
@@ -14,45 +47,9 @@ win32::Line win32Line(const LineSettings &s)
     win32::Line line;
     line.baudRate = static_cast<unsigned long>(s.baudRate);
     line.byteSize = static_cast<unsigned char>(s.dataBits);
-    switch (s.parity) {
-    case QSerialPort::OddParity:
-        line.parity = kOddParity;
-        break;
-    case QSerialPort::EvenParity:
-        line.parity = kEvenParity;
-        break;
-    case QSerialPort::MarkParity:
-        line.parity = kMarkParity;
-        break;
-    case QSerialPort::SpaceParity:
-        line.parity = kSpaceParity;
-        break;
-    default:
-        line.parity = kNoParity;
-        break;
-    }
-    switch (s.stopBits) {
-    case QSerialPort::OneAndHalfStop:
-        line.stopBits = kOneAndHalfStop;
-        break;
-    case QSerialPort::TwoStop:
-        line.stopBits = kTwoStop;
-        break;
-    default:
-        line.stopBits = kOneStop;
-        break;
-    }
-    switch (s.flowControl) {
-    case QSerialPort::SoftwareControl:
-        line.flow = win32::Line::Flow::XonXoff;
-        break;
-    case QSerialPort::HardwareControl:
-        line.flow = win32::Line::Flow::Hardware;
-        break;
-    default:
-        line.flow = win32::Line::Flow::None;
-        break;
-    }
+    line.parity = win32Of(kParities, s.parity);
+    line.stopBits = win32Of(kStopBits, s.stopBits);
+    line.flow = win32Of(kFlows, s.flowControl);
     line.dataTerminalReady = s.dataTerminalReady;
     line.requestToSend = s.requestToSend;
     return line;
@@ -63,37 +60,9 @@ LineSettings lineSettings(const win32::Line &line)
     LineSettings s;
     s.baudRate = qint32(line.baudRate);
     s.dataBits = QSerialPort::DataBits(line.byteSize);
-    switch (line.parity) {
-    case kOddParity:
-        s.parity = QSerialPort::OddParity;
-        break;
-    case kEvenParity:
-        s.parity = QSerialPort::EvenParity;
-        break;
-    case kMarkParity:
-        s.parity = QSerialPort::MarkParity;
-        break;
-    case kSpaceParity:
-        s.parity = QSerialPort::SpaceParity;
-        break;
-    default:
-        s.parity = QSerialPort::NoParity;
-        break;
-    }
-    s.stopBits = line.stopBits == kTwoStop ? QSerialPort::TwoStop
-        : line.stopBits == kOneAndHalfStop ? QSerialPort::OneAndHalfStop
-                                           : QSerialPort::OneStop;
-    switch (line.flow) {
-    case win32::Line::Flow::XonXoff:
-        s.flowControl = QSerialPort::SoftwareControl;
-        break;
-    case win32::Line::Flow::Hardware:
-        s.flowControl = QSerialPort::HardwareControl;
-        break;
-    case win32::Line::Flow::None:
-        s.flowControl = QSerialPort::NoFlowControl;
-        break;
-    }
+    s.parity = qtOf(kParities, line.parity);
+    s.stopBits = qtOf(kStopBits, line.stopBits);
+    s.flowControl = qtOf(kFlows, line.flow);
     s.dataTerminalReady = line.dataTerminalReady;
     s.requestToSend = line.requestToSend;
     return s;
