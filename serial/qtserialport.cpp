@@ -30,18 +30,6 @@ bool exactXonXoff(int fd)
 #endif
 }
 
-LineSettings instrumentLineSettings(LineSettings s)
-{
-    s.baudRate = 57600;
-    s.dataBits = QSerialPort::Data8;
-    s.parity = QSerialPort::NoParity;
-    s.stopBits = QSerialPort::OneStop;
-    s.flowControl = QSerialPort::SoftwareControl;
-    s.dataTerminalReady = true;
-    s.requestToSend = true;
-    return s;
-}
-
 QtSerialPort::QtSerialPort(PortTable table, QObject *parent)
     : QObject(parent)
     , m_table(std::move(table))

@@ -1,7 +1,7 @@
 #include "session/instrumentsession.h"
 
 #include "protocol/directory.h"
-#include "serial/qtserialport.h"
+#include "serial/systemport.h"
 
 #include <QScopedValueRollback>
 
@@ -9,7 +9,7 @@ namespace session {
 
 InstrumentSession::InstrumentSession(const serial::Timings &timings, serial::PortTable ports, serial::MessageSink &sink,
                                      QObject *parent)
-    : InstrumentSession(timings, std::make_unique<serial::QtSerialPort>(std::move(ports)), sink, parent)
+    : InstrumentSession(timings, serial::makeSystemPort(std::move(ports)), sink, parent)
 {}
 
 InstrumentSession::InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port,

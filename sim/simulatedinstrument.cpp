@@ -115,6 +115,10 @@ bool SimulatedInstrument::Worker::plug()
         return false;
     }
     fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
+    // Programs the tests start (Wine among them) must not keep the line alive:
+    // an unplug closes the last master.
+    fcntl(m, F_SETFD, FD_CLOEXEC);
+    fcntl(s, F_SETFD, FD_CLOEXEC);
     masterFd = m;
     slaveFd = s;
     notifier = new QSocketNotifier(m, QSocketNotifier::Read, this);

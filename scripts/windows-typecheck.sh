@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Compiles every source of the program for Windows, without linking, against
+# this machine's Qt headers: Q_OS_WIN is then defined, so the Windows branches
+# and the Win32 core are checked on every run although no Windows Qt kit is here.
+# Usage: scripts/windows-typecheck.sh [compiler]   (x86_64-w64-mingw32-g++-posix)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cxx=${1:-x86_64-w64-mingw32-g++-posix}
+qt=$(qmake6 -query QT_INSTALL_HEADERS)
+# Qt's headers as system headers: their export attributes warn under mingw.
+flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. -isystem "$qt")
+for module in QtCore QtGui QtWidgets QtSvg QtSerialPort; do
+    flags+=(-isystem "$qt/$module")
+done
+flags+=(-DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_SVG_LIB -DQT_SERIALPORT_LIB -DUNICODE -D_UNICODE)
+
+mapfile -d '' sources < <(git ls-files -z 'app/*.cpp' 'chart/*.cpp' 'files/*.cpp' 'protocol/*.cpp' \
+    'serial/*.cpp' 'session/*.cpp' 'windows/*.cpp' 'win32/*.cpp')
+export cxx
+failed=0
+printf '%s\0' "${sources[@]}" | xargs -0 -P "$(nproc)" -I{} sh -c '"$cxx" "$@" {} || { echo "not for Windows: {}" >&2; exit 1; }' \
+    sh "${flags[@]}" || failed=1
+echo "Windows type-check: ${#sources[@]} sources, $([ $failed = 0 ] && echo all good || echo FAILED)"
+exit $failed

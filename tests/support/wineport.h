@@ -1,0 +1,114 @@
+#pragma once
+
+// The program's Win32 port, running under Wine in tests/win32/portserver.exe,
+// behind the port interface: the search, the receive tick and the exchanges
+// of the program run on it as they run on QSerialPort.
+
+#include "serial/port.h"
+#include "serial/win32line.h"
+#include "support/wine.h"
+
+#include <QProcess>
+
+class WinePort : public serial::Port
+{
+public:
+    explicit WinePort(const winetest::Prefix &prefix)
+    {
+        prefix.start(m_server, QStringLiteral("portserver"));
+        m_server.waitForStarted(30000);
+    }
+    ~WinePort() override
+    {
+        request("quit", false);
+        if (!m_server.waitForFinished(10000))
+            m_server.kill();
+    }
+    WinePort(const WinePort &) = delete;
+    WinePort &operator=(const WinePort &) = delete;
+
+    // One request and its answer, without the trailing port state; empty when
+    // the server is gone.
+    QByteArray request(const QByteArray &line, bool answered = true)
+    {
+        if (m_server.state() != QProcess::Running)
+            return {};
+        m_server.write(line + '\n');
+        if (!answered)
+            return {};
+        while (!m_server.canReadLine()) {
+            if (!m_server.waitForReadyRead(30000)) {
+                m_open = false;
+                return {};
+            }
+        }
+        QByteArray answer = m_server.readLine().trimmed();
+        const qsizetype state = answer.lastIndexOf(" open=");
+        if (state >= 0) {
+            m_open = answer.endsWith('1');
+            answer.truncate(state);
+        }
+        return answer;
+    }
+
+    OpenResult open(int portNumber) override
+    {
+        const QByteArray answer = request("open " + QByteArray::number(portNumber));
+        if (answer == "opened")
+            return OpenResult::Opened;
+        if (answer == "missing")
+            return OpenResult::Missing;
+        if (answer == "busy")
+            return OpenResult::Busy;
+        return OpenResult::Failed;
+    }
+    bool readSettings(serial::LineSettings &settings) override
+    {
+        const QList<QByteArray> f = request("readline").split(' ');
+        if (f.size() != 8 || f[0] != "ok")
+            return false;
+        win32::Line line;
+        line.baudRate = f[1].toULong();
+        line.byteSize = static_cast<unsigned char>(f[2].toUInt());
+        line.parity = static_cast<unsigned char>(f[3].toUInt());
+        line.stopBits = static_cast<unsigned char>(f[4].toUInt());
+        line.flow = static_cast<win32::Line::Flow>(f[5].toUInt());
+        line.dataTerminalReady = f[6] == "1";
+        line.requestToSend = f[7] == "1";
+        settings = serial::lineSettings(line);
+        return true;
+    }
+    bool writeSettings(const serial::LineSettings &settings) override
+    {
+        const win32::Line l = serial::win32Line(settings);
+        const QByteArray fields = QByteArray::number(qulonglong(l.baudRate)) + ' ' + QByteArray::number(l.byteSize)
+            + ' ' + QByteArray::number(l.parity) + ' ' + QByteArray::number(l.stopBits) + ' '
+            + QByteArray::number(int(l.flow)) + ' ' + QByteArray::number(int(l.dataTerminalReady)) + ' '
+            + QByteArray::number(int(l.requestToSend));
+        return request("writeline " + fields) == "ok";
+    }
+    std::optional<qint64> bytesWaiting() override
+    {
+        const QByteArray answer = request("waiting");
+        if (!answer.startsWith("ok "))
+            return std::nullopt;
+        return answer.mid(3).toLongLong();
+    }
+    qint64 read(char *data, qint64 maxBytes) override
+    {
+        const QByteArray answer = request("read " + QByteArray::number(maxBytes));
+        if (!answer.startsWith("ok"))
+            return 0;
+        const QByteArray bytes = QByteArray::fromHex(answer.mid(3));
+        const qint64 n = std::min<qint64>(bytes.size(), maxBytes);
+        std::copy_n(bytes.constData(), n, data);
+        return n;
+    }
+    void write(const char *data, qint64 count) override { request("write " + QByteArray(data, count).toHex()); }
+    void close() override { request("close"); }
+    bool isOpen() const override { return m_open; }
+
+private:
+    QProcess m_server;
+    bool m_open = false;
+};

@@ -1,0 +1,18 @@
+# Makes the template Wine prefix the Windows tests copy, once per build folder.
+# cmake -DWINE64=<wine64 loader> -DPREFIX=<folder> -P makeprefix.cmake
+if(EXISTS ${PREFIX}/system.reg)
+    return()
+endif()
+file(REMOVE_RECURSE ${PREFIX})
+get_filename_component(parent ${PREFIX} DIRECTORY)
+file(MAKE_DIRECTORY ${parent})
+set(ENV{WINEPREFIX} ${PREFIX})
+set(ENV{WINEDEBUG} -all)
+unset(ENV{DISPLAY})
+execute_process(COMMAND ${WINE64} wineboot -i RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET TIMEOUT 240)
+get_filename_component(folder ${WINE64} DIRECTORY)
+execute_process(COMMAND ${folder}/wineserver -w TIMEOUT 60)
+if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/system.reg)
+    file(REMOVE_RECURSE ${PREFIX})
+    message(FATAL_ERROR "wineboot could not make a Wine prefix at ${PREFIX} (${result})")
+endif()
