@@ -1,6 +1,7 @@
 #include "chart/emf.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -133,8 +134,9 @@ int clampedCoordinate(double v)
     return int(std::clamp(v, -kFarAway, kFarAway));
 }
 
-// A stroke lights the pixels its coordinates fall in, as Qt's aliased strokes do; a fill
-// covers the pixels whose centres lie inside it, so its edges go to the nearest pixel edge.
+// A stroke lights the pixels its coordinates fall in, as Qt's aliased strokes do (wider
+// strokes, centred on them, were seen to come closest that way too); a fill covers the
+// pixels whose centres lie inside it, so its edges go to the nearest pixel edge.
 QPoint strokePoint(const QPointF &p)
 {
     return {clampedCoordinate(std::floor(p.x())), clampedCoordinate(std::floor(p.y()))};
@@ -336,8 +338,10 @@ public:
 
         const QPointF at = m_transform.map(p);
         const QPoint reference(clampedCoordinate(std::round(at.x())), clampedCoordinate(std::round(at.y())));
-        const QRect box(reference.x(), reference.y() - int(std::ceil(metrics.ascent() * scale)), std::max(reached, 1),
-                        int(std::ceil(metrics.height() * scale)));
+        // The line the text takes, in the whole pixels the screen lays text out in.
+        const QFontMetrics line(font, paintDevice());
+        const QRect box(reference.x(), reference.y() - int(std::lround(line.ascent() * scale)), std::max(reached, 1),
+                        int(std::lround(line.height() * scale)));
         const QByteArray string = utf16(text);
         constexpr quint32 kFixedSize = 76;
         const auto stringOffset = kFixedSize;

@@ -210,7 +210,12 @@ void TestEmf::textIsTheLabelsInTheChartsFont()
         const QList<int> dx = d.record.advances();
         QCOMPARE(dx.size(), text.size());
         const int width = std::accumulate(dx.cbegin(), dx.cend(), 0);
-        QVERIFY2(qAbs(width - QFontMetrics(font).horizontalAdvance(text)) <= 1, qPrintable(text));
+        const QFontMetrics metrics(font);
+        QVERIFY2(qAbs(width - metrics.horizontalAdvance(text)) <= 1, qPrintable(text));
+        // Its bounds are the line the text takes: from the ascent above the baseline point, as
+        // wide as the advances. (The tests under Wine compare all but these boxes exactly.)
+        const QPoint baseline(d.record.i32(36), d.record.i32(40));
+        QCOMPARE(rectAt(d.record, 8), QRect(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()));
     }
     for (const QString &text : std::as_const(texts)) {
         QVERIFY2(shown.contains(text), qPrintable(text));
