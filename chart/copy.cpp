@@ -2,10 +2,7 @@
 #include "chart/xyplot.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QFontInfo>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,11 +10,17 @@
 #include <QSvgGenerator>
 #include <QtMath>
 
+#ifdef Q_OS_WIN
+#include "win32/clipboard.h"
+#else
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#endif
+
 namespace chart {
 
 namespace {
-const QString kSvgMime = QStringLiteral("image/svg+xml");
-
 // The family the screen shows, the chart's own choices after it, and a generic family
 // last, so that a renderer without any of them still takes a sans-serif face.
 QString fontFamilyList(const QWidget &widget)
@@ -92,10 +95,20 @@ QByteArray Tsp_XYPlot::emfPicture() const
     return emf.data();
 }
 
+#ifdef Q_OS_WIN
 bool Tsp_XYPlot::CopyToClipboardMetafile()
 {
+    // The metafile alone replaces whatever the clipboard held; Windows derives its other
+    // picture formats from it for programs that take no metafile.
+    const QByteArray emf = emfPicture();
+    return win32::putEnhancedMetafile(reinterpret_cast<const unsigned char *>(emf.constData()), size_t(emf.size()));
+}
+#else
+bool Tsp_XYPlot::CopyToClipboardMetafile()
+{
+    const QString svgMime = QStringLiteral("image/svg+xml");
     auto *mime = new QMimeData;
-    mime->setData(kSvgMime, svgPicture());
+    mime->setData(svgMime, svgPicture());
     const QImage image = rasterPicture(devicePixelRatioF());
     if (!image.isNull())
         mime->setImageData(image);
@@ -107,7 +120,8 @@ bool Tsp_XYPlot::CopyToClipboardMetafile()
     }
     clipboard->setMimeData(mime);
     const QMimeData *now = clipboard->mimeData();
-    return now && now->hasFormat(kSvgMime);
+    return now && now->hasFormat(svgMime);
 }
+#endif
 
 }

@@ -173,7 +173,8 @@ public:
     // the field when nothing outside it changed.
     const QImage &bufferedImage();
 
-    // Puts the chart at its current size on the clipboard as SVG with a raster
+    // Puts the chart at its current size on the clipboard, in place of what it held:
+    // on Windows as its enhanced metafile alone, elsewhere as SVG with a raster
     // image of the same picture; false when the clipboard did not take it.
     bool CopyToClipboardMetafile();
     // The chart at its current size as the screen shows it: an SVG picture,
