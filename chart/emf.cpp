@@ -38,7 +38,6 @@ constexpr quint32 ExtCreateFontIndirectW = 82;
 constexpr quint32 ExtTextOutW = 84;
 constexpr quint32 Polygon16 = 86;
 constexpr quint32 Polyline16 = 87;
-constexpr quint32 ExtCreatePen = 95;
 }
 
 constexpr quint32 kStockObject = 0x80000000;
@@ -55,10 +54,7 @@ constexpr quint32 kAlternate = 1, kWinding = 2;
 constexpr quint32 kRgnCopy = 5;
 constexpr quint32 kCompatibleGraphics = 1;
 
-constexpr quint32 kPsSolid = 0, kPsUserStyle = 7;
-constexpr quint32 kPsEndcapRound = 0, kPsEndcapSquare = 0x100, kPsEndcapFlat = 0x200;
-constexpr quint32 kPsJoinRound = 0, kPsJoinBevel = 0x1000, kPsJoinMiter = 0x2000;
-constexpr quint32 kPsGeometric = 0x10000;
+constexpr quint32 kPsSolid = 0, kPsDash = 1, kPsDot = 2, kPsDashDot = 3, kPsDashDotDot = 4;
 
 // The header with both of its extensions (pixel format, size in micrometres) and no description.
 constexpr int kHeaderSize = 108;
@@ -433,8 +429,10 @@ private:
         current = {key, handle};
     }
 
-    // Solid pens are plain pens, as Windows records them itself: a pen with a style of its
-    // own and no dashes is refused by some players. Wide solid pens have round ends there.
+    // Plain pens, as Windows records pens itself: a pen with a dash pattern of its own is
+    // not drawn at all by some players. A thin dashed or dotted pen takes the player's
+    // pattern of that kind; a wide one, which Windows would draw solid, is solid here too,
+    // with the round ends of wide pens.
     void selectPen()
     {
         const QPen &pen = m_wantedPen;
@@ -442,57 +440,31 @@ private:
             select(m_pen, QByteArrayLiteral("null"), kNullPen, {});
             return;
         }
-        const bool cosmetic = thinPen();
-        const int deviceWidth = cosmetic ? 1 : int(std::lround(penWidth()));
-        if (pen.style() == Qt::SolidLine) {
-            Fields logPen;
-            logPen.add(kPsSolid).add(qint32(deviceWidth)).add(qint32(0)).add(colorRef(pen.color()));
-            select(m_pen, logPen.bytes(), 0,
-                   [&](quint32 handle) { put(record(Rec::CreatePen).add(handle).add(logPen.bytes())); });
-            return;
-        }
-        quint32 style = kPsUserStyle;
-        if (!cosmetic) {
-            style |= kPsGeometric;
-            switch (pen.capStyle()) {
-            case Qt::FlatCap:
-                style |= kPsEndcapFlat;
+        const bool thin = thinPen();
+        quint32 style = kPsSolid;
+        if (thin) {
+            switch (pen.style()) {
+            case Qt::DashLine:
+            case Qt::CustomDashLine:
+                style = kPsDash;
                 break;
-            case Qt::RoundCap:
-                style |= kPsEndcapRound;
+            case Qt::DotLine:
+                style = kPsDot;
+                break;
+            case Qt::DashDotLine:
+                style = kPsDashDot;
+                break;
+            case Qt::DashDotDotLine:
+                style = kPsDashDotDot;
                 break;
             default:
-                style |= kPsEndcapSquare;
-                break;
-            }
-            switch (pen.joinStyle()) {
-            case Qt::RoundJoin:
-                style |= kPsJoinRound;
-                break;
-            case Qt::BevelJoin:
-                style |= kPsJoinBevel;
-                break;
-            default:
-                style |= kPsJoinMiter;
                 break;
             }
         }
-        // Qt's dashes and gaps are in pen widths.
-        std::vector<quint32> entries;
-        for (const qreal dash : pen.dashPattern())
-            entries.push_back(quint32(std::max(1L, std::lround(dash * deviceWidth))));
-        if (entries.size() % 2)
-            entries.push_back(entries.back());
         Fields logPen;
-        logPen.add(style).add(quint32(deviceWidth)).add(quint32(0)).add(colorRef(pen.color())).add(quint32(0));
-        logPen.add(quint32(entries.size()));
-        for (const quint32 entry : entries)
-            logPen.add(entry);
-        select(m_pen, logPen.bytes(), 0, [&](quint32 handle) {
-            Fields r = record(Rec::ExtCreatePen);
-            r.add(handle).add(quint32(0)).add(quint32(0)).add(quint32(0)).add(quint32(0)).add(logPen.bytes());
-            put(r);
-        });
+        logPen.add(style).add(qint32(thin ? 1 : std::lround(penWidth()))).add(qint32(0)).add(colorRef(pen.color()));
+        select(m_pen, logPen.bytes(), 0,
+               [&](quint32 handle) { put(record(Rec::CreatePen).add(handle).add(logPen.bytes())); });
     }
 
     void selectBrush()

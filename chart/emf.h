@@ -14,8 +14,9 @@ class EmfPaintEngine;
 // Its logical units are the device pixels of a reference screen of the given
 // resolution, so that the picture plays back at the size it was drawn at.
 // Drawn: filled rectangles, lines, polylines, polygons (paths as polygons), text
-// in the painter's font, clipping. Not drawn: images, gradients (their first
-// colour is taken), translucency (colours are opaque).
+// in the painter's font, clipping. Thin dashed and dotted lines take the player's
+// pattern of their kind, wide ones are solid. Not drawn: images, gradients (their
+// first colour is taken), translucency (colours are opaque).
 class EmfDevice : public QPaintDevice
 {
 public:

@@ -268,17 +268,25 @@ void TestEmf::pensCarryTheLinesColoursAndWidths_data()
 {
     QTest::addColumn<bool>("thick");
     QTest::addColumn<int>("traceWidth");
+    QTest::addColumn<Qt::PenStyle>("markerStyle");
+    QTest::addColumn<quint32>("markerPenStyle");
 
-    QTest::newRow("thin trace") << false << 1;
-    QTest::newRow("thick trace") << true << 2;
+    QTest::newRow("thin trace") << false << 1 << Qt::SolidLine << quint32(0);
+    QTest::newRow("thick trace") << true << 2 << Qt::SolidLine << quint32(0);
+    // Windows' own patterns of the kind, as plain pens (PS_DASH, PS_DOT).
+    QTest::newRow("dashed marker") << false << 1 << Qt::DashLine << quint32(1);
+    QTest::newRow("dotted marker") << false << 1 << Qt::DotLine << quint32(2);
 }
 
 void TestEmf::pensCarryTheLinesColoursAndWidths()
 {
     QFETCH(bool, thick);
     QFETCH(int, traceWidth);
+    QFETCH(Qt::PenStyle, markerStyle);
+    QFETCH(quint32, markerPenStyle);
 
     WindowChart sat(WindowChart::Sat, QSize(482, 460), {false, thick, false});
+    sat.marker->setPen(QPen(Qt::red, 1, markerStyle));
     const QRect field = sat.plot->fieldRect();
     const int markerRow = qRound(sat.plot->axisMap(sat.plot->LeftAxis()).toPixel(sat.marker->Position()));
     QVERIFY(field.contains(field.center().x(), markerRow));
@@ -300,6 +308,8 @@ void TestEmf::pensCarryTheLinesColoursAndWidths()
     QCOMPARE(emf::penColour(trace->pen), quint32(0x000000));
     QCOMPARE(emf::penWidth(trace->pen), traceWidth);
     QVERIFY(marker);
+    QCOMPARE(marker->pen.type, quint32(emf::CreatePen));
+    QCOMPARE(marker->pen.u32(12), markerPenStyle);
     QCOMPARE(emf::penColour(marker->pen), quint32(0x0000ff)); // red, as 0x00BBGGRR
     QCOMPARE(emf::penWidth(marker->pen), 1);
 }
