@@ -339,8 +339,8 @@ public:
         const QRect box(reference.x(), reference.y() - int(std::lround(line.ascent() * scale)), std::max(reached, 1),
                         int(std::lround(line.height() * scale)));
         const QByteArray string = utf16(text);
-        constexpr quint32 kFixedSize = 76;
-        const auto stringOffset = kFixedSize;
+        // The string follows the record's fixed fields, the advances follow the string.
+        constexpr quint32 stringOffset = 76;
         const auto advancesOffset = quint32(stringOffset + ((string.size() + 3) & ~3));
         Fields r = record(Rec::ExtTextOutW);
         r.addInclusive(box).add(kCompatibleGraphics).add(0.0F).add(0.0F);
