@@ -101,7 +101,10 @@ bool Tsp_XYPlot::CopyToClipboardMetafile()
     // The metafile alone replaces whatever the clipboard held; Windows derives its other
     // picture formats from it for programs that take no metafile.
     const QByteArray emf = emfPicture();
-    return win32::putEnhancedMetafile(reinterpret_cast<const unsigned char *>(emf.constData()), size_t(emf.size()));
+    // The clipboard's owner is the chart's top-level window, native already.
+    const auto owner = reinterpret_cast<HWND>(window()->winId());
+    return win32::putEnhancedMetafile(owner, reinterpret_cast<const unsigned char *>(emf.constData()),
+                                      size_t(emf.size()));
 }
 #else
 bool Tsp_XYPlot::CopyToClipboardMetafile()

@@ -1,18 +1,17 @@
 #include "win32/clipboard.h"
 
 #include <climits>
-#include <windows.h>
 
 namespace win32 {
 
-bool putEnhancedMetafile(const unsigned char *bytes, std::size_t size)
+bool putEnhancedMetafile(HWND owner, const unsigned char *bytes, std::size_t size)
 {
     if (size > UINT_MAX)
         return false;
     HENHMETAFILE metafile = SetEnhMetaFileBits(UINT(size), bytes);
     if (!metafile)
         return false;
-    if (!OpenClipboard(nullptr)) {
+    if (!OpenClipboard(owner)) {
         DeleteEnhMetaFile(metafile);
         return false;
     }

@@ -19,9 +19,9 @@
 #include <windows.h>
 
 namespace {
-bool putText(const wchar_t *text)
+bool putText(HWND owner, const wchar_t *text)
 {
-    if (!OpenClipboard(nullptr))
+    if (!OpenClipboard(owner))
         return false;
     EmptyClipboard();
     const std::size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
@@ -47,7 +47,13 @@ int main(int argc, char **argv)
     }
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!putText(L"earlier contents")) {
+    // The program's window, which owns what it puts on the clipboard.
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!owner) {
+        std::fprintf(stderr, "no window\n");
+        return 3;
+    }
+    if (!putText(owner, L"earlier contents")) {
         std::fprintf(stderr, "no clipboard\n");
         return 3;
     }
@@ -71,14 +77,14 @@ int main(int argc, char **argv)
                 DestroyWindow(window);
         });
         WaitForSingleObject(opened, INFINITE);
-        put = win32::putEnhancedMetafile(bytes.data(), bytes.size());
+        put = win32::putEnhancedMetafile(owner, bytes.data(), bytes.size());
         SetEvent(done);
         holder.join();
         CloseHandle(opened);
         CloseHandle(done);
         std::printf("held: %s\n", held ? "yes" : "no");
     } else {
-        put = win32::putEnhancedMetafile(bytes.data(), bytes.size());
+        put = win32::putEnhancedMetafile(owner, bytes.data(), bytes.size());
     }
     std::printf("put: %s\n", put ? "yes" : "no");
 
@@ -97,5 +103,6 @@ int main(int argc, char **argv)
     }
     std::printf("same bytes: %s\n", same ? "yes" : "no");
     CloseClipboard();
+    DestroyWindow(owner);
     return 0;
 }
