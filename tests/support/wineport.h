@@ -17,6 +17,9 @@ public:
     {
         prefix.start(m_server, QStringLiteral("portserver"));
         m_server.waitForStarted(30000);
+        // Wine takes up to a second or two to come up in a fresh prefix; one
+        // answered request here keeps that out of whatever the test times.
+        request("close");
     }
     ~WinePort() override
     {
