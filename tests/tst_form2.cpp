@@ -58,15 +58,6 @@ QList<int> rowsOf(const QImage &image, const QRect &field, QColor colour)
     return rows;
 }
 
-int countColour(const QImage &image, const QRect &area, QColor colour)
-{
-    int hits = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            hits += image.pixelColor(x, y) == colour;
-    return hits;
-}
-
 struct Form2Fixture
 {
     Form2Fixture()

@@ -86,23 +86,6 @@ struct Form4Fixture
     std::function<void()> onMessage;
 };
 
-// Dark pixels of `image` with no dark pixel within a pixel of them in `other`.
-int strayDarkPixels(const QImage &image, const QImage &other)
-{
-    const auto dark = [](const QImage &i, int x, int y) { return i.valid(x, y) && qGray(i.pixel(x, y)) < 128; };
-    int stray = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx)
-                    near = dark(other, x + dx, y + dy);
-            stray += dark(image, x, y) && !near;
-        }
-    }
-    return stray;
-}
-
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -470,8 +453,9 @@ void TestForm4::savedFilesReadBack()
         painter.end();
         // Apart from anti-aliasing, the picture is the screen's: every dark pixel
         // of one has a dark pixel within a pixel of it in the other.
-        QCOMPARE(strayDarkPixels(drawn, screen), 0);
-        QCOMPARE(strayDarkPixels(screen, drawn), 0);
+        const auto dark = [](QRgb p) { return qGray(p) < 128; };
+        QCOMPARE(strayInk(drawn, screen, 1, dark), 0);
+        QCOMPARE(strayInk(screen, drawn, 1, dark), 0);
     } else if (suffix == QLatin1String("png")) {
         QImage png;
         QVERIFY(png.loadFromData(bytes, "PNG"));

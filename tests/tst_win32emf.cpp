@@ -12,24 +12,6 @@
 #include <memory>
 
 namespace {
-// Pixels that are not white in `image` with none such within `reach` of them in `other`.
-int strayInk(const QImage &image, const QImage &other, int reach)
-{
-    const auto ink
-        = [](const QImage &i, int x, int y) { return i.valid(x, y) && (i.pixel(x, y) & 0xffffff) != 0xffffff; };
-    int stray = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            bool near = !ink(image, x, y);
-            for (int dy = -reach; dy <= reach && !near; ++dy)
-                for (int dx = -reach; dx <= reach && !near; ++dx)
-                    near = ink(other, x + dx, y + dy);
-            stray += !near;
-        }
-    }
-    return stray;
-}
-
 // Pixels of `image` in `area`, `besides` left out, with no pixel of like colour (each
 // channel within 64) within a pixel of them in `other`.
 int unmatched(const QImage &image, const QImage &other, const QRect &area, const QRect &besides)
@@ -46,25 +28,6 @@ int unmatched(const QImage &image, const QImage &other, const QRect &area, const
         }
     }
     return count;
-}
-
-// Pixels outside `field` and `text` in which two pictures of one size differ.
-int differingOutside(const QImage &a, const QImage &b, const QRect &field, const QRegion &text)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += !field.contains(x, y) && !text.contains(QPoint(x, y)) && a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
-
-int countColour(const QImage &image, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
-    return n;
 }
 
 QMap<QString, QString> answers(const QByteArray &output)
@@ -152,7 +115,7 @@ void TestWin32Emf::playedPictureIsTheScreens()
     // Every pixel is drawn, and outside the field all but the text is the screen's to the
     // pixel: frame, axis lines and ticks. The text's boxes are those the metafile gives its
     // text records, a pixel wider for the strokes of glyphs that reach past their advance.
-    QCOMPARE(countColour(picture, 0xff00ff), 0);
+    QCOMPARE(countColour(picture, picture.rect(), QColor(0xff00ff)), 0);
     const QRect field = chart.plot->fieldRect();
     QRegion text;
     for (const emf::Record &r : emf::parse(bytes).records) {
@@ -178,8 +141,9 @@ void TestWin32Emf::playedPictureIsTheScreens()
     // its pixels are compared only for being there. Nothing is drawn more than two pixels
     // from what the screen shows, and nothing the screen shows is missing (all rows: none
     // at two pixels, up to 29 at one).
-    QCOMPARE(strayInk(picture, screen, 2), 0);
-    QCOMPARE(strayInk(screen, picture, 2), 0);
+    const auto notWhite = [](QRgb p) { return (p & 0xffffff) != 0xffffff; };
+    QCOMPARE(strayInk(picture, screen, 2, notWhite), 0);
+    QCOMPARE(strayInk(screen, picture, 2, notWhite), 0);
 }
 
 void TestWin32Emf::copyLeavesTheMetafileAloneOnTheClipboard()

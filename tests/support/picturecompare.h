@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -60,13 +61,42 @@ inline int blurredDifference(const QImage &a, const QImage &b, const QRect &area
     return largest;
 }
 
-// Pixels outside `field` in which two pictures of one size differ at all.
-inline int differingOutside(const QImage &a, const QImage &b, const QRect &field)
+// Pixels outside `field` (and outside `besides`) in which two pictures of one size differ at all.
+inline int differingOutside(const QImage &a, const QImage &b, const QRect &field, const QRegion &besides = {})
 {
     const QImage ia = a.convertToFormat(QImage::Format_ARGB32), ib = b.convertToFormat(QImage::Format_ARGB32);
     int count = 0;
     for (int y = 0; y < ia.height(); ++y)
         for (int x = 0; x < ia.width(); ++x)
-            count += !field.contains(x, y) && ia.pixel(x, y) != ib.pixel(x, y);
+            count += !field.contains(x, y) && !besides.contains(QPoint(x, y)) && ia.pixel(x, y) != ib.pixel(x, y);
     return count;
+}
+
+// Pixels of `area` that have exactly the given colour.
+inline int countColour(const QImage &image, const QRect &area, QColor colour)
+{
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            hits += image.pixelColor(x, y) == colour;
+    return hits;
+}
+
+// Pixels of `image` that `ink` (taking a QRgb) counts as ink, with no such pixel within
+// `reach` of them in `other`: what one picture draws where the other draws nothing near.
+template<typename Ink>
+int strayInk(const QImage &image, const QImage &other, int reach, Ink ink)
+{
+    const auto inked = [&](const QImage &i, int x, int y) { return i.valid(x, y) && ink(i.pixel(x, y)); };
+    int stray = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            bool near = !inked(image, x, y);
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx)
+                    near = inked(other, x + dx, y + dy);
+            stray += !near;
+        }
+    }
+    return stray;
 }
