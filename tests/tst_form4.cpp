@@ -5,6 +5,7 @@
 #include "support/chartmenu.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
+#include "support/emfrecords.h"
 #include "support/picturecompare.h"
 #include "windows/form4.h"
 
@@ -441,28 +442,38 @@ void TestForm4::savedFilesReadBack()
     const qreal dpr = chart->devicePixelRatioF();
     const QImage screen = chart->rasterPicture(1).convertToFormat(QImage::Format_RGB32);
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // Every picture is the chart as the screen shows it with the readout strip under it, at the chart's width.
     if (suffix == QLatin1String("svg")) {
         QVERIFY(!bytes.contains("<image"));
         QSvgRenderer svg(bytes);
         QVERIFY(svg.isValid());
-        QCOMPARE(svg.viewBox(), chart->rect());
-        QImage drawn(chart->size(), QImage::Format_RGB32);
+        QCOMPARE(svg.viewBox().topLeft(), QPoint(0, 0));
+        QCOMPARE(svg.viewBox().width(), chart->width());
+        QVERIFY(svg.viewBox().height() > chart->height());
+        QImage drawn(svg.viewBox().size(), QImage::Format_RGB32);
         drawn.fill(Qt::white);
         QPainter painter(&drawn);
         svg.render(&painter, QRectF(drawn.rect()));
         painter.end();
-        // Apart from anti-aliasing, the picture is the screen's: every dark pixel
+        // Apart from anti-aliasing, the chart is the screen's: every dark pixel
         // of one has a dark pixel within a pixel of it in the other.
+        const QImage drawnChart = drawn.copy(chart->rect());
         const auto dark = [](QRgb p) { return qGray(p) < 128; };
-        QCOMPARE(strayInk(drawn, screen, 1, dark), 0);
-        QCOMPARE(strayInk(screen, drawn, 1, dark), 0);
+        QCOMPARE(strayInk(drawnChart, screen, 1, dark), 0);
+        QCOMPARE(strayInk(screen, drawnChart, 1, dark), 0);
+        int stripInk = 0;
+        for (int y = chart->height(); y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                stripInk += dark(drawn.pixel(x, y));
+        QVERIFY(stripInk > 100);
     } else if (suffix == QLatin1String("png")) {
         QImage png;
         QVERIFY(png.loadFromData(bytes, "PNG"));
-        QCOMPARE(png.size(), chart->size() * dpr);
+        QCOMPARE(png.width(), qRound(chart->width() * dpr));
+        QVERIFY(png.height() > qRound(chart->height() * dpr));
         QImage copied = chart->rasterPicture(dpr).convertToFormat(QImage::Format_RGB32);
         copied.setDevicePixelRatio(1);
-        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), copied);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32).copy(copied.rect()), copied);
     } else if (suffix == QLatin1String("pdf")) {
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);
@@ -473,12 +484,29 @@ void TestForm4::savedFilesReadBack()
         QVERIFY(box.hasMatch());
         const double points = 72.0 / chart->logicalDpiX();
         QVERIFY(qAbs(box.captured(1).toDouble() - chart->width() * points) < 1);
-        QVERIFY(qAbs(box.captured(2).toDouble() - chart->height() * points) < 1);
+        QVERIFY(box.captured(2).toDouble() > (chart->height() + 20) * points);
     } else if (suffix == QLatin1String("emf")) {
-        // The metafile's header record first, with its signature; the picture is the chart's.
+        // The metafile's header record first, with its signature and the picture's bounds;
+        // every text of the chart's own metafile is there, and the strip's under it.
         QCOMPARE(bytes.left(4), QByteArray::fromHex("01000000"));
         QCOMPARE(bytes.mid(40, 4), QByteArray(" EMF"));
-        QCOMPARE(bytes, chart->emfPicture());
+        const emf::File saved = emf::parse(bytes);
+        QVERIFY(saved.error.isEmpty());
+        const emf::Record &header = saved.records.first();
+        QCOMPARE(QPoint(header.i32(8), header.i32(12)), QPoint(0, 0));
+        QCOMPARE(header.i32(16), chart->width() - 1);
+        QVERIFY(header.i32(20) > chart->height());
+        const auto texts = [](const emf::File &file, int below) {
+            QStringList all;
+            for (const emf::Record &r : file.records) {
+                if (r.type == emf::ExtTextOutW && r.i32(40) > below)
+                    all << r.text();
+            }
+            return all;
+        };
+        for (const QString &text : texts(emf::parse(chart->emfPicture()), 0))
+            QVERIFY2(texts(saved, 0).contains(text), qPrintable(text));
+        QVERIFY(texts(saved, chart->height()).contains(QStringLiteral("Attenuation: 10 dB")));
     } else {
         QVERIFY(bytes.startsWith("# mode: TV\n# memory position: 03\n"));
         const auto [freqs, levels] = csvValues(bytes);

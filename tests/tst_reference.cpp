@@ -288,9 +288,9 @@ void TestReference::referenceKeepsTheAxesAndStaysThroughReads()
     QCOMPARE((std::pair{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax()}), liveRange);
     QCOMPARE(rig.referenceLine()->Count(), 248);
     QCOMPARE(rig.referenceLine()->GetY(0), 500.0);
-    QCOMPARE(rig.referenceLine()->Title(), QString("Memory 05 HOTBIRD H, 2026-06-01 09:05"));
+    QCOMPARE(rig.referenceLine()->Title(), QString("Reference: Memory 05 HOTBIRD H, 2026-06-01 09:05"));
     QCOMPARE(child<chart::Tsp_XYLine>(rig.form.get(), "sp_XYLine1")->Title(),
-             QString("Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+             QString("Trace: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 
     // A zoom stays as it is when a reference comes.
     const QPoint a = rig.inField(0.2, 0.2), b = rig.inField(0.6, 0.7);
@@ -343,13 +343,9 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
     QVERIFY2(countNear(shown, field, referenceColour) > 100, "no reference on the screen");
     QVERIFY2(countNear(copied, field, referenceColour) > 100, "no reference in the copy");
 
-    // The legend's text is left out as the labels are: Qt's renderer shows its own face.
-    const QRect legend = chart->legendRect();
-    QVERIFY(field.contains(legend));
-    for (QImage *image : {&copied, &shown}) {
-        QPainter painter(image);
-        painter.fillRect(legend, Qt::white);
-    }
+    // The legend stands above the field, its text left out as the labels are: Qt's renderer shows its own face.
+    QVERIFY(!chart->legendRect().isEmpty());
+    QVERIFY(chart->legendRect().bottom() < field.top());
     const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
     QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
 }
@@ -425,8 +421,8 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("Cannot open %1: %2").arg(path, reason)});
     QCOMPARE(referenceLine->Count(), 248);
     QCOMPARE(referenceLine->GetY(0), before);
-    QCOMPARE(referenceLine->Title(),
-             QString(tvWindow ? "Memory 03, 2026-12-24 11:30" : "Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+    QCOMPARE(referenceLine->Title(), QString(tvWindow ? "Reference: Memory 03, 2026-12-24 11:30"
+                                                       : "Reference: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 }
 
 void TestReference::loadReferenceOfTheWindowsMode()

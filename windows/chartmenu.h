@@ -2,6 +2,7 @@
 
 #include "files/reference.h"
 #include "serial/messagesink.h"
+#include "windows/pictures.h"
 
 #include <QObject>
 #include <QString>
@@ -40,6 +41,12 @@ public:
     void setBaseName(const QString &baseName) { m_baseName = baseName; }
     // What "Export Data As CSV..." writes, given the reference shown or null; none disables it.
     void setCsv(std::function<QByteArray(const files::ReferenceTrace *)> csv);
+    // The readings "Save Picture As..." draws under the chart, given the reference shown
+    // or null; without them the picture is the chart alone.
+    void setReadouts(std::function<ReadoutStrip(const files::ReferenceTrace *)> readouts)
+    {
+        m_readouts = std::move(readouts);
+    }
 
     // The reference of `mode` goes into `referenceLine`, under `trace`.
     void enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine);
@@ -74,6 +81,7 @@ private:
     FileDialogs *m_dialogs;
     QString m_baseName;
     std::function<QByteArray(const files::ReferenceTrace *)> m_csv;
+    std::function<ReadoutStrip(const files::ReferenceTrace *)> m_readouts;
     QMenu *m_menu;
     QAction *m_exportCsv;
     files::RecordMode m_mode = files::RecordMode::Sat;

@@ -11,6 +11,7 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/pictures.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -62,6 +63,8 @@ void TForm4::showRecord(const session::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
+    m_chartMenu->setReadouts(
+        [view](const files::ReferenceTrace *reference) { return tvReadoutStrip(view, reference); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
 }
