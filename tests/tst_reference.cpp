@@ -336,8 +336,8 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
 
     child<QAction>(rig.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    QImage copied = renderSvg(svg, chart->size()).convertToFormat(QImage::Format_ARGB32);
-    QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage copied = renderSvg(svg, chart->size()).convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor referenceColour(0x30, 0x90, 0xff);
     // The reference is there, in the field, on both.
     QVERIFY2(countNear(shown, field, referenceColour) > 100, "no reference on the screen");
@@ -421,8 +421,9 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("Cannot open %1: %2").arg(path, reason)});
     QCOMPARE(referenceLine->Count(), 248);
     QCOMPARE(referenceLine->GetY(0), before);
-    QCOMPARE(referenceLine->Title(), QString(tvWindow ? "Reference: Memory 03, 2026-12-24 11:30"
-                                                       : "Reference: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+    QCOMPARE(referenceLine->Title(),
+             QString(tvWindow ? "Reference: Memory 03, 2026-12-24 11:30"
+                              : "Reference: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 }
 
 void TestReference::loadReferenceOfTheWindowsMode()
