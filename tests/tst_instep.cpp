@@ -149,8 +149,14 @@ private slots:
                 if (view)
                     response = view->response;
             }
-            if (fault.babble)
+            if (fault.babble) {
                 rig.instrument->stopBabble();
+                // Each of the five attempts gives up after 10 s without a quiet drain tick.
+                if (position == positions.first()) {
+                    const qint64 took = clock.elapsed();
+                    QVERIFY2(took >= 5 * 10000 && took < 5 * (10000 + 1500), qPrintable(QString::number(took)));
+                }
+            }
             const QStringList shown = shownBoxes(rig.boxes.texts.mid(boxesBefore));
             if (!response) {
                 ++failed;
