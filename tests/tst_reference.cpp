@@ -8,6 +8,7 @@
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/svgpicture.h"
 #include "windows/charts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -72,6 +73,7 @@ struct SatRig
     }
     chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
     chart::Tsp_XYLine *referenceLine() const { return child<chart::Tsp_XYLine>(form.get(), "referenceLine"); }
+    chart::Tsp_XYLine *trace() const { return child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1"); }
     QScrollBar *scrollBar() const { return child<QScrollBar>(form.get(), "ScrollBar1"); }
     QLabel *label(const char *name) const { return child<QLabel>(form.get(), name); }
     QPoint inField(double fx, double fy) const
@@ -106,15 +108,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int countNear(const QImage &image, const QRect &area, QColor colour)
-{
-    int hits = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            hits += channelDifference(image.pixel(x, y), colour.rgba()) <= 40;
-    return hits;
 }
 
 }
@@ -336,22 +329,16 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
 
     child<QAction>(rig.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    QImage copied = renderSvg(svg, chart->size()).convertToFormat(QImage::Format_ARGB32);
-    QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    chart::Tsp_XYLine *reference = rig.referenceLine();
+    const ScreenPicture screen
+        = screenPicture(*chart, {reference, rig.trace()}, [chart] { return chart->grab().toImage(); });
+    // The reference is there, in the field, on the screen; the copy holds its line, and the legend.
     const QColor referenceColour(0x30, 0x90, 0xff);
-    // The reference is there, in the field, on both.
-    QVERIFY2(countNear(shown, field, referenceColour) > 100, "no reference on the screen");
-    QVERIFY2(countNear(copied, field, referenceColour) > 100, "no reference in the copy");
-
-    // The legend's text is left out as the labels are: Qt's renderer shows its own face.
-    const QRect legend = chart->legendRect();
-    QVERIFY(field.contains(legend));
-    for (QImage *image : {&copied, &shown}) {
-        QPainter painter(image);
-        painter.fillRect(legend, Qt::white);
-    }
-    const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
+    QVERIFY2(countColour(screen.withLines, field, referenceColour) > 100, "no reference on the screen");
+    QVERIFY(std::any_of(screen.lines.cbegin(), screen.lines.cend(),
+                        [&](const StrokedLine &line) { return line.colour == referenceColour; }));
+    QVERIFY(field.contains(screen.legend));
+    compareWithScreen(svg, screen);
 }
 
 void TestReference::archivePicturesDrawTheReference()
