@@ -4,6 +4,7 @@
 #include "files/recordfile.h"
 #include "sim/memory.h"
 #include "support/apptest.h"
+#include "support/systemreasons.h"
 #include "windows/filedialogs.h"
 
 #include <QAction>
@@ -158,6 +159,7 @@ class TestAppOpenRecord : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void showsWhatALiveReadShows_data()
     {
         QTest::addColumn<RecordMode>("mode");

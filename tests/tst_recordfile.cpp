@@ -1,6 +1,7 @@
 #include "files/recordfile.h"
 #include "protocol/record.h"
 #include "sim/memory.h"
+#include "support/systemreasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ class TestRecordFile : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void roundTrip_data()
     {
         QTest::addColumn<RecordMode>("mode");
