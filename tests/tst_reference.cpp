@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "files/recordfile.h"
 #include "files/reference.h"
+#include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
@@ -125,6 +126,8 @@ private slots:
     void copyWithReferenceIsThePictureOnScreen_data();
     void copyWithReferenceIsThePictureOnScreen();
     void archivePicturesDrawTheReference();
+    void controlCharactersInTheNameLeaveEveryPictureValid_data();
+    void controlCharactersInTheNameLeaveEveryPictureValid();
     void loadReferenceOfTheOtherModeIsRefused_data();
     void loadReferenceOfTheOtherModeIsRefused();
     void loadReferenceOfTheWindowsMode();
@@ -339,6 +342,64 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
                         [&](const StrokedLine &line) { return line.colour == referenceColour; }));
     QVERIFY(field.contains(screen.legend));
     compareWithScreen(svg, screen);
+}
+
+void TestReference::controlCharactersInTheNameLeaveEveryPictureValid_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("Save Picture As") << "saved";
+    QTest::newRow("archive") << "archive";
+}
+
+void TestReference::controlCharactersInTheNameLeaveEveryPictureValid()
+{
+    QFETCH(QString, picture);
+
+    // Header bytes 0x01, 0x0B and 0x1B in the memory name, in the caption and both legend entries.
+    session::SatView view = satTrace(950, 5, flat(55));
+    const QByteArray name("HOT\x01"
+                          "BIRD\x0b\x1b");
+    view.record.MemoryName.fill(0);
+    std::copy(name.cbegin(), name.cend(), view.record.MemoryName.begin());
+    view.caption = protocol::satCaption(5, view.record);
+    SatRig rig;
+    rig.setReference(view);
+    chart::Tsp_XYPlot *chart = rig.chart();
+    // The screen shows the name as it always has.
+    QVERIFY(chart->TopAxis()->Caption().contains(QString::fromLatin1(name)));
+    QCOMPARE(chart->legendRect().isEmpty(), false);
+
+    QByteArray svg;
+    QTemporaryDir dir;
+    if (picture == "copy") {
+        child<QAction>(rig.form.get(), "Copy1")->trigger();
+        svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    } else if (picture == "saved") {
+        const QString path = dir.filePath(QStringLiteral("chart.svg"));
+        rig.dialogs.answers = {path};
+        rig.activate();
+        QTest::keyClick(rig.form.get(), Qt::Key_S, Qt::ControlModifier);
+        svg = readAll(path);
+    } else {
+        windows::ChartPictures pictures({}, chart->size(), QSize(617, 385), rig.form->reference());
+        svg = pictures.picture(view);
+    }
+
+    // Well-formed XML, each control character a U+FFFD in the texts the screen draws.
+    const SvgPicture read = readSvg(svg, chart->size());
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QList<PictureText> expected = paintedTexts(*chart);
+    int named = 0;
+    for (PictureText &text : expected) {
+        named += text.text.contains(QString::fromLatin1(name));
+        for (QChar &c : text.text) {
+            if (c.category() == QChar::Other_Control)
+                c = QChar::ReplacementCharacter;
+        }
+    }
+    QCOMPARE(named, 3);
+    QCOMPARE(read.texts, expected);
 }
 
 void TestReference::archivePicturesDrawTheReference()
