@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
-          qt6-charts-dev libqt6opengl6-dev libgl-dev)
+          qt6-charts-dev libqt6opengl6-dev libgl-dev
+          fonts-dejavu-core) # the one face the tests draw with (tests/fonts)
 
 scripts/install-packages.sh "${packages[@]}"
 

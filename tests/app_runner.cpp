@@ -3,8 +3,8 @@
 // (the program ends itself after a failed directory read). Every message box
 // is printed as "BOX:<text>" instead of being shown; after the last step
 // "STATUS:<status line>" and "DONE" are printed and the program quits. While
-// the main window exists, each box is preceded by "FORM1:enabled" or
-// "FORM1:disabled".
+// the main window exists, each box is preceded by "LIST:" and the entries of
+// the memory list, then by "FORM1:enabled" or "FORM1:disabled".
 //
 // Steps: sat, tv (click the mode button), update (click Update), silent,
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -51,8 +52,13 @@ int main(int argc, char *argv[])
     {
         void message(const QString &text, const QString &) override
         {
-            if (form1)
+            if (form1) {
+                QStringList entries;
+                for (int i = 0; i < form1->ComboBox1->count(); ++i)
+                    entries << form1->ComboBox1->itemText(i);
+                print(QStringLiteral("LIST:") + entries.join(u' '));
                 print(form1->isEnabled() ? QStringLiteral("FORM1:enabled") : QStringLiteral("FORM1:disabled"));
+            }
             print(QStringLiteral("BOX:") + text);
         }
         QPointer<windows::TForm1> form1;

@@ -4,6 +4,7 @@
 #include "support/apptest.h"
 #include "support/archiverun.h"
 #include "support/smalldisk.h"
+#include "support/systemreasons.h"
 #include "windows/filedialogs.h"
 
 #include <QAction>
@@ -172,6 +173,7 @@ class TestAppArchive : public QObject
     }
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void wholeDirectory_data()
     {
         QTest::addColumn<bool>("sat");

@@ -342,24 +342,27 @@ void TForm1::Update1Click()
     using Busy = session::InstrumentSession::Busy;
     if (m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching)
         return;
+    session::DirectorySteps steps;
     // Only the TV read holds the whole window: its drain ticks are a second
     // each, long enough to invite clicks; the SAT read keeps the list usable,
     // and ComboBox1Change's busy check keeps a pick from starting a second exchange.
-    if (m_session.mode() == session::Mode::Sat) {
-        setStatus(QStringLiteral("Reading SAT-mode..."));
-    } else {
-        show();
-        QCoreApplication::processEvents();
-        setEnabled(false);
-        setStatus(QStringLiteral("Reading TV-mode..."));
-    }
-    ComboBox1->clear();
-    updateSaveAll();
-    const session::ReadResult<QList<int>> occupied = m_session.readDirectory();
+    steps.beforeExchange = [this] {
+        if (m_session.mode() == session::Mode::Sat) {
+            setStatus(QStringLiteral("Reading SAT-mode..."));
+        } else {
+            show();
+            QCoreApplication::processEvents();
+            setEnabled(false);
+            setStatus(QStringLiteral("Reading TV-mode..."));
+        }
+        ComboBox1->clear();
+        updateSaveAll();
+    };
+    // A directory that does not decode keeps the entries before its bad one behind the box.
+    steps.listed = [this](int position) { ComboBox1->addItem(protocol::directoryEntryText(position)); };
+    const session::ReadResult<QList<int>> occupied = m_session.readDirectory(steps);
     if (!occupied)
         failDirectoryRead(occupied.failure != session::Failure::Undecodable);
-    for (int position : *occupied)
-        ComboBox1->addItem(protocol::directoryEntryText(position));
     setStatus(QString());
     if (ComboBox1->count() > 0)
         ComboBox1->setCurrentIndex(0);
