@@ -22,6 +22,7 @@ int main(int argc, char *argv[])
         ProgramParts parts;
         parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
         parts.recordFiles = line.recordFiles;
+        parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
         return runProgram(app, parts);
     });
 }

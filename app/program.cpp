@@ -44,7 +44,7 @@ int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarte
     // They name the settings: ~/.config/QuorvanColor/QuorvanColor.conf on Linux.
     QApplication::setOrganizationName(QStringLiteral("QuorvanColor"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvancolor.org"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
+    QApplication::setDesktopFileName(parts.desktopEntry);
     QApplication::setWindowIcon(windows::applicationIcon());
 
     // An exception that escapes start-up is shown, and the program still ends
