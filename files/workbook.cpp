@@ -127,6 +127,9 @@ void Builder::recordSheet(const RecordData &record)
     }
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));
     check(worksheet_set_column(sheet, 1, 2, 14, nullptr));
+    // Printed, the first page shows the settings, the first points and the whole chart.
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
     if (!record.freqs.isEmpty())
         chart(sheet, record, first, first + lxw_row_t(record.freqs.size() - 1));
 }
