@@ -178,7 +178,7 @@ void TestWorkbook::recordSheet()
     QCOMPARE(chart["title"].toString(), title);
     QCOMPARE(chart["legend"].toBool(), series.size() > 1);
     QStringList readSeries;
-    for (const QJsonValue &s : chart["series"].toArray()) {
+    for (const QJsonValue s : chart["series"].toArray()) {
         readSeries << s["name"].toString() + " | " + s["x"].toString() + " | " + s["y"].toString();
     }
     QCOMPARE(readSeries, series);

@@ -44,7 +44,7 @@ public:
             error = parse.errorString();
             return;
         }
-        for (const QJsonValue &sheet : document.object().value(QStringLiteral("sheets")).toArray())
+        for (const QJsonValue sheet : document.object().value(QStringLiteral("sheets")).toArray())
             m_sheets << sheet.toObject();
     }
 
@@ -62,7 +62,7 @@ public:
     Cells cells(const QString &sheet) const
     {
         Cells cells;
-        for (const QJsonValue &c : find(sheet).value(QStringLiteral("cells")).toArray()) {
+        for (const QJsonValue c : find(sheet).value(QStringLiteral("cells")).toArray()) {
             const QJsonObject o = c.toObject();
             cells.insert({o.value(QStringLiteral("row")).toInt(), o.value(QStringLiteral("column")).toInt()},
                          {o.value(QStringLiteral("type")).toString(), o.value(QStringLiteral("value")),
