@@ -144,7 +144,7 @@ void TestWorkbook::recordSheet()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("data.xlsx");
     const std::optional<QString> failure = files::writeWorkbook(path, data);
-    QVERIFY2(!failure, qPrintable(*failure));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     const WorkbookReader book(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheetNames(), QStringList{sheet});
@@ -204,7 +204,7 @@ void TestWorkbook::archiveWorkbook()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("archive.xlsx");
     const std::optional<QString> failure = files::writeArchiveWorkbook(path, entries, records);
-    QVERIFY2(!failure, qPrintable(*failure));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     const WorkbookReader book(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheetNames(), (QStringList{"index", "SAT-05-HOTBIRD_H", "SAT-07-EUTELSAT_9E"}));
