@@ -3,6 +3,7 @@
 #include "files/safewrite.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
+#include "support/simviews.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +13,6 @@
 #include <cstring>
 
 namespace {
-// Local time; the test runs in the time zone of Berlin.
-QDateTime downloaded()
-{
-    return QDateTime(QDate(2026, 12, 22), QTime(16, 55, 0));
-}
-
-session::SatView satView(int position)
-{
-    return *session::satView(position, sim::defaultSatMemory().record(position), downloaded());
-}
-
-session::TvView tvView(int position)
-{
-    return *session::tvView(position, sim::defaultTvMemory().record(position), downloaded());
-}
-
 session::SatView namedSatView(const QByteArray &name)
 {
     session::SatView view = satView(5);

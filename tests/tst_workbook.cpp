@@ -4,6 +4,7 @@
 #include "files/workbook.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
+#include "support/simviews.h"
 #include "support/workbookreader.h"
 
 #include <QTemporaryDir>
@@ -13,22 +14,6 @@
 #include <string>
 
 namespace {
-
-// Local time; the test runs in the time zone of Berlin.
-QDateTime downloaded()
-{
-    return QDateTime(QDate(2026, 12, 22), QTime(16, 55, 0));
-}
-
-session::SatView satView(int position)
-{
-    return *session::satView(position, sim::defaultSatMemory().record(position), downloaded());
-}
-
-session::TvView tvView(int position)
-{
-    return *session::tvView(position, sim::defaultTvMemory().record(position), downloaded());
-}
 
 // A reference at points 60 to 179 of the record's own frequencies, with the
 // levels of another record there: every value is one the record's decoder
