@@ -167,6 +167,7 @@ private slots:
                                         "Copy\n"
                                         "Save Picture As... (Ctrl+S)\n"
                                         "Export Data As CSV... (Ctrl+E)\n"
+                                        "Export Data As Spreadsheet... (Ctrl+Shift+E)\n"
                                         "Set As Reference\n"
                                         "Load Reference...\n"
                                         "Clear Reference\n"
@@ -176,6 +177,7 @@ private slots:
                                "Copy\n"
                                "Save Picture As... (Ctrl+S)\n"
                                "Export Data As CSV... (Ctrl+E)\n"
+                               "Export Data As Spreadsheet... (Ctrl+Shift+E)\n"
                                "Set As Reference\n"
                                "Load Reference...\n"
                                "Clear Reference";
