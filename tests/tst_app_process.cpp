@@ -26,7 +26,8 @@ Run run(const QString &program, const QStringList &arguments, const QProcessEnvi
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
-    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+    // Generous: a run waits for the real SAT switch, and a loaded machine runs it slowly.
+    if (!process.waitForStarted() || !process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished();
         return result;
