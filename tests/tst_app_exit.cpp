@@ -49,9 +49,8 @@ private slots:
                                                           << false << -1 << "" << QString() << QString();
         QTest::newRow("exception escaping start-up") << QStringList{"throw"} << QStringList{"start-up went wrong"}
                                                      << false << -1 << "" << QString() << QString();
-        QTest::newRow("unplugged during the SAT switch")
-            << QStringList{"unplug-soon", "sat"} << QStringList{check} << false << 0 << "enabled" << QString()
-            << QString();
+        QTest::newRow("unplugged during the SAT switch") << QStringList{"unplug-soon", "sat"} << QStringList{check}
+                                                         << false << 0 << "enabled" << QString() << QString();
         // The box comes up from the wait of the step that started the timer,
         // and the mode switch after it reads the directory.
         QTest::newRow("exception escaping an event handler")
