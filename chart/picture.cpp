@@ -27,6 +27,32 @@ QString fontFamilyList(const QFont &font)
     quoted << QStringLiteral("sans-serif");
     return quoted.join(QStringLiteral(", ")).toHtmlEscaped();
 }
+
+// XML takes no control characters but tab, line feed and carriage return, and a text element
+// shows those as spaces: in the texts of a picture each stands as U+FFFD, as a box stands for
+// it on the screen. A memory name holds whatever bytes the instrument keeps there.
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QString withPrintableTexts(const QString &svg)
+{
+    static const QRegularExpression text(QStringLiteral("<text\\b[^>]*>([^<]*)</text>"));
+    QString printableSvg;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &m : text.globalMatch(svg)) {
+        printableSvg += QStringView(svg).mid(copied, m.capturedStart(1) - copied);
+        printableSvg += printable(m.captured(1));
+        copied = m.capturedEnd(1);
+    }
+    printableSvg += QStringView(svg).mid(copied);
+    return printableSvg;
+}
 }
 
 QByteArray svgPicture(QSize size, int dpi, const QFont &font, const PaintPicture &paint, const PictureInfo &info)
@@ -40,9 +66,9 @@ QByteArray svgPicture(QSize size, int dpi, const QFont &font, const PaintPicture
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(), size));
     if (!info.title.isEmpty())
-        generator.setTitle(info.title);
+        generator.setTitle(printable(info.title));
     if (!info.creator.isEmpty())
-        generator.setDescription(info.creator);
+        generator.setDescription(printable(info.creator));
     {
         QPainter p(&generator);
         paint(p, QRect(QPoint(), size));
@@ -50,7 +76,7 @@ QByteArray svgPicture(QSize size, int dpi, const QFont &font, const PaintPicture
     // The writer names only a font's first family; all text of the picture is in one family.
     static const QRegularExpression family(QStringLiteral("font-family=\"[^\"]*\""));
     const QString list = QStringLiteral("font-family=\"") + fontFamilyList(font) + u'"';
-    return QString::fromUtf8(svg.data()).replace(family, list).toUtf8();
+    return withPrintableTexts(QString::fromUtf8(svg.data()).replace(family, list)).toUtf8();
 }
 
 QImage rasterPicture(QSize size, qreal dpr, const PaintPicture &paint)

@@ -6,8 +6,9 @@
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/emfrecords.h"
-#include "support/picturecompare.h"
+#include "support/svgpicture.h"
 #include "windows/form4.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -288,22 +289,9 @@ void TestForm4::copyIsThePictureOnScreen()
 
     child<QAction>(fx.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    const QImage copied = renderSvg(svg, chart->size());
-    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
-    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
-    // are left out: Qt's renderer takes no font list and shows its default face. The
-    // screen is compared at one device pixel per pixel, as the SVG is drawn here.
-    const int difference
-        = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
-
-    chart::Tsp_LineAttr hidden = trace->LineAttr();
-    hidden.Visible = false;
-    trace->setLineAttr(hidden);
-    // Both drawn here, one after the other: the first text a renderer draws in a
-    // process at a scale factor can come out a shade apart from later ones.
-    const QImage withoutTrace = renderSvg(chart->svgPicture(), chart->size());
-    QCOMPARE(differingOutside(renderSvg(svg, chart->size()), withoutTrace, chart->fieldRect()), 0);
+    // The screen at one device pixel per pixel, as the SVG is drawn here.
+    const ScreenPicture screen = screenPicture(*chart, {trace}, [chart] { return chart->rasterPicture(1.0); });
+    compareWithScreen(svg, screen);
 }
 
 void TestForm4::axisFlagWords()
@@ -318,20 +306,25 @@ void TestForm4::axisFlagWords()
 void TestForm4::chartMenuEntriesAndShortcuts_data()
 {
     QTest::addColumn<bool>("record");
-    QTest::addColumn<QString>("exportEntry");
+    QTest::addColumn<QStringList>("exportEntries");
     QTest::addColumn<QString>("setReferenceEntry");
     QTest::addColumn<QStringList>("suggested");
 
-    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled"
+    QTest::newRow("before a record") << false
+                                     << QStringList{"Export Data As CSV... | Ctrl+E | disabled",
+                                                    "Export Data As Spreadsheet... | Ctrl+Shift+E | disabled"}
                                      << "Set As Reference |  | disabled" << QStringList{"TV.svg"};
-    QTest::newRow("with a record") << true << "Export Data As CSV... | Ctrl+E | enabled"
-                                   << "Set As Reference |  | enabled" << QStringList{"TV-03.svg", "TV-03.csv"};
+    QTest::newRow("with a record") << true
+                                   << QStringList{"Export Data As CSV... | Ctrl+E | enabled",
+                                                  "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled"}
+                                   << "Set As Reference |  | enabled"
+                                   << QStringList{"TV-03.svg", "TV-03.csv", "TV-03.xlsx"};
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts()
 {
     QFETCH(bool, record);
-    QFETCH(QString, exportEntry);
+    QFETCH(QStringList, exportEntries);
     QFETCH(QString, setReferenceEntry);
     QFETCH(QStringList, suggested);
 
@@ -341,8 +334,9 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
-             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled", exportEntry, " |  | enabled",
-                          setReferenceEntry, "Load Reference... |  | enabled", "Clear Reference |  | disabled"}));
+             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled"} + exportEntries
+              + QStringList{" |  | enabled", setReferenceEntry, "Load Reference... |  | enabled",
+                            "Clear Reference |  | disabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     // "Copy" is the menu bar's Copy.
@@ -356,6 +350,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     fx.activate();
     QTest::keyClick(fx.form.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(fx.dialogs.suggested, suggested);
 }
 
@@ -440,32 +435,36 @@ void TestForm4::savedFilesReadBack()
     const QByteArray bytes = file.readAll();
     chart::Tsp_XYPlot *chart = fx.chart();
     const qreal dpr = chart->devicePixelRatioF();
-    const QImage screen = chart->rasterPicture(1).convertToFormat(QImage::Format_RGB32);
     const QString suffix = QFileInfo(path).suffix().toLower();
     // Every picture is the chart as the screen shows it with the readout strip under it, at the chart's width.
     if (suffix == QLatin1String("svg")) {
         QVERIFY(!bytes.contains("<image"));
-        QSvgRenderer svg(bytes);
-        QVERIFY(svg.isValid());
-        QCOMPARE(svg.viewBox().topLeft(), QPoint(0, 0));
-        QCOMPARE(svg.viewBox().width(), chart->width());
-        QVERIFY(svg.viewBox().height() > chart->height());
-        QImage drawn(svg.viewBox().size(), QImage::Format_RGB32);
-        drawn.fill(Qt::white);
-        QPainter painter(&drawn);
-        svg.render(&painter, QRectF(drawn.rect()));
-        painter.end();
-        // Apart from anti-aliasing, the chart is the screen's: every dark pixel
-        // of one has a dark pixel within a pixel of it in the other.
-        const QImage drawnChart = drawn.copy(chart->rect());
-        const auto dark = [](QRgb p) { return qGray(p) < 128; };
-        QCOMPARE(strayInk(drawnChart, screen, 1, dark), 0);
-        QCOMPARE(strayInk(screen, drawnChart, 1, dark), 0);
-        int stripInk = 0;
-        for (int y = chart->height(); y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                stripInk += dark(drawn.pixel(x, y));
-        QVERIFY(stripInk > 100);
+        const windows::ReadoutStrip strip = windows::tvReadoutStrip(view, nullptr);
+        const QSize size = windows::recordPictureSize(*chart, strip);
+        QCOMPARE(QSvgRenderer(bytes).viewBox(), QRect(QPoint(), size));
+        QCOMPARE(size.width(), chart->width());
+        QVERIFY(size.height() > chart->height());
+        const WholePicture whole{
+            size, [&](QPainter &p) { windows::paintRecordPicture(p, QRect(QPoint(), size), *chart, strip); }};
+        // The chart part is the screen's at one device pixel per pixel; the strip under it is
+        // compared with its own drawing, and holds the record's readings.
+        const auto grab = [&] {
+            QImage picture(size, QImage::Format_ARGB32);
+            QPainter p(&picture);
+            whole.paint(p);
+            p.drawImage(0, 0, chart->rasterPicture(1.0));
+            return picture;
+        };
+        const ScreenPicture screen
+            = screenPicture(*chart, {child<chart::Tsp_XYLine>(fx.form.get(), "sp_XYLine1")}, grab, whole);
+        compareWithScreen(bytes, screen);
+        QStringList stripTexts;
+        for (const PictureText &text : screen.texts) {
+            if (text.at.y() > chart->height())
+                stripTexts << text.text;
+        }
+        QVERIFY2(stripTexts.contains(QStringLiteral("Attenuation: 10 dB")), qPrintable(stripTexts.join(u'|')));
+        QVERIFY(stripTexts.contains(QStringLiteral("Span: 8 MHz")));
     } else if (suffix == QLatin1String("png")) {
         QImage png;
         QVERIFY(png.loadFromData(bytes, "PNG"));
