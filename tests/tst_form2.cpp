@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
+#include "support/axissettings.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/child.h"
@@ -118,7 +119,10 @@ private slots:
     void copyIsThePictureOnScreen();
     void newRecordAfterZoomKeepsLevelAxis();
     void setFocusShowsClosedWindow();
-    void axisFlagWords();
+    void captionAndOuterSize();
+    void axisSettings_data();
+    void axisSettings();
+    void panShowsTheSizeAllCursor();
     void fitTextTakesLargestSizeThatFits_data();
     void fitTextTakesLargestSizeThatFits();
     void chartMenuEntriesAndCopy();
@@ -449,13 +453,45 @@ void TestForm2::setFocusShowsClosedWindow()
     QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
 }
 
-void TestForm2::axisFlagWords()
+void TestForm2::captionAndOuterSize()
+{
+    BoxRecorder boxes;
+    windows::TForm2 f(boxes);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Spec-Memory"));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.frameGeometry().size(), QSize(610, 500));
+    // The chart panel is the outer width less 130.
+    QCOMPARE(child<QFrame>(&f, "Panel2")->width(), 480);
+}
+
+void TestForm2::axisSettings_data()
+{
+    axisSettingsColumns();
+    const QColor aqua(0x00, 0xff, 0xff), gray(0x80, 0x80, 0x80);
+    QTest::newRow("left, frequency") << "left" << 195 << 4 << 17 << "##.#" << aqua << false << 2;
+    QTest::newRow("bottom, level") << "bottom" << 2 << 10 << 13 << "###.##" << aqua << false << 2;
+    QTest::newRow("right") << "right" << 57 << 4 << 5 << "###0.##" << gray << false << 2;
+    QTest::newRow("top, caption") << "top" << 56 << 30 << 5 << "###0.##" << gray << false << 2;
+}
+
+void TestForm2::axisSettings()
 {
     Form2Fixture fx;
-    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 195);
-    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 2);
-    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
-    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
+    compareAxisSettings(fx.chart());
+}
+
+void TestForm2::panShowsTheSizeAllCursor()
+{
+    Form2Fixture fx;
+    chart::Tsp_XYPlot *chart = fx.chart();
+    const QCursor before = chart->cursor();
+    QTest::mousePress(chart, Qt::LeftButton, Qt::ControlModifier, fx.inField(0.3, 0.3));
+    QTest::mouseMove(chart, fx.inField(0.5, 0.5));
+    QCOMPARE(chart->cursor().shape(), Qt::SizeAllCursor);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::ControlModifier, fx.inField(0.5, 0.5));
+    QCOMPARE(chart->cursor().shape(), before.shape());
+    QVERIFY(chart->hasSavedRanges());
 }
 
 void TestForm2::fitTextTakesLargestSizeThatFits_data()
