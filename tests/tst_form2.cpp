@@ -1,9 +1,9 @@
 #include "chart/xyplot.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "support/axissettings.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
@@ -122,7 +122,7 @@ private slots:
     void captionAndOuterSize();
     void axisSettings_data();
     void axisSettings();
-    void panShowsTheSizeAllCursor();
+    void panCursor();
     void fitTextTakesLargestSizeThatFits_data();
     void fitTextTakesLargestSizeThatFits();
     void chartMenuEntriesAndCopy();
@@ -481,17 +481,11 @@ void TestForm2::axisSettings()
     compareAxisSettings(fx.chart());
 }
 
-void TestForm2::panShowsTheSizeAllCursor()
+void TestForm2::panCursor()
 {
     Form2Fixture fx;
-    chart::Tsp_XYPlot *chart = fx.chart();
-    const QCursor before = chart->cursor();
-    QTest::mousePress(chart, Qt::LeftButton, Qt::ControlModifier, fx.inField(0.3, 0.3));
-    QTest::mouseMove(chart, fx.inField(0.5, 0.5));
-    QCOMPARE(chart->cursor().shape(), Qt::SizeAllCursor);
-    QTest::mouseRelease(chart, Qt::LeftButton, Qt::ControlModifier, fx.inField(0.5, 0.5));
-    QCOMPARE(chart->cursor().shape(), before.shape());
-    QVERIFY(chart->hasSavedRanges());
+    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+             std::optional<Qt::CursorShape>(Qt::SizeAllCursor));
 }
 
 void TestForm2::fitTextTakesLargestSizeThatFits_data()

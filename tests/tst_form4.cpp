@@ -1,9 +1,9 @@
 #include "chart/xyplot.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
-#include "support/axissettings.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/svgpicture.h"
@@ -116,7 +116,7 @@ private slots:
     void captionAndOuterSize();
     void axisSettings_data();
     void axisSettings();
-    void panKeepsTheCursor();
+    void panCursor();
     void chartMenuEntriesAndShortcuts_data();
     void chartMenuEntriesAndShortcuts();
     void rightButtonLeavesGesturesAndClickAlone_data();
@@ -320,16 +320,11 @@ void TestForm4::axisSettings()
     compareAxisSettings(fx.chart());
 }
 
-void TestForm4::panKeepsTheCursor()
+void TestForm4::panCursor()
 {
     Form4Fixture fx;
-    chart::Tsp_XYPlot *chart = fx.chart();
-    const Qt::CursorShape before = chart->cursor().shape();
-    QTest::mousePress(chart, Qt::LeftButton, Qt::ControlModifier, fx.inField(0.3, 0.3));
-    QTest::mouseMove(chart, fx.inField(0.5, 0.5));
-    QCOMPARE(chart->gesture(), chart::Tsp_XYPlot::Gesture::Pan);
-    QCOMPARE(chart->cursor().shape(), before);
-    QTest::mouseRelease(chart, Qt::LeftButton, Qt::ControlModifier, fx.inField(0.5, 0.5));
+    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+             std::optional<Qt::CursorShape>(Qt::ArrowCursor));
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts_data()

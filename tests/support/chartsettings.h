@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QTest>
 
+#include <optional>
+
 // A table of the four axes of a window's chart as its design gives them, one row per axis.
 inline void axisSettingsColumns()
 {
@@ -41,4 +43,19 @@ inline void compareAxisSettings(chart::Tsp_XYPlot *plot)
     QCOMPARE(a->LineAttr().Color, QColor(Qt::black));
     QCOMPARE(a->LineAttr().Width, lineWidth);
     QVERIFY(a->LineAttr().Visible);
+}
+
+// The mouse cursor while a Ctrl drag pans the chart, from `from` to `to`; none unless
+// the drag pans and the cursor is back as it was after it.
+inline std::optional<Qt::CursorShape> cursorWhilePanning(chart::Tsp_XYPlot *chart, QPoint from, QPoint to)
+{
+    const Qt::CursorShape before = chart->cursor().shape();
+    QTest::mousePress(chart, Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(chart, to);
+    const bool panning = chart->gesture() == chart::Tsp_XYPlot::Gesture::Pan;
+    const Qt::CursorShape during = chart->cursor().shape();
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::ControlModifier, to);
+    if (!panning || chart->cursor().shape() != before)
+        return std::nullopt;
+    return during;
 }
