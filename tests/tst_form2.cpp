@@ -8,6 +8,7 @@
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
+#include "support/workbookreader.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -532,9 +533,10 @@ void TestForm2::chartMenuEntriesAndCopy()
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
              (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
-                          "Export Data As CSV... | Ctrl+E | enabled", " |  | enabled", "Set As Reference |  | enabled",
-                          "Load Reference... |  | enabled", "Clear Reference |  | disabled", " |  | enabled",
-                          "Marker to Peak | Ctrl+M | enabled"}));
+                          "Export Data As CSV... | Ctrl+E | enabled",
+                          "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled", " |  | enabled",
+                          "Set As Reference |  | enabled", "Load Reference... |  | enabled",
+                          "Clear Reference |  | disabled", " |  | enabled", "Marker to Peak | Ctrl+M | enabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     QGuiApplication::clipboard()->clear();
@@ -599,16 +601,43 @@ void TestForm2::exportUntilTheTraceIsEmptied()
     QCOMPARE(freqs, shownPoints(view.record.FreqValues));
     QCOMPARE(levels, shownPoints(view.record.LevelValues));
 
+    // The same data as a workbook; a file that cannot be written says why.
+    const QString workbook = dir.filePath(QStringLiteral("SAT-05-HOTBIRD_H.xlsx"));
+    const QString nowhere = dir.filePath(QStringLiteral("folder.xlsx"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    fx.dialogs.answers = {workbook, nowhere};
+    fx.activate();
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(fx.messages.isEmpty());
+    const WorkbookReader book(workbook);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheetNames(), QStringList{"SAT-05-HOTBIRD_H"});
+    const WorkbookReader::Cells cells = book.cells("SAT-05-HOTBIRD_H");
+    QCOMPARE(text(cells, 3, 2), QString("HOTBIRD H"));
+    QCOMPARE(numbers(cells, 13, 248, 1), points(view.record.FreqValues));
+    QCOMPARE(numbers(cells, 13, 248, 2), points(view.record.LevelValues));
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].startsWith("Cannot save " + nowhere + ": ") && fx.messages[0].size() > nowhere.size() + 14,
+             qPrintable(fx.messages[0]));
+    QVERIFY(QDir(nowhere).isEmpty());
+    fx.messages.clear();
+
     // A change of mode: no data to export, while the picture can still be saved.
     fx.form->emptyTrace();
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu).value(2), QStringLiteral("Export Data As CSV... | Ctrl+E | disabled"));
+    QCOMPARE(entriesOf(menu).mid(2, 2),
+             (QStringList{"Export Data As CSV... | Ctrl+E | disabled",
+                          "Export Data As Spreadsheet... | Ctrl+Shift+E | disabled"}));
     menu->close();
     fx.activate();
     fx.press(Qt::Key_E);
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     fx.press(Qt::Key_S);
-    QCOMPARE(fx.dialogs.suggested, (QStringList{"SAT-05-HOTBIRD_H.csv", dir.filePath("SAT-05-HOTBIRD_H.svg")}));
+    QCOMPARE(fx.dialogs.suggested,
+             (QStringList{"SAT-05-HOTBIRD_H.csv", dir.filePath("SAT-05-HOTBIRD_H.xlsx"),
+                          dir.filePath("SAT-05-HOTBIRD_H.xlsx"), dir.filePath("SAT-05-HOTBIRD_H.svg")}));
 }
 
 void TestForm2::namesFollowTheRecordInTheFolderLastUsed()

@@ -330,20 +330,25 @@ void TestForm4::panCursor()
 void TestForm4::chartMenuEntriesAndShortcuts_data()
 {
     QTest::addColumn<bool>("record");
-    QTest::addColumn<QString>("exportEntry");
+    QTest::addColumn<QStringList>("exportEntries");
     QTest::addColumn<QString>("setReferenceEntry");
     QTest::addColumn<QStringList>("suggested");
 
-    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled"
+    QTest::newRow("before a record") << false
+                                     << QStringList{"Export Data As CSV... | Ctrl+E | disabled",
+                                                    "Export Data As Spreadsheet... | Ctrl+Shift+E | disabled"}
                                      << "Set As Reference |  | disabled" << QStringList{"TV.svg"};
-    QTest::newRow("with a record") << true << "Export Data As CSV... | Ctrl+E | enabled"
-                                   << "Set As Reference |  | enabled" << QStringList{"TV-03.svg", "TV-03.csv"};
+    QTest::newRow("with a record") << true
+                                   << QStringList{"Export Data As CSV... | Ctrl+E | enabled",
+                                                  "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled"}
+                                   << "Set As Reference |  | enabled"
+                                   << QStringList{"TV-03.svg", "TV-03.csv", "TV-03.xlsx"};
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts()
 {
     QFETCH(bool, record);
-    QFETCH(QString, exportEntry);
+    QFETCH(QStringList, exportEntries);
     QFETCH(QString, setReferenceEntry);
     QFETCH(QStringList, suggested);
 
@@ -353,8 +358,9 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
-             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled", exportEntry, " |  | enabled",
-                          setReferenceEntry, "Load Reference... |  | enabled", "Clear Reference |  | disabled"}));
+             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled"} + exportEntries
+              + QStringList{" |  | enabled", setReferenceEntry, "Load Reference... |  | enabled",
+                            "Clear Reference |  | disabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     // "Copy" is the menu bar's Copy.
@@ -368,6 +374,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     fx.activate();
     QTest::keyClick(fx.form.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(fx.dialogs.suggested, suggested);
 }
 

@@ -490,7 +490,7 @@ void TestReference::loadReferenceOfTheWindowsMode()
     QMenu *menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
     QVERIFY(menu);
     // Before any record: nothing to set, nothing to clear, a file to load.
-    QCOMPARE(entriesOf(menu).mid(4, 3),
+    QCOMPARE(entriesOf(menu).mid(5, 3),
              (QStringList{"Set As Reference |  | disabled", "Load Reference... |  | enabled",
                           "Clear Reference |  | disabled"}));
     rig.dialogs.answers = {path};
@@ -501,7 +501,7 @@ void TestReference::loadReferenceOfTheWindowsMode()
     QCOMPARE(rig.referenceLine()->GetX(247), saved.record.LevelValues[247]);
     menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu).value(6), QStringLiteral("Clear Reference |  | enabled"));
+    QCOMPARE(entriesOf(menu).value(7), QStringLiteral("Clear Reference |  | enabled"));
     menu->close();
 }
 
@@ -533,7 +533,8 @@ void TestReference::csvWithAndWithoutReference()
     QCOMPARE(lines.mid(header - 3, 3),
              (QList<QByteArray>{
                  "# downloaded: " + kLiveTime.toOffsetFromUtc(kLiveTime.offsetFromUtc()).toString(Qt::ISODate).toUtf8(),
-                 "# reference: Memory 05 HOTBIRD H, 2026-06-01 09:05",
+                 // Quoted whole, so that its comma does not split it into two cells.
+                 "\"# reference: Memory 05 HOTBIRD H, 2026-06-01 09:05\"",
                  "# reference downloaded: " + referenceTime.toUtf8()}));
     // 950 MHz lies below the reference; 1250 is its point 25; 1255 lies halfway between 1254 and 1256;
     // 1690 is its point 245; 1695 lies above its stop.

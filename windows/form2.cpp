@@ -1,8 +1,8 @@
 #include "windows/form2.h"
 
 #include "chart/xyplot.h"
-#include "files/csv.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
@@ -153,7 +153,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
 void TForm2::showRecord(const session::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
+    m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
     Label4->setText(view.readouts.start);
@@ -191,7 +191,7 @@ void TForm2::emptyTrace()
 {
     sp_XYLine1->Clear();
     // The picture keeps the record's caption and so its name; there is no data left to export.
-    m_chartMenu->setCsv(nullptr);
+    m_chartMenu->setData(nullptr);
     m_chartMenu->setShownTrace(std::nullopt);
 }
 

@@ -1,8 +1,8 @@
 #include "windows/form4.h"
 
 #include "chart/xyplot.h"
-#include "files/csv.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
@@ -62,7 +62,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
 void TForm4::showRecord(const session::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
+    m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
 }
