@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 
 # libxlsxwriter writes the workbooks; python3-openpyxl reads them back in the tests.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
-          qt6-charts-dev libqt6opengl6-dev libgl-dev libxlsxwriter-dev python3-openpyxl)
+          qt6-charts-dev libqt6opengl6-dev libgl-dev libxlsxwriter-dev python3-openpyxl
+          fonts-dejavu-core) # the one face the tests draw with (tests/fonts)
 
 scripts/install-packages.sh "${packages[@]}"
 

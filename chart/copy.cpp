@@ -34,6 +34,28 @@ QString fontFamilyList(const QWidget &widget)
     quoted << QStringLiteral("sans-serif");
     return quoted.join(QStringLiteral(", ")).toHtmlEscaped();
 }
+
+// XML takes no control characters but tab, line feed and carriage return, and a text element
+// shows those as spaces: in the texts of a picture each stands as U+FFFD, as a box stands for
+// it on the screen. A memory name holds whatever bytes the instrument keeps there.
+QString withPrintableTexts(const QString &svg)
+{
+    static const QRegularExpression text(QStringLiteral("<text\\b[^>]*>([^<]*)</text>"));
+    QString printable;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &m : text.globalMatch(svg)) {
+        QString content = m.captured(1);
+        for (QChar &c : content) {
+            if (c.category() == QChar::Other_Control)
+                c = QChar::ReplacementCharacter;
+        }
+        printable += QStringView(svg).mid(copied, m.capturedStart(1) - copied);
+        printable += content;
+        copied = m.capturedEnd(1);
+    }
+    printable += QStringView(svg).mid(copied);
+    return printable;
+}
 }
 
 QByteArray Tsp_XYPlot::svgPicture() const
@@ -53,7 +75,7 @@ QByteArray Tsp_XYPlot::svgPicture() const
     // The writer names only a font's first family; all text of the chart is in its font.
     static const QRegularExpression family(QStringLiteral("font-family=\"[^\"]*\""));
     const QString list = QStringLiteral("font-family=\"") + fontFamilyList(*this) + u'"';
-    return QString::fromUtf8(svg.data()).replace(family, list).toUtf8();
+    return withPrintableTexts(QString::fromUtf8(svg.data()).replace(family, list)).toUtf8();
 }
 
 QImage Tsp_XYPlot::rasterPicture(qreal dpr) const

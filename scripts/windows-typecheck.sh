@@ -14,6 +14,9 @@ for module in QtCore QtGui QtWidgets QtSvg QtSerialPort; do
     flags+=(-isystem "$qt/$module")
 done
 flags+=(-DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_SVG_LIB -DQT_SERIALPORT_LIB -DUNICODE -D_UNICODE)
+# The definitions that the build gives the program's own sources.
+version=$(sed -n 's/^project(QuorvanColor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+flags+=("-DQC_VERSION=\"$version\"")
 # libxlsxwriter's headers are plain C, the same for Windows: only they are taken
 # from this machine's include folder, so that no other Linux header stands in
 # for one of Windows.

@@ -4,6 +4,7 @@
 #include "support/apptest.h"
 #include "support/archiverun.h"
 #include "support/smalldisk.h"
+#include "support/systemreasons.h"
 #include "support/workbookreader.h"
 #include "windows/filedialogs.h"
 
@@ -201,6 +202,7 @@ class TestAppArchive : public QObject
     }
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void wholeDirectory_data()
     {
         QTest::addColumn<bool>("sat");
@@ -598,9 +600,10 @@ private slots:
         QCOMPARE(f.ComboBox1->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(true));
 
-        // The list stays when the cable is pulled, but there is nothing left to read it from.
+        // The list stays when the port is closed, as a search that finds no
+        // meter leaves it, but there is nothing left to read it from.
         rig.instrument->unplug();
-        QTRY_VERIFY(!f.instrument().portOpen());
+        f.instrument().closePort();
         QCOMPARE(f.ComboBox1->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(false));
         pressShortcut();

@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
+
+#include <ctime>
 
 // Reading and presenting SAT and TV records against the simulated instrument.
 class TestAppRecords : public QObject
@@ -354,15 +357,10 @@ private slots:
         pick(f, f.ComboBox1->itemText(0) == "07" ? f.ComboBox1->itemText(1) : f.ComboBox1->itemText(0));
 
         const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
-        QVERIFY(!rig.boxes.texts.isEmpty());
-        QCOMPARE(rig.boxes.texts.last(), failure);
-        if (fault == "unplug") {
-            // The attempts after the line went away find no port to write to.
-            QVERIFY(rig.boxes.texts.size() >= 4);
-            QVERIFY(!f.instrument().link().portOpen());
-        } else {
-            QCOMPARE(rig.boxes.texts, QStringList{failure});
-        }
+        // Also a line that went away mid-read gives the one box: the port
+        // stays open, as a handle to a vanished device does, until a search.
+        QCOMPARE(rig.boxes.texts, QStringList{failure});
+        QCOMPARE(f.instrument().link().portOpen(), true);
         QCOMPARE(sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption(), caption);
         QCOMPARE(trace.Count(), 248);
         QCOMPARE(trace.GetY(0), firstY);
@@ -393,11 +391,14 @@ private slots:
         rig.chooseTv();
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = 500; });
         pick(f, "07");
-        QCOMPARE(rig.boxes.texts.last(), QString("ERROR Reading TV-mode"));
+        QCOMPARE(rig.boxes.texts, QStringList{"ERROR Reading TV-mode"});
         QVERIFY(f.isEnabled());
-        QVERIFY(!f.instrument().link().portOpen());
-        // Later ticks and the idle loop do nothing harmful.
-        QTest::qWait(200);
+        // Later ticks and the idle loop do nothing harmful, and keep no core busy.
+        const std::clock_t before = std::clock();
+        QTest::qWait(1000);
+        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
+        QCOMPARE(rig.boxes.texts.size(), 1);
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = -1; });
         QVERIFY(rig.instrument->replug());
         rig.boxes.texts.clear();

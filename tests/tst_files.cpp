@@ -9,6 +9,7 @@
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
 #include "support/smalldisk.h"
+#include "support/systemreasons.h"
 #include "windows/pictures.h"
 
 #include <QtTest>
@@ -43,6 +44,7 @@ class TestFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void fullDiskKeepsWhatWasThere_data()
     {
         QTest::addColumn<QString>("kind");

@@ -6,6 +6,7 @@
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/svgpicture.h"
 #include "support/workbookreader.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
@@ -392,7 +393,6 @@ void TestForm2::copyIsThePictureOnScreen()
     loadTrace(*fx.trace, 950, 5, 248, swing);
     if (thick)
         child<QAction>(fx.form.get(), "Thick1")->trigger();
-    const QRect field = chart->fieldRect();
     dragAcrossField(chart, dragKeys);
     QCOMPARE(chart->hasSavedRanges(), dragKeys != Qt::NoModifier);
     // The marker on the field's top row, the trace running past its edges.
@@ -406,19 +406,8 @@ void TestForm2::copyIsThePictureOnScreen()
 
     child<QAction>(fx.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    const QImage copied = renderSvg(svg, chart->size());
-    const QImage shown = chart->grab().toImage();
-    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
-    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
-    // are left out: Qt's renderer takes no font list and shows its default face.
-    const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
-
-    chart::Tsp_LineAttr hidden = fx.trace->LineAttr();
-    hidden.Visible = false;
-    fx.trace->setLineAttr(hidden);
-    marker->setVisible(false);
-    QCOMPARE(differingOutside(copied, renderSvg(chart->svgPicture(), chart->size()), field), 0);
+    const ScreenPicture screen = screenPicture(*chart, {fx.trace}, [chart] { return chart->grab().toImage(); });
+    compareWithScreen(svg, screen);
 }
 
 void TestForm2::newRecordAfterZoomKeepsLevelAxis()

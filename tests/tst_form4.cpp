@@ -5,7 +5,7 @@
 #include "support/chartmenu.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
-#include "support/picturecompare.h"
+#include "support/svgpicture.h"
 #include "windows/form4.h"
 
 #include <QAction>
@@ -287,22 +287,9 @@ void TestForm4::copyIsThePictureOnScreen()
 
     child<QAction>(fx.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    const QImage copied = renderSvg(svg, chart->size());
-    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
-    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
-    // are left out: Qt's renderer takes no font list and shows its default face. The
-    // screen is compared at one device pixel per pixel, as the SVG is drawn here.
-    const int difference
-        = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
-
-    chart::Tsp_LineAttr hidden = trace->LineAttr();
-    hidden.Visible = false;
-    trace->setLineAttr(hidden);
-    // Both drawn here, one after the other: the first text a renderer draws in a
-    // process at a scale factor can come out a shade apart from later ones.
-    const QImage withoutTrace = renderSvg(chart->svgPicture(), chart->size());
-    QCOMPARE(differingOutside(renderSvg(svg, chart->size()), withoutTrace, chart->fieldRect()), 0);
+    // The screen at one device pixel per pixel, as the SVG is drawn here.
+    const ScreenPicture screen = screenPicture(*chart, {trace}, [chart] { return chart->rasterPicture(1.0); });
+    compareWithScreen(svg, screen);
 }
 
 void TestForm4::axisFlagWords()
@@ -446,23 +433,13 @@ void TestForm4::savedFilesReadBack()
     const QByteArray bytes = file.readAll();
     chart::Tsp_XYPlot *chart = fx.chart();
     const qreal dpr = chart->devicePixelRatioF();
-    const QImage screen = chart->rasterPicture(1).convertToFormat(QImage::Format_RGB32);
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("svg")) {
         QVERIFY(!bytes.contains("<image"));
-        QSvgRenderer svg(bytes);
-        QVERIFY(svg.isValid());
-        QCOMPARE(svg.viewBox(), chart->rect());
-        QImage drawn(chart->size(), QImage::Format_RGB32);
-        drawn.fill(Qt::white);
-        QPainter painter(&drawn);
-        svg.render(&painter, QRectF(drawn.rect()));
-        painter.end();
-        // Apart from anti-aliasing, the picture is the screen's: every dark pixel
-        // of one has a dark pixel within a pixel of it in the other.
-        const auto dark = [](QRgb p) { return qGray(p) < 128; };
-        QCOMPARE(strayInk(drawn, screen, 1, dark), 0);
-        QCOMPARE(strayInk(screen, drawn, 1, dark), 0);
+        QCOMPARE(QSvgRenderer(bytes).viewBox(), chart->rect());
+        const ScreenPicture screen = screenPicture(*chart, {child<chart::Tsp_XYLine>(fx.form.get(), "sp_XYLine1")},
+                                                   [chart] { return chart->rasterPicture(1.0); });
+        compareWithScreen(bytes, screen);
     } else if (suffix == QLatin1String("png")) {
         QImage png;
         QVERIFY(png.loadFromData(bytes, "PNG"));

@@ -9,6 +9,7 @@
 #include "session/instrumentsession.h"
 #include "windows/charts.h"
 #include "windows/filedialogs.h"
+#include "windows/menutip.h"
 #include "windows/pictures.h"
 
 #include <QAction>
@@ -53,6 +54,7 @@ ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageS
     connect(m_exportCsv, &QAction::triggered, this, &ChartMenu::exportCsv);
     connect(m_exportSpreadsheet, &QAction::triggered, this, &ChartMenu::exportSpreadsheet);
     connect(chart, &chart::Tsp_XYPlot::contextMenuRequested, m_menu, [this](const QPoint &at) { m_menu->popup(at); });
+    showMenuInToolTip(chart, m_menu);
 }
 
 void ChartMenu::setData(std::function<files::RecordData(const files::ReferenceTrace *)> data)
@@ -145,6 +147,7 @@ void ChartMenu::loadReference()
                                                  QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
+    m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
     const files::RecordFileResult result = files::readRecordFile(path);
     if (const QString *reason = std::get_if<QString>(&result)) {
         m_messages.message(files::cannotOpenText(path, *reason));

@@ -116,8 +116,6 @@ private:
     FileDialogs *m_dialogs;
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
-    // Where "Open Saved Record..." last found a file.
-    QString m_recordFolder;
 };
 
 }
