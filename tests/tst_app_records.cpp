@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 
@@ -74,6 +75,51 @@ class TestAppRecords : public QObject
     }
 
 private slots:
+    // What the status line says while each read waits, and after it.
+    void statusWhileReading_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("directory");
+        QTest::addColumn<QStringList>("record");
+        QTest::newRow("SAT") << true << "05"
+                             << QStringList{"Instrument found, select instrumentmode.", "Changing mode...",
+                                            "Reading SAT-mode...", ""}
+                             << QStringList{"", "Reading instrument...", ""};
+        QTest::newRow("TV") << false << "03"
+                            << QStringList{"Instrument found, select instrumentmode.", "Changing mode...",
+                                           "Reading TV-mode...", ""}
+                            << QStringList{"", "Retrieving data from instrument", ""};
+    }
+
+    void statusWhileReading()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, directory);
+        QFETCH(QStringList, record);
+        AppRig rig;
+        windows::TForm1 &f = *rig.form1;
+        QStringList seen;
+        const auto look = [&] {
+            if (seen.isEmpty() || seen.last() != f.status())
+                seen << f.status();
+        };
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, look);
+        watch.start(2);
+        look();
+        sat ? rig.chooseSat() : rig.chooseTv();
+        look();
+        QCOMPARE(seen, directory);
+        seen.clear();
+        look();
+        pick(f, entry);
+        look();
+        QCOMPARE(seen, record);
+        QVERIFY(rig.boxes.texts.isEmpty());
+    }
+
     void satRecord()
     {
         AppRig rig;

@@ -3,6 +3,7 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
@@ -119,7 +120,10 @@ private slots:
     void copyIsThePictureOnScreen();
     void newRecordAfterZoomKeepsLevelAxis();
     void setFocusShowsClosedWindow();
-    void axisFlagWords();
+    void captionAndOuterSize();
+    void axisSettings_data();
+    void axisSettings();
+    void panCursor();
     void fitTextTakesLargestSizeThatFits_data();
     void fitTextTakesLargestSizeThatFits();
     void chartMenuEntriesAndCopy();
@@ -450,13 +454,39 @@ void TestForm2::setFocusShowsClosedWindow()
     QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
 }
 
-void TestForm2::axisFlagWords()
+void TestForm2::captionAndOuterSize()
+{
+    BoxRecorder boxes;
+    windows::TForm2 f(boxes);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Spec-Memory"));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.frameGeometry().size(), QSize(610, 500));
+    // The chart panel is the outer width less 130.
+    QCOMPARE(child<QFrame>(&f, "Panel2")->width(), 480);
+}
+
+void TestForm2::axisSettings_data()
+{
+    axisSettingsColumns();
+    const QColor aqua(0x00, 0xff, 0xff), gray(0x80, 0x80, 0x80);
+    QTest::newRow("left, frequency") << "left" << 195 << 4 << 17 << "##.#" << aqua << false << 2;
+    QTest::newRow("bottom, level") << "bottom" << 2 << 10 << 13 << "###.##" << aqua << false << 2;
+    QTest::newRow("right") << "right" << 57 << 4 << 5 << "###0.##" << gray << false << 2;
+    QTest::newRow("top, caption") << "top" << 56 << 30 << 5 << "###0.##" << gray << false << 2;
+}
+
+void TestForm2::axisSettings()
 {
     Form2Fixture fx;
-    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 195);
-    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 2);
-    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
-    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
+    compareAxisSettings(fx.chart());
+}
+
+void TestForm2::panCursor()
+{
+    Form2Fixture fx;
+    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+             std::optional<Qt::CursorShape>(Qt::SizeAllCursor));
 }
 
 void TestForm2::fitTextTakesLargestSizeThatFits_data()

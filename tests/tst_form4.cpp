@@ -3,6 +3,7 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/emfrecords.h"
@@ -114,7 +115,10 @@ private slots:
     void levelGridIsGray();
     void copyIsThePictureOnScreen_data();
     void copyIsThePictureOnScreen();
-    void axisFlagWords();
+    void captionAndOuterSize();
+    void axisSettings_data();
+    void axisSettings();
+    void panCursor();
     void chartMenuEntriesAndShortcuts_data();
     void chartMenuEntriesAndShortcuts();
     void rightButtonLeavesGesturesAndClickAlone_data();
@@ -294,13 +298,35 @@ void TestForm4::copyIsThePictureOnScreen()
     compareWithScreen(svg, screen);
 }
 
-void TestForm4::axisFlagWords()
+void TestForm4::captionAndOuterSize()
 {
     Form4Fixture fx;
-    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 9);
-    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 200);
-    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
-    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
+    QCOMPARE(fx.form->windowTitle(), QStringLiteral("TV"));
+    QCOMPARE(fx.form->frameGeometry(), QRect(235, 285, 632, 463));
+    QCOMPARE(fx.chart()->geometry(), QRect(0, 0, 617, 385));
+}
+
+void TestForm4::axisSettings_data()
+{
+    axisSettingsColumns();
+    const QColor gray(0x80, 0x80, 0x80), black(0, 0, 0);
+    QTest::newRow("left, level") << "left" << 9 << 4 << 13 << "##.#" << gray << true << 1;
+    QTest::newRow("bottom, frequency") << "bottom" << 200 << 18 << 10 << "###0.##" << black << true << 1;
+    QTest::newRow("right") << "right" << 57 << 4 << 5 << "###0.##" << gray << false << 1;
+    QTest::newRow("top") << "top" << 56 << 4 << 5 << "###0.##" << gray << false << 1;
+}
+
+void TestForm4::axisSettings()
+{
+    Form4Fixture fx;
+    compareAxisSettings(fx.chart());
+}
+
+void TestForm4::panCursor()
+{
+    Form4Fixture fx;
+    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+             std::optional<Qt::CursorShape>(Qt::ArrowCursor));
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts_data()

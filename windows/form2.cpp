@@ -11,6 +11,7 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/outersize.h"
 #include "windows/pictures.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
-    resize(610, 500);
+    setOuterSize(*this, QSize(610, 500));
 }
 
 void TForm2::showRecord(const session::SatView &view)
@@ -286,7 +287,8 @@ void TForm2::Thick1Click()
 
 void TForm2::FormResize()
 {
-    Panel2->resize(std::max(0, frameGeometry().width() - 130), Panel2->height());
+    const QMargins frame = frameOf(*this);
+    Panel2->resize(std::max(0, frame.left() + width() + frame.right() - 130), Panel2->height());
     layoutPanels();
 }
 

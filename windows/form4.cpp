@@ -11,6 +11,7 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/outersize.h"
 #include "windows/pictures.h"
 
 #include <QMenuBar>
@@ -55,7 +56,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
-    resize(632, 463);
+    setOuterSize(*this, QSize(632, 463));
     move(235, 285);
 }
 
