@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <termios.h>
@@ -13,6 +17,47 @@
 namespace serial {
 
 namespace {
+// The program's line words beside QSerialPort's.
+constexpr std::array<std::pair<DataBits, QSerialPort::DataBits>, 4> kDataBits{{
+    {DataBits::Eight, QSerialPort::Data8},
+    {DataBits::Seven, QSerialPort::Data7},
+    {DataBits::Six, QSerialPort::Data6},
+    {DataBits::Five, QSerialPort::Data5},
+}};
+constexpr std::array<std::pair<Parity, QSerialPort::Parity>, 5> kParities{{
+    {Parity::None, QSerialPort::NoParity},
+    {Parity::Odd, QSerialPort::OddParity},
+    {Parity::Even, QSerialPort::EvenParity},
+    {Parity::Mark, QSerialPort::MarkParity},
+    {Parity::Space, QSerialPort::SpaceParity},
+}};
+constexpr std::array<std::pair<StopBits, QSerialPort::StopBits>, 3> kStopBits{{
+    {StopBits::One, QSerialPort::OneStop},
+    {StopBits::OneAndHalf, QSerialPort::OneAndHalfStop},
+    {StopBits::Two, QSerialPort::TwoStop},
+}};
+constexpr std::array<std::pair<FlowControl, QSerialPort::FlowControl>, 3> kFlows{{
+    {FlowControl::None, QSerialPort::NoFlowControl},
+    {FlowControl::XonXoff, QSerialPort::SoftwareControl},
+    {FlowControl::Hardware, QSerialPort::HardwareControl},
+}};
+
+// QSerialPort's value of one of the program's, and back; the first entry's
+// for a value without one (QSerialPort's "unknown" values).
+template<class Table, class Ours>
+auto qtOf(const Table &table, Ours value)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.first == value; });
+    return (it == table.end() ? table.front() : *it).second;
+}
+
+template<class Table, class Qt>
+auto oursOf(const Table &table, Qt value)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.second == value; });
+    return (it == table.end() ? table.front() : *it).first;
+}
+
 #ifdef Q_OS_UNIX
 // QSerialPort's software flow control also sets IXANY, which lets any received
 // byte restart output after XOFF; output is to resume on XON alone. When XOFF
@@ -92,10 +137,10 @@ bool QtSerialPort::readSettings(LineSettings &s)
     if (!ready())
         return false;
     s.baudRate = m_port->baudRate();
-    s.dataBits = m_port->dataBits();
-    s.parity = m_port->parity();
-    s.stopBits = m_port->stopBits();
-    s.flowControl = m_port->flowControl();
+    s.dataBits = oursOf(kDataBits, m_port->dataBits());
+    s.parity = oursOf(kParities, m_port->parity());
+    s.stopBits = oursOf(kStopBits, m_port->stopBits());
+    s.flowControl = oursOf(kFlows, m_port->flowControl());
     // Devices without modem lines (pseudo-terminals, some adapters) report
     // none, and both flags then read as lowered.
     const QSerialPort::PinoutSignals pins = m_port->pinoutSignals();
@@ -108,10 +153,11 @@ bool QtSerialPort::writeSettings(const LineSettings &s)
 {
     if (!ready())
         return false;
-    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits) && m_port->setParity(s.parity)
-        && m_port->setStopBits(s.stopBits) && m_port->setFlowControl(s.flowControl);
+    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(qtOf(kDataBits, s.dataBits))
+        && m_port->setParity(qtOf(kParities, s.parity)) && m_port->setStopBits(qtOf(kStopBits, s.stopBits))
+        && m_port->setFlowControl(qtOf(kFlows, s.flowControl));
 #ifdef Q_OS_UNIX
-    if (ok && s.flowControl == QSerialPort::SoftwareControl)
+    if (ok && s.flowControl == FlowControl::XonXoff)
         ok = exactXonXoff(int(m_port->handle()));
 #endif
     // Raising DTR and RTS fails on devices without modem lines ("Inappropriate
