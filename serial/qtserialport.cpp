@@ -4,9 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -17,7 +15,8 @@
 namespace serial {
 
 namespace {
-// The program's line words beside QSerialPort's.
+// The program's line words beside QSerialPort's; QSerialPort's "unknown"
+// values read as the first entry's.
 constexpr std::array<std::pair<DataBits, QSerialPort::DataBits>, 4> kDataBits{{
     {DataBits::Eight, QSerialPort::Data8},
     {DataBits::Seven, QSerialPort::Data7},
@@ -41,22 +40,6 @@ constexpr std::array<std::pair<FlowControl, QSerialPort::FlowControl>, 3> kFlows
     {FlowControl::XonXoff, QSerialPort::SoftwareControl},
     {FlowControl::Hardware, QSerialPort::HardwareControl},
 }};
-
-// QSerialPort's value of one of the program's, and back; the first entry's
-// for a value without one (QSerialPort's "unknown" values).
-template<class Table, class Ours>
-auto qtOf(const Table &table, Ours value)
-{
-    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.first == value; });
-    return (it == table.end() ? table.front() : *it).second;
-}
-
-template<class Table, class Qt>
-auto oursOf(const Table &table, Qt value)
-{
-    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.second == value; });
-    return (it == table.end() ? table.front() : *it).first;
-}
 
 #ifdef Q_OS_UNIX
 // QSerialPort's software flow control also sets IXANY, which lets any received
@@ -137,10 +120,10 @@ bool QtSerialPort::readSettings(LineSettings &s)
     if (!ready())
         return false;
     s.baudRate = m_port->baudRate();
-    s.dataBits = oursOf(kDataBits, m_port->dataBits());
-    s.parity = oursOf(kParities, m_port->parity());
-    s.stopBits = oursOf(kStopBits, m_port->stopBits());
-    s.flowControl = oursOf(kFlows, m_port->flowControl());
+    s.dataBits = ownValue(kDataBits, m_port->dataBits());
+    s.parity = ownValue(kParities, m_port->parity());
+    s.stopBits = ownValue(kStopBits, m_port->stopBits());
+    s.flowControl = ownValue(kFlows, m_port->flowControl());
     // Devices without modem lines (pseudo-terminals, some adapters) report
     // none, and both flags then read as lowered.
     const QSerialPort::PinoutSignals pins = m_port->pinoutSignals();
@@ -153,9 +136,9 @@ bool QtSerialPort::writeSettings(const LineSettings &s)
 {
     if (!ready())
         return false;
-    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(qtOf(kDataBits, s.dataBits))
-        && m_port->setParity(qtOf(kParities, s.parity)) && m_port->setStopBits(qtOf(kStopBits, s.stopBits))
-        && m_port->setFlowControl(qtOf(kFlows, s.flowControl));
+    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(portValue(kDataBits, s.dataBits))
+        && m_port->setParity(portValue(kParities, s.parity)) && m_port->setStopBits(portValue(kStopBits, s.stopBits))
+        && m_port->setFlowControl(portValue(kFlows, s.flowControl));
 #ifdef Q_OS_UNIX
     if (ok && s.flowControl == FlowControl::XonXoff)
         ok = exactXonXoff(int(m_port->handle()));

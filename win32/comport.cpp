@@ -1,6 +1,7 @@
 #include "win32/comport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace win32 {
@@ -10,63 +11,19 @@ using serial::FlowControl;
 using serial::Parity;
 using serial::StopBits;
 
-BYTE parityByte(Parity parity)
-{
-    switch (parity) {
-    case Parity::Odd:
-        return ODDPARITY;
-    case Parity::Even:
-        return EVENPARITY;
-    case Parity::Mark:
-        return MARKPARITY;
-    case Parity::Space:
-        return SPACEPARITY;
-    case Parity::None:
-        break;
-    }
-    return NOPARITY;
-}
-
-Parity parityOf(BYTE parity)
-{
-    switch (parity) {
-    case ODDPARITY:
-        return Parity::Odd;
-    case EVENPARITY:
-        return Parity::Even;
-    case MARKPARITY:
-        return Parity::Mark;
-    case SPACEPARITY:
-        return Parity::Space;
-    default:
-        return Parity::None;
-    }
-}
-
-BYTE stopBitsByte(StopBits stopBits)
-{
-    switch (stopBits) {
-    case StopBits::OneAndHalf:
-        return ONE5STOPBITS;
-    case StopBits::Two:
-        return TWOSTOPBITS;
-    case StopBits::One:
-        break;
-    }
-    return ONESTOPBIT;
-}
-
-StopBits stopBitsOf(BYTE stopBits)
-{
-    switch (stopBits) {
-    case ONE5STOPBITS:
-        return StopBits::OneAndHalf;
-    case TWOSTOPBITS:
-        return StopBits::Two;
-    default:
-        return StopBits::One;
-    }
-}
+// The program's parities and stop bits beside Win32's.
+constexpr std::array<std::pair<Parity, BYTE>, 5> kParities{{
+    {Parity::None, NOPARITY},
+    {Parity::Odd, ODDPARITY},
+    {Parity::Even, EVENPARITY},
+    {Parity::Mark, MARKPARITY},
+    {Parity::Space, SPACEPARITY},
+}};
+constexpr std::array<std::pair<StopBits, BYTE>, 3> kStopBits{{
+    {StopBits::One, ONESTOPBIT},
+    {StopBits::OneAndHalf, ONE5STOPBITS},
+    {StopBits::Two, TWOSTOPBITS},
+}};
 }
 
 std::string devicePath(int portNumber)
@@ -80,8 +37,8 @@ void applyLine(DCB &dcb, const serial::LineSettings &line)
 {
     dcb.BaudRate = static_cast<DWORD>(line.baudRate);
     dcb.ByteSize = static_cast<BYTE>(line.dataBits);
-    dcb.Parity = parityByte(line.parity);
-    dcb.StopBits = stopBitsByte(line.stopBits);
+    dcb.Parity = serial::portValue(kParities, line.parity);
+    dcb.StopBits = serial::portValue(kStopBits, line.stopBits);
     dcb.fBinary = 1;
     dcb.fParity = line.parity != Parity::None;
     const bool xonXoff = line.flowControl == FlowControl::XonXoff;
@@ -112,8 +69,8 @@ serial::LineSettings lineOf(const DCB &dcb)
     serial::LineSettings line;
     line.baudRate = static_cast<std::int32_t>(dcb.BaudRate);
     line.dataBits = static_cast<serial::DataBits>(dcb.ByteSize);
-    line.parity = parityOf(dcb.Parity);
-    line.stopBits = stopBitsOf(dcb.StopBits);
+    line.parity = serial::ownValue(kParities, dcb.Parity);
+    line.stopBits = serial::ownValue(kStopBits, dcb.StopBits);
     if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
         line.flowControl = FlowControl::Hardware;
     else if (dcb.fOutX && dcb.fInX)

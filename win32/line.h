@@ -5,7 +5,9 @@
 // Win32 core, which builds without Qt, takes them as they are. Each port maps
 // them to its own API: QSerialPort's enums on Linux, a DCB on Windows.
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace serial {
 
@@ -36,5 +38,21 @@ struct LineSettings
 
     bool operator==(const LineSettings &) const = default;
 };
+
+// A port API's value of one of the program's, in a table of pairs (ours,
+// theirs), and back; the first entry's for a value without one.
+template<class Table, class Ours>
+auto portValue(const Table &table, Ours value)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.first == value; });
+    return (it == table.end() ? table.front() : *it).second;
+}
+
+template<class Table, class Theirs>
+auto ownValue(const Table &table, Theirs value)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.second == value; });
+    return (it == table.end() ? table.front() : *it).first;
+}
 
 }
