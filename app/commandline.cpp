@@ -36,7 +36,7 @@ public:
                                        QStringLiteral("[files...]"));
     }
 
-    // False: an error, with its text in error().
+    // False on an error, which fail() reports.
     bool parse(const QStringList &arguments)
     {
         if (!m_parser.parse(arguments)) {

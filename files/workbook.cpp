@@ -2,8 +2,10 @@
 
 #include "files/safewrite.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <xlsxwriter.h>
+
+#ifndef Q_OS_WIN
+#include <locale.h>
+#endif
 
 namespace files {
 
@@ -20,21 +27,47 @@ namespace {
 
 // libxlsxwriter writes numbers with the C library's printf, which follows
 // LC_NUMERIC: under a German locale 38.3 would go into the file as "38,3",
-// which no reader takes for a number.
+// which no reader takes for a number. "C" for the thread that builds the
+// workbook, and for it alone.
 class CNumbers
 {
 public:
+#ifdef Q_OS_WIN
     CNumbers()
-        : m_saved(std::setlocale(LC_NUMERIC, nullptr))
+        : m_perThread(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE))
+        , m_saved(std::setlocale(LC_NUMERIC, nullptr))
     {
         std::setlocale(LC_NUMERIC, "C");
     }
-    ~CNumbers() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
+    ~CNumbers()
+    {
+        std::setlocale(LC_NUMERIC, m_saved.c_str());
+        _configthreadlocale(m_perThread);
+    }
+#else
+    CNumbers()
+        : m_c(newlocale(LC_ALL_MASK, "C", nullptr))
+        , m_saved(m_c ? uselocale(m_c) : nullptr)
+    {}
+    ~CNumbers()
+    {
+        if (m_c) {
+            uselocale(m_saved);
+            freelocale(m_c);
+        }
+    }
+#endif
     CNumbers(const CNumbers &) = delete;
     CNumbers &operator=(const CNumbers &) = delete;
 
 private:
+#ifdef Q_OS_WIN
+    int m_perThread;
     std::string m_saved;
+#else
+    locale_t m_c;
+    locale_t m_saved;
+#endif
 };
 
 // Builds the sheets of one workbook and keeps the first error of its calls.
@@ -208,34 +241,51 @@ QString failure(lxw_error error, int systemError)
     return QString::fromUtf8(lxw_strerror(error));
 }
 
+// Builds the workbook at `builtPath`, its temporary files in `tmpdir`.
+std::optional<QString> assemble(const QString &builtPath, const QString &tmpdir,
+                                const std::function<void(Builder &)> &fill)
+{
+    const CNumbers numbers;
+    // libxlsxwriter takes file names in UTF-8 on every system.
+    QByteArray tmpdirName = tmpdir.toUtf8();
+    lxw_workbook_options options{};
+    options.tmpdir = tmpdirName.data();
+    lxw_workbook *workbook = workbook_new_opt(builtPath.toUtf8().constData(), &options);
+    if (!workbook)
+        return failure(LXW_ERROR_MEMORY_MALLOC_FAILED, 0);
+    Builder builder(workbook);
+    fill(builder);
+    errno = 0;
+    // Closing frees the workbook, written or not.
+    const lxw_error closed = workbook_close(workbook);
+    const int systemError = errno;
+    if (builder.error() != LXW_NO_ERROR)
+        return failure(builder.error(), 0);
+    if (closed != LXW_NO_ERROR)
+        return failure(closed, systemError);
+    return std::nullopt;
+}
+
 // libxlsxwriter 1.1.4 writes a workbook only to a file: it is built in a
-// folder of its own, then written to `path` whole.
+// folder of its own, then written to `path` whole. An archive's workbook of
+// 100 positions takes a third of a second to build, far longer than a frame,
+// so it is built in a thread of its own that touches nothing but its own
+// data, while this one serves its event loop without user input.
 std::optional<QString> build(const QString &path, const std::function<void(Builder &)> &fill)
 {
     const QTemporaryDir dir;
     if (!dir.isValid())
         return dir.errorString();
     const QString builtPath = dir.filePath(QStringLiteral("workbook.xlsx"));
-    // libxlsxwriter takes file names in UTF-8 on every system.
-    QByteArray tmpdir = dir.path().toUtf8();
-    lxw_workbook_options options{};
-    options.tmpdir = tmpdir.data();
-    {
-        const CNumbers numbers;
-        lxw_workbook *workbook = workbook_new_opt(builtPath.toUtf8().constData(), &options);
-        if (!workbook)
-            return failure(LXW_ERROR_MEMORY_MALLOC_FAILED, 0);
-        Builder builder(workbook);
-        fill(builder);
-        errno = 0;
-        // Closing frees the workbook, written or not.
-        const lxw_error closed = workbook_close(workbook);
-        const int systemError = errno;
-        if (builder.error() != LXW_NO_ERROR)
-            return failure(builder.error(), 0);
-        if (closed != LXW_NO_ERROR)
-            return failure(closed, systemError);
-    }
+    std::optional<QString> failure;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(QThread::create([&] { failure = assemble(builtPath, dir.path(), fill); }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (failure)
+        return failure;
     QFile built(builtPath);
     if (!built.open(QIODevice::ReadOnly))
         return built.errorString();

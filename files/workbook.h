@@ -12,7 +12,9 @@ namespace files {
 
 // Workbooks (.xlsx) that a spreadsheet opens with numbers as numbers in
 // every language. Both go through writeWhole: nothing when written, else why
-// not, and a file that was there keeps its old content.
+// not, and a file that was there keeps its old content. While a workbook is
+// built, in a thread of its own, they run the caller's event loop without
+// user input: timers and painting go on, clicks and keys wait.
 
 // One sheet named after the record's files: its settings as labelled rows,
 // a blank row, the header row of the CSV's columns and one row of numbers per

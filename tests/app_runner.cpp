@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -59,7 +60,9 @@ void answerDialog(QAction *command, const QString &path)
         if (path.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(path);
+            // The whole path, as typed: the dialog takes a bare name in the
+            // folder it shows, which it may not have changed to yet.
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
             static_cast<QDialog *>(dialog)->accept();
         }
     });

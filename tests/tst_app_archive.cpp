@@ -3,7 +3,9 @@
 #include "protocol/record.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
+#include "support/chosenpaths.h"
 #include "support/smalldisk.h"
+#include "support/svgread.h"
 #include "support/systemreasons.h"
 #include "support/workbookreader.h"
 #include "windows/filedialogs.h"
@@ -15,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -61,6 +65,27 @@ QList<QStringList> csvRows(const QByteArray &bytes)
     for (const QString &line : QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts))
         rows << csvRow(line);
     return rows;
+}
+
+// The top of an SVG picture, as large as the chart, drawn as Qt draws it.
+QImage chartPart(const QByteArray &svg, QSize chartSize)
+{
+    QSvgRenderer renderer(svg);
+    QImage image(renderer.viewBox().size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(image.rect()));
+    painter.end();
+    return image.copy(QRect(QPoint(), chartSize));
+}
+
+// Texts with the time of a download taken out.
+QStringList timeless(QStringList texts)
+{
+    static const QRegularExpression time(QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d)"));
+    for (QString &text : texts)
+        text.replace(time, QStringLiteral("<time>"));
+    return texts;
 }
 
 }
@@ -290,10 +315,28 @@ private slots:
         const QString folder = newFolder(parent.path(), {});
         const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
         QCOMPARE(index.size(), f.ComboBox1->count() + 1);
-        QCOMPARE(readAll(QDir(folder).filePath(index[2][4])), shown);
         QVERIFY(window->isVisible());
         QCOMPARE(chart->svgPicture(), shown);
-        QVERIFY(readAll(QDir(folder).filePath(index[1][4])) != shown);
+
+        // The window's own "Save Picture As..." of the record it shows: the chart with its readout strip.
+        ChosenPaths dialogs;
+        QTemporaryDir saved;
+        dialogs.answers = {saved.filePath("window.svg")};
+        sat ? rig.form2->setFileDialogs(dialogs) : rig.form4->setFileDialogs(dialogs);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        const QByteArray windowPicture = readAll(saved.filePath("window.svg"));
+        QVERIFY(!windowPicture.isEmpty());
+
+        // The archive's picture of that record is the window's: the same chart to the pixel and the same
+        // readings under it, but for the time of the download the strip names.
+        const QByteArray archived = readAll(QDir(folder).filePath(index[2][4]));
+        QCOMPARE(chartPart(archived, chart->size()), chartPart(shown, chart->size()));
+        QCOMPARE(timeless(readSvg(archived).textsOnly()), timeless(readSvg(windowPicture).textsOnly()));
+        QVERIFY(readSvg(archived).textsOnly().contains(sat ? "Start: 11550 MHz" : "Attenuation: 10 dB"));
+        const QByteArray other = readAll(QDir(folder).filePath(index[1][4]));
+        QVERIFY(timeless(readSvg(other).textsOnly()) != timeless(readSvg(windowPicture).textsOnly()));
     }
 
     void cancelInTheMiddle()

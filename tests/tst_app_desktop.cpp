@@ -162,25 +162,17 @@ private slots:
                                      << "Right-click for:\n"
                                         "Save All Positions... (Ctrl+Shift+S)\n"
                                         "Open Saved Record... (Ctrl+O)";
-        QTest::newRow("Spec-Memory") << "Form2"
-                                     << "Right-click for:\n"
-                                        "Copy\n"
-                                        "Save Picture As... (Ctrl+S)\n"
-                                        "Export Data As CSV... (Ctrl+E)\n"
-                                        "Export Data As Spreadsheet... (Ctrl+Shift+E)\n"
-                                        "Set As Reference\n"
-                                        "Load Reference...\n"
-                                        "Clear Reference\n"
-                                        "Marker to Peak (Ctrl+M)";
-        QTest::newRow("TV") << "Form4"
-                            << "Right-click for:\n"
-                               "Copy\n"
-                               "Save Picture As... (Ctrl+S)\n"
-                               "Export Data As CSV... (Ctrl+E)\n"
-                               "Export Data As Spreadsheet... (Ctrl+Shift+E)\n"
-                               "Set As Reference\n"
-                               "Load Reference...\n"
-                               "Clear Reference";
+        // Both charts offer the same, and "Spec-Memory" one more command.
+        const QString chartCommands = "Right-click for:\n"
+                                      "Copy\n"
+                                      "Save Picture As... (Ctrl+S)\n"
+                                      "Export Data As CSV... (Ctrl+E)\n"
+                                      "Export Data As Spreadsheet... (Ctrl+Shift+E)\n"
+                                      "Set As Reference\n"
+                                      "Load Reference...\n"
+                                      "Clear Reference";
+        QTest::newRow("Spec-Memory") << "Form2" << chartCommands + "\nMarker to Peak (Ctrl+M)";
+        QTest::newRow("TV") << "Form4" << chartCommands;
     }
 
     void toolTipsNameTheContextMenus()

@@ -27,14 +27,16 @@ Run run(const QString &program, const QStringList &arguments, const QProcessEnvi
     process.start(program, arguments);
     Run result;
     // Generous: a run waits for the real SAT switch, and a loaded machine runs it slowly.
-    if (!process.waitForStarted() || !process.waitForFinished(240000)) {
+    const bool ended = process.waitForStarted() && process.waitForFinished(240000);
+    if (!ended) {
         process.kill();
         process.waitForFinished();
-        return result;
     }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.exitCode = ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    if (result.exitCode == -1)
+        result.err += process.errorString();
     return result;
 }
 
@@ -184,22 +186,23 @@ private slots:
         for (const QTemporaryDir *dir : {&first, &second})
             QVERIFY(QFile::copy(QStringLiteral(QC_TEST_DATA "/SAT-05.qcrec"), dir->filePath("SAT-05.qcrec")));
         const QProcessEnvironment environment = environmentWith(config.path());
+        // One line for each dialog, as "<caption>:<folder it started in>".
         const auto runner = [&environment](const QStringList &steps) {
             const Run result = run(QStringLiteral(APP_RUNNER), steps, environment);
-            return result.out.contains(QLatin1String("\nDONE\n")) ? dialogFolders(result.out)
-                                                                  : QStringList{"no end: " + result.out};
+            if (!result.out.contains(QLatin1String("\nDONE\n")))
+                return QStringLiteral("no end, exit %1: %2 %3").arg(result.exitCode).arg(result.out, result.err);
+            return dialogFolders(result.out).join(u'\n');
         };
         const auto everyDialogIn = [](const QString &folder) {
             return QStringList{"Open Saved Record:" + folder, "Save All Positions:" + folder,
                                "Save Picture As:" + folder, "Load Reference:" + folder, "Save Picture As:" + folder};
         };
 
-        QCOMPARE(runner({"open:" + first.filePath("SAT-05.qcrec")}),
-                 QStringList{"Open Saved Record:" + QDir::currentPath()});
+        QCOMPARE(runner({"open:" + first.filePath("SAT-05.qcrec")}), "Open Saved Record:" + QDir::currentPath());
         QVERIFY(QFileInfo::exists(config.filePath("QuorvanColor/QuorvanColor.conf")));
         QCOMPARE(runner({"sat", "folders", "reference:" + second.filePath("SAT-05.qcrec")}),
-                 everyDialogIn(first.path()) << "Load Reference:" + first.path());
-        QCOMPARE(runner({"sat", "folders"}), everyDialogIn(second.path()));
+                 (everyDialogIn(first.path()) << "Load Reference:" + first.path()).join(u'\n'));
+        QCOMPARE(runner({"sat", "folders"}), everyDialogIn(second.path()).join(u'\n'));
     }
 };
 

@@ -6,8 +6,10 @@
 #include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
+#include "support/emfrecords.h"
 #include "support/svgpicture.h"
 #include "windows/form4.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -460,19 +462,43 @@ void TestForm4::savedFilesReadBack()
     chart::Tsp_XYPlot *chart = fx.chart();
     const qreal dpr = chart->devicePixelRatioF();
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // Every picture is the chart as the screen shows it with the readout strip under it, at the chart's width.
     if (suffix == QLatin1String("svg")) {
         QVERIFY(!bytes.contains("<image"));
-        QCOMPARE(QSvgRenderer(bytes).viewBox(), chart->rect());
-        const ScreenPicture screen = screenPicture(*chart, {child<chart::Tsp_XYLine>(fx.form.get(), "sp_XYLine1")},
-                                                   [chart] { return chart->rasterPicture(1.0); });
+        const windows::ReadoutStrip strip = windows::tvReadoutStrip(view, nullptr);
+        const QSize size = windows::recordPictureSize(*chart, strip);
+        QCOMPARE(QSvgRenderer(bytes).viewBox(), QRect(QPoint(), size));
+        QCOMPARE(size.width(), chart->width());
+        QVERIFY(size.height() > chart->height());
+        const WholePicture whole{
+            size, [&](QPainter &p) { windows::paintRecordPicture(p, QRect(QPoint(), size), *chart, strip); }};
+        // The chart part is the screen's at one device pixel per pixel; the strip under it is
+        // compared with its own drawing, and holds the record's readings.
+        const auto grab = [&] {
+            QImage picture(size, QImage::Format_ARGB32);
+            QPainter p(&picture);
+            whole.paint(p);
+            p.drawImage(0, 0, chart->rasterPicture(1.0));
+            return picture;
+        };
+        const ScreenPicture screen
+            = screenPicture(*chart, {child<chart::Tsp_XYLine>(fx.form.get(), "sp_XYLine1")}, grab, whole);
         compareWithScreen(bytes, screen);
+        QStringList stripTexts;
+        for (const PictureText &text : screen.texts) {
+            if (text.at.y() > chart->height())
+                stripTexts << text.text;
+        }
+        QVERIFY2(stripTexts.contains(QStringLiteral("Attenuation: 10 dB")), qPrintable(stripTexts.join(u'|')));
+        QVERIFY(stripTexts.contains(QStringLiteral("Span: 8 MHz")));
     } else if (suffix == QLatin1String("png")) {
         QImage png;
         QVERIFY(png.loadFromData(bytes, "PNG"));
-        QCOMPARE(png.size(), chart->size() * dpr);
+        QCOMPARE(png.width(), qRound(chart->width() * dpr));
+        QVERIFY(png.height() > qRound(chart->height() * dpr));
         QImage copied = chart->rasterPicture(dpr).convertToFormat(QImage::Format_RGB32);
         copied.setDevicePixelRatio(1);
-        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), copied);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32).copy(copied.rect()), copied);
     } else if (suffix == QLatin1String("pdf")) {
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);
@@ -483,12 +509,29 @@ void TestForm4::savedFilesReadBack()
         QVERIFY(box.hasMatch());
         const double points = 72.0 / chart->logicalDpiX();
         QVERIFY(qAbs(box.captured(1).toDouble() - chart->width() * points) < 1);
-        QVERIFY(qAbs(box.captured(2).toDouble() - chart->height() * points) < 1);
+        QVERIFY(box.captured(2).toDouble() > (chart->height() + 20) * points);
     } else if (suffix == QLatin1String("emf")) {
-        // The metafile's header record first, with its signature; the picture is the chart's.
+        // The metafile's header record first, with its signature and the picture's bounds;
+        // every text of the chart's own metafile is there, and the strip's under it.
         QCOMPARE(bytes.left(4), QByteArray::fromHex("01000000"));
         QCOMPARE(bytes.mid(40, 4), QByteArray(" EMF"));
-        QCOMPARE(bytes, chart->emfPicture());
+        const emf::File saved = emf::parse(bytes);
+        QVERIFY(saved.error.isEmpty());
+        const emf::Record &header = saved.records.first();
+        QCOMPARE(QPoint(header.i32(8), header.i32(12)), QPoint(0, 0));
+        QCOMPARE(header.i32(16), chart->width() - 1);
+        QVERIFY(header.i32(20) > chart->height());
+        const auto texts = [](const emf::File &file, int below) {
+            QStringList all;
+            for (const emf::Record &r : file.records) {
+                if (r.type == emf::ExtTextOutW && r.i32(40) > below)
+                    all << r.text();
+            }
+            return all;
+        };
+        for (const QString &text : texts(emf::parse(chart->emfPicture()), 0))
+            QVERIFY2(texts(saved, 0).contains(text), qPrintable(text));
+        QVERIFY(texts(saved, chart->height()).contains(QStringLiteral("Attenuation: 10 dB")));
     } else {
         QVERIFY(bytes.startsWith("# mode: TV\n# memory position: 03\n"));
         const auto [freqs, levels] = csvValues(bytes);

@@ -10,6 +10,7 @@
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
+#include "support/svgread.h"
 #include "windows/charts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -284,9 +285,9 @@ void TestReference::referenceKeepsTheAxesAndStaysThroughReads()
     QCOMPARE((std::pair{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax()}), liveRange);
     QCOMPARE(rig.referenceLine()->Count(), 248);
     QCOMPARE(rig.referenceLine()->GetY(0), 500.0);
-    QCOMPARE(rig.referenceLine()->Title(), QString("Memory 05 HOTBIRD H, 2026-06-01 09:05"));
+    QCOMPARE(rig.referenceLine()->Title(), QString("Reference: Memory 05 HOTBIRD H, 2026-06-01 09:05"));
     QCOMPARE(child<chart::Tsp_XYLine>(rig.form.get(), "sp_XYLine1")->Title(),
-             QString("Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+             QString("Trace: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 
     // A zoom stays as it is when a reference comes.
     const QPoint a = rig.inField(0.2, 0.2), b = rig.inField(0.6, 0.7);
@@ -335,12 +336,14 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
     chart::Tsp_XYLine *reference = rig.referenceLine();
     const ScreenPicture screen
         = screenPicture(*chart, {reference, rig.trace()}, [chart] { return chart->grab().toImage(); });
-    // The reference is there, in the field, on the screen; the copy holds its line, and the legend.
+    // The reference is there, in the field, on the screen; the copy holds its line, and the legend
+    // above the field.
     const QColor referenceColour(0x30, 0x90, 0xff);
     QVERIFY2(countColour(screen.withLines, field, referenceColour) > 100, "no reference on the screen");
     QVERIFY(std::any_of(screen.lines.cbegin(), screen.lines.cend(),
                         [&](const StrokedLine &line) { return line.colour == referenceColour; }));
-    QVERIFY(field.contains(screen.legend));
+    QVERIFY(!screen.legend.isEmpty());
+    QVERIFY(screen.legend.bottom() < field.top());
     compareWithScreen(svg, screen);
 }
 
@@ -389,17 +392,31 @@ void TestReference::controlCharactersInTheNameLeaveEveryPictureValid()
     // Well-formed XML, each control character a U+FFFD in the texts the screen draws.
     const SvgPicture read = readSvg(svg, chart->size());
     QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    const auto printable = [](QString text) {
+        for (QChar &c : text) {
+            if (c.category() == QChar::Other_Control)
+                c = QChar::ReplacementCharacter;
+        }
+        return text;
+    };
     QList<PictureText> expected = paintedTexts(*chart);
     int named = 0;
     for (PictureText &text : expected) {
         named += text.text.contains(QString::fromLatin1(name));
-        for (QChar &c : text.text) {
-            if (c.category() == QChar::Other_Control)
-                c = QChar::ReplacementCharacter;
-        }
+        text.text = printable(text.text);
     }
     QCOMPARE(named, 3);
-    QCOMPARE(read.texts, expected);
+    QCOMPARE(read.texts.mid(0, expected.size()), expected);
+    // A saved picture's strip and title name the memory with the same U+FFFD.
+    const QList<PictureText> strip = read.texts.mid(expected.size());
+    QCOMPARE(strip.isEmpty(), picture == "copy");
+    int namedInStrip = 0;
+    for (const PictureText &text : strip) {
+        QCOMPARE(printable(text.text), text.text);
+        namedInStrip += text.text.contains(printable(QString::fromLatin1(name)));
+    }
+    QCOMPARE(namedInStrip, picture == "copy" ? 0 : 2);
+    QCOMPARE(readSvg(svg).title.contains(printable(QString::fromLatin1(name))), picture != "copy");
 }
 
 void TestReference::archivePicturesDrawTheReference()
@@ -474,7 +491,8 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     QCOMPARE(referenceLine->Count(), 248);
     QCOMPARE(referenceLine->GetY(0), before);
     QCOMPARE(referenceLine->Title(),
-             QString(tvWindow ? "Memory 03, 2026-12-24 11:30" : "Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+             QString(tvWindow ? "Reference: Memory 03, 2026-12-24 11:30"
+                              : "Reference: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 }
 
 void TestReference::loadReferenceOfTheWindowsMode()

@@ -188,8 +188,15 @@ void TestWorkbook::archiveWorkbook()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("archive.xlsx");
+    // The event loop goes on while the workbook is built.
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start(0);
     const std::optional<QString> failure = files::writeArchiveWorkbook(path, entries, records);
+    tick.stop();
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    QVERIFY(ticks > 0);
     const WorkbookReader book(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheetNames(), (QStringList{"index", "SAT-05-HOTBIRD_H", "SAT-07-EUTELSAT_9E"}));

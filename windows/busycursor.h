@@ -4,7 +4,6 @@
 
 namespace windows {
 
-namespace detail {
 // One cursor over every window of the program for as long as it lives.
 class OverrideCursor
 {
@@ -26,14 +25,13 @@ public:
 private:
     bool m_set;
 };
-}
 
 // Runs `wait`, a wait on the meter, with the wait cursor over every window,
 // and takes the cursor back however the wait ends. Waits may nest.
 template<typename Wait>
 auto whileBusy(Wait &&wait)
 {
-    const detail::OverrideCursor busy(Qt::WaitCursor);
+    const OverrideCursor busy(Qt::WaitCursor);
     return wait();
 }
 
@@ -42,7 +40,7 @@ auto whileBusy(Wait &&wait)
 template<typename Ask>
 auto whileAsking(Ask &&ask)
 {
-    const detail::OverrideCursor arrow(Qt::ArrowCursor, QApplication::overrideCursor() != nullptr);
+    const OverrideCursor arrow(Qt::ArrowCursor, QApplication::overrideCursor() != nullptr);
     return ask();
 }
 

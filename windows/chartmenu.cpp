@@ -71,7 +71,8 @@ void ChartMenu::savePicture()
                   QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     if (path.isEmpty())
         return;
-    const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF());
+    const ReadoutStrip strip = m_readouts ? m_readouts(reference()) : ReadoutStrip();
+    const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF(), strip);
     // A window too narrow for the chart leaves it no area.
     if (picture.isEmpty())
         cannotSave(m_messages, path, QStringLiteral("The chart has no area to draw."));

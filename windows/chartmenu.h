@@ -3,6 +3,7 @@
 #include "files/recorddata.h"
 #include "files/reference.h"
 #include "serial/messagesink.h"
+#include "windows/pictures.h"
 
 #include <QObject>
 #include <QString>
@@ -43,6 +44,12 @@ public:
     // The data that "Export Data As CSV..." and "Export Data As Spreadsheet..."
     // write, given the reference shown or null; none disables both.
     void setData(std::function<files::RecordData(const files::ReferenceTrace *)> data);
+    // The readings "Save Picture As..." draws under the chart, given the reference shown
+    // or null; without them the picture is the chart alone.
+    void setReadouts(std::function<ReadoutStrip(const files::ReferenceTrace *)> readouts)
+    {
+        m_readouts = std::move(readouts);
+    }
 
     // The reference of `mode` goes into `referenceLine`, under `trace`.
     void enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine);
@@ -79,6 +86,7 @@ private:
     FileDialogs *m_dialogs;
     QString m_baseName;
     std::function<files::RecordData(const files::ReferenceTrace *)> m_data;
+    std::function<ReadoutStrip(const files::ReferenceTrace *)> m_readouts;
     QMenu *m_menu;
     QAction *m_exportCsv;
     QAction *m_exportSpreadsheet;

@@ -434,8 +434,13 @@ void TForm1::readRecord(ChartWindow *window, const QString &status,
     setEnabled(false);
     setStatus(status);
     window->show();
-    const std::optional<View> view
-        = memoryNumber >= 0 ? whileBusy([&] { return (m_session.*read)(memoryNumber).value; }) : std::nullopt;
+    std::optional<View> view;
+    if (memoryNumber >= 0) {
+        // As whileBusy() does; GCC 12's AddressSanitizer misreads a lambda
+        // there that calls through the member pointer.
+        const OverrideCursor busy(Qt::WaitCursor);
+        view = (m_session.*read)(memoryNumber).value;
+    }
     setStatus(QString());
     if (view) {
         window->showRecord(*view);

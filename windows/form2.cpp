@@ -12,6 +12,7 @@
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
 #include "windows/outersize.h"
+#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -154,6 +155,9 @@ void TForm2::showRecord(const session::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
+    m_chartMenu->setReadouts([this, view](const files::ReferenceTrace *reference) {
+        return satReadoutStrip(view, markerReading(), reference);
+    });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
     Label4->setText(view.readouts.start);
@@ -192,6 +196,7 @@ void TForm2::emptyTrace()
     sp_XYLine1->Clear();
     // The picture keeps the record's caption and so its name; there is no data left to export.
     m_chartMenu->setData(nullptr);
+    m_chartMenu->setReadouts(nullptr);
     m_chartMenu->setShownTrace(std::nullopt);
 }
 
@@ -219,6 +224,15 @@ void TForm2::updateDelta()
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
     LabelDelta->setText(deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+}
+
+std::optional<MarkerReading> TForm2::markerReading() const
+{
+    const int p = ScrollBar1->value();
+    if (!Cursor1->isChecked() || p < 0 || p >= sp_XYLine1->Count())
+        return std::nullopt;
+    const double at = sp_LineMarker1->Position();
+    return MarkerReading{at, sp_XYLine1->GetY(p) == at ? std::optional(sp_XYLine1->GetX(p)) : std::nullopt};
 }
 
 void TForm2::markerToPeak()

@@ -12,6 +12,7 @@
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
 #include "windows/outersize.h"
+#include "windows/pictures.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -63,6 +64,8 @@ void TForm4::showRecord(const session::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
+    m_chartMenu->setReadouts(
+        [view](const files::ReferenceTrace *reference) { return tvReadoutStrip(view, reference); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
 }

@@ -260,31 +260,51 @@ inline QString firstFamily(const QString &list)
 
 } // namespace svgpicture
 
-// Each text the chart's paint() draws, as the screen gets it, in its order.
-inline void forEachPaintedText(const chart::Tsp_XYPlot &plot, const svgpicture::TextSink &onText)
+// Draws a whole picture into a painter, at the origin of the picture's size.
+using Painting = std::function<void(QPainter &)>;
+
+// A picture as a size and its drawing: the chart alone, or more with the chart at its top left.
+struct WholePicture
 {
-    svgpicture::FilteringDevice device(plot.size(), nullptr, onText);
-    QPainter painter(&device);
-    plot.paint(painter, plot.rect());
+    QSize size;
+    Painting paint;
+};
+
+inline WholePicture chartAlone(const chart::Tsp_XYPlot &plot)
+{
+    return {plot.size(), [&plot](QPainter &p) { plot.paint(p, plot.rect()); }};
 }
 
-// The texts of the chart as the screen draws them, in the face the screen shows.
-inline QList<PictureText> paintedTexts(const chart::Tsp_XYPlot &plot)
+// Each text the picture's drawing draws, as the screen gets it, in its order.
+inline void forEachPaintedText(const WholePicture &picture, const svgpicture::TextSink &onText)
+{
+    svgpicture::FilteringDevice device(picture.size, nullptr, onText);
+    QPainter painter(&device);
+    picture.paint(painter);
+}
+
+// The texts of the picture as the screen draws them, in the face the screen shows.
+inline QList<PictureText> paintedTexts(const WholePicture &picture)
 {
     QList<PictureText> texts;
-    forEachPaintedText(plot, [&](const QPointF &at, const QTextItem &item) {
+    forEachPaintedText(picture, [&](const QPointF &at, const QTextItem &item) {
         const QFontInfo face(item.font());
         texts.append({item.text(), at, face.family(), qreal(face.pixelSize()), item.font().bold()});
     });
     return texts;
 }
 
+inline QList<PictureText> paintedTexts(const chart::Tsp_XYPlot &plot)
+{
+    return paintedTexts(chartAlone(plot));
+}
+
 // Where the screen's texts put ink: each text's bounds in its font, a pixel wider all
 // round for what antialiasing spreads.
-inline QRegion textArea(const chart::Tsp_XYPlot &plot)
+inline QRegion textArea(const WholePicture &picture)
 {
     QRegion area;
-    forEachPaintedText(plot, [&](const QPointF &at, const QTextItem &item) {
+    forEachPaintedText(picture, [&](const QPointF &at, const QTextItem &item) {
         area += QFontMetricsF(item.font())
                     .boundingRect(item.text())
                     .translated(at)
@@ -394,24 +414,32 @@ struct ScreenPicture
     QList<StrokedLine> lines;
 };
 
-// `grab` takes the screen's picture at one device pixel per pixel.
+// `grab` takes the screen's picture at one device pixel per pixel, all of `whole` when the
+// picture has more than the chart.
 inline ScreenPicture screenPicture(chart::Tsp_XYPlot &plot, std::initializer_list<chart::Tsp_XYLine *> lines,
-                                   const std::function<QImage()> &grab)
+                                   const std::function<QImage()> &grab, const WholePicture &whole)
 {
     ScreenPicture screen{
-        grab().convertToFormat(QImage::Format_ARGB32),   {}, plot.legendRect(), textArea(plot), paintedTexts(plot),
+        grab().convertToFormat(QImage::Format_ARGB32),   {}, plot.legendRect(), textArea(whole), paintedTexts(whole),
         strokedLines(plot, {lines.begin(), lines.end()})};
     QList<chart::Tsp_LineAttr> attrs;
     for (chart::Tsp_XYLine *line : lines) {
         attrs.append(line->LineAttr());
+        // Clear, not invisible: an invisible line would leave the legend and move the field.
         chart::Tsp_LineAttr hidden = attrs.last();
-        hidden.Visible = false;
+        hidden.Color = Qt::transparent;
         line->setLineAttr(hidden);
     }
     screen.withoutLines = grab().convertToFormat(QImage::Format_ARGB32);
     for (chart::Tsp_XYLine *line : lines)
         line->setLineAttr(attrs.takeFirst());
     return screen;
+}
+
+inline ScreenPicture screenPicture(chart::Tsp_XYPlot &plot, std::initializer_list<chart::Tsp_XYLine *> lines,
+                                   const std::function<QImage()> &grab)
+{
+    return screenPicture(plot, lines, grab, chartAlone(plot));
 }
 
 // The pixels in which a picture's shapes differ from the screen, apart from where the
