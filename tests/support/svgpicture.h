@@ -73,7 +73,8 @@ using TextSink = std::function<void(const QPointF &, const QTextItem &)>;
 using PolylineFilter = std::function<bool(const QPolygonF &, const QPen &)>;
 
 // A paint engine that draws what it is handed on an image with a painter of its own,
-// with the painter's hints, except that texts go to a sink and polylines may be held back.
+// with the painter's hints, except that texts handed to it as text go to a sink and
+// polylines may be held back.
 class FilteringEngine : public QPaintEngine
 {
 public:
@@ -393,8 +394,12 @@ inline SvgPicture readSvg(const QByteArray &svg, QSize size, QList<StrokedLine> 
         }
         return false;
     };
+    // The texts are read above; a renderer may draw them as outlines, which no paint
+    // engine can tell from shapes, so they are taken out of what it is given.
+    static const QRegularExpression text(QStringLiteral("<text\\b[^>]*>[^<]*</text>"));
+    const QByteArray shapesOnly = QString::fromUtf8(svg).remove(text).toUtf8();
     svgpicture::FilteringDevice device(size, &picture.shapes, {}, strokesALine);
-    QSvgRenderer renderer(svg);
+    QSvgRenderer renderer(shapesOnly);
     QPainter painter(&device);
     renderer.render(&painter, QRectF(QPointF(), QSizeF(size)));
     painter.end();
