@@ -220,7 +220,23 @@ ChartPictures::~ChartPictures()
     m_series.reset();
 }
 
+void ChartPictures::setReference(files::RecordMode mode, const files::ReferenceTrace *reference)
+{
+    auto copy = reference ? std::make_unique<files::ReferenceTrace>(*reference) : nullptr;
+    (mode == files::RecordMode::Sat ? m_satReference : m_tvReference) = std::move(copy);
+}
+
 QByteArray ChartPictures::picture(const session::SatView &view)
+{
+    return plotFor(view).svgPicture();
+}
+
+QByteArray ChartPictures::picture(const session::TvView &view)
+{
+    return plotFor(view).svgPicture();
+}
+
+const chart::Tsp_XYPlot &ChartPictures::plotFor(const session::SatView &view)
 {
     showSatRecord(m_sat, view);
     // As the window's scroll bar moves the marker after a read: to the last
@@ -236,14 +252,14 @@ QByteArray ChartPictures::picture(const session::SatView &view)
         m_sat.marker->setPosition(freqs[0]);
     m_scrollPosition = std::max(found, 0);
     showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
-    return m_sat.plot->svgPicture();
+    return *m_sat.plot;
 }
 
-QByteArray ChartPictures::picture(const session::TvView &view)
+const chart::Tsp_XYPlot &ChartPictures::plotFor(const session::TvView &view)
 {
     showTvRecord(m_tv, view);
     showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));
-    return m_tv.plot->svgPicture();
+    return *m_tv.plot;
 }
 
 }

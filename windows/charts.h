@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/archivejob.h"
+#include "files/names.h"
 
 #include <QSize>
 
@@ -92,6 +93,12 @@ public:
 
     QByteArray picture(const session::SatView &view) override;
     QByteArray picture(const session::TvView &view) override;
+    // The chart that picture() draws, ready to be painted anywhere else.
+    const chart::Tsp_XYPlot &plotFor(const session::SatView &view);
+    const chart::Tsp_XYPlot &plotFor(const session::TvView &view);
+    // The reference of the mode's pictures from now on, in place of the one
+    // given at the start; null for none.
+    void setReference(files::RecordMode mode, const files::ReferenceTrace *reference);
 
 private:
     std::unique_ptr<chart::Tsp_XYPlot> m_satPlot;
