@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -24,12 +25,13 @@ struct CsvRecord
 {
     int line = 0;
     QStringList fields;
+    // The text ends inside a quote of this record.
+    bool unclosed = false;
 };
 
 // The records of a CSV text as csvField() quotes them, with the line each
-// starts on; empty lines are skipped. False in `closed` when the text ends
-// inside quotes.
-QList<CsvRecord> csvRecords(const QString &text, bool &closed)
+// starts on; empty lines are skipped.
+QList<CsvRecord> csvRecords(const QString &text)
 {
     QList<CsvRecord> records;
     CsvRecord record{1, {QString()}};
@@ -64,9 +66,8 @@ QList<CsvRecord> csvRecords(const QString &text, bool &closed)
             record.fields.last() += c;
         }
     }
-    closed = !quoted;
-    if (closed)
-        finish();
+    record.unclosed = quoted;
+    finish();
     return records;
 }
 
@@ -168,8 +169,7 @@ private:
     // folder's record files are read instead.
     std::optional<QList<Row>> indexRows(const QString &indexPath, const QByteArray &bytes)
     {
-        bool closed = true;
-        const QList<CsvRecord> records = csvRecords(QString::fromUtf8(bytes), closed);
+        const QList<CsvRecord> records = csvRecords(QString::fromUtf8(bytes));
         if (records.isEmpty() || records.first().fields != IndexHeader) {
             problem(indexPath, QStringLiteral("not an archive index"));
             return std::nullopt;
@@ -179,7 +179,7 @@ private:
             const CsvRecord &r = records[i];
             const auto bad
                 = [&](const QString &why) { problem(indexPath, QStringLiteral("line %1: ").arg(r.line) + why); };
-            if (!closed && i == records.size() - 1)
+            if (r.unclosed)
                 bad(QStringLiteral("a quote is not closed"));
             else if (r.fields.size() != IndexHeader.size())
                 bad(QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(IndexHeader.size()));
@@ -314,8 +314,9 @@ ReadingPoint readingPoint(const ArchivedPosition &position)
     if (const auto *sat = std::get_if<session::SatView>(&position.view)) {
         freqs = sat->record.FreqValues;
         levels = sat->record.LevelValues;
+        // The scroll bar never puts the marker on the last point.
         for (size_t u = 0; u + 1 < size_t(protocol::PointCount); ++u) {
-            if (freqs[u] == sat->markerFrequency)
+            if (std::abs(freqs[u] - sat->markerFrequency) <= std::abs(freqs[point] - sat->markerFrequency))
                 point = u;
         }
     } else {

@@ -74,10 +74,11 @@ struct ArchiveComparison
 // The archives must be of the same mode.
 ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArchive &earlier);
 
-// The point that stands for a record in a table: the marker's for SAT, where
-// the window puts it after a read (the last point but the final one at the
-// marker frequency, else point 0); the highest level's for TV, the first of
-// equal highs.
+// The point that stands for a record in a table: for SAT the marker's, the
+// point nearest the record's marker frequency that the window's scroll bar
+// can put the marker on (the last of equally near ones: the one the window
+// takes when the frequency is a point's); for TV, which has no marker, the
+// highest level's, the first of equal highs.
 struct ReadingPoint
 {
     double frequency = 0;

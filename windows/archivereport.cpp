@@ -48,6 +48,26 @@ QFont reportFont(double size, bool bold = false)
     return font;
 }
 
+// The report's paper and margins; the area drawn in, less the footer's.
+QRectF setUpWriter(QPdfWriter &writer, const QPageSize &pageSize, const QString &title)
+{
+    writer.setResolution(Dpi);
+    writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm),
+                                     QPageLayout::Millimeter));
+    writer.setTitle(title);
+    writer.setCreator(reportCreator());
+    QRectF area(QPointF(), writer.pageLayout().paintRectPixels(Dpi).size());
+    area.setBottom(area.bottom() - points(2 * BodyPoints));
+    return area;
+}
+
+// A picture as wide as the page, or as high as a little more than half of it.
+QRectF pictureBox(const QRectF &area, double top, QSize chart)
+{
+    const double height = chart.isEmpty() ? 0 : area.width() * chart.height() / chart.width();
+    return QRectF(0, top, area.width(), std::min(height, area.height() * 0.55));
+}
+
 QString localTime(const QDateTime &time)
 {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -175,6 +195,19 @@ QString reportCreator()
     return QStringLiteral("Quorvan Color V2.2");
 }
 
+QByteArray singleChartPdf(const chart::Tsp_XYPlot &plot, const QPageSize &pageSize, const QString &title)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        const QRectF area = setUpWriter(writer, pageSize, title);
+        QPainter painter(&writer);
+        paintPicture(painter, plot, pictureBox(area, 0, plot.size()));
+    }
+    return buffer.data();
+}
+
 // The writer and its painter, drawing one page at a time.
 class ReportJob::Pages
 {
@@ -183,14 +216,8 @@ public:
         : m_job(job)
         , m_writer(device)
     {
-        m_writer.setResolution(Dpi);
-        m_writer.setPageLayout(QPageLayout(job.m_pageSize, QPageLayout::Portrait,
-                                           QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
-        m_writer.setTitle(job.title());
-        m_writer.setCreator(reportCreator());
+        m_area = setUpWriter(m_writer, job.m_pageSize, job.title());
         m_painter.begin(&m_writer);
-        m_area = QRectF(QPointF(), m_writer.pageLayout().paintRectPixels(Dpi).size());
-        m_area.setBottom(m_area.bottom() - points(2 * BodyPoints));
     }
 
     void draw(int page)
@@ -343,12 +370,9 @@ private:
             heading = files::traceName(tv);
         }
 
-        double y = line(heading, 0, reportFont(14, true)) * 1.3;
-        const QSizeF size = plot->size();
-        const double height = size.isEmpty() ? 0 : m_area.width() * size.height() / size.width();
-        const QRectF box(0, y, m_area.width(), std::min(height, m_area.height() * 0.55));
+        const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3, plot->size());
         paintPicture(m_painter, *plot, box);
-        y = box.bottom() + points(BodyPoints);
+        const double y = box.bottom() + points(BodyPoints);
 
         QList<std::pair<QString, QString>> settings = csvSettings(csv);
         const QString word = readingPointWord(p.mode());

@@ -78,4 +78,8 @@ private:
 // The PDF's creator.
 QString reportCreator();
 
+// One chart on a page of its own, laid out and drawn as on a page of the
+// report: what the report's time is measured against.
+QByteArray singleChartPdf(const chart::Tsp_XYPlot &plot, const QPageSize &pageSize, const QString &title);
+
 }

@@ -285,8 +285,8 @@ void ArchiveWindow::drawNextPicture()
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::white);
         {
+            // Without antialiasing the trace and the marker stay a whole pixel wide at this scale.
             QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
             paintPicture(painter, plot, QRectF(QPointF(), QSizeF(picture)));
         }
         if (m_sheet->iconSize() != picture)
