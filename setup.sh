@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# poppler-utils: the tests read the PDF report back with pdftotext, pdfinfo and pdftoppm.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
-          qt6-charts-dev libqt6opengl6-dev libgl-dev)
+          qt6-charts-dev libqt6opengl6-dev libgl-dev poppler-utils)
 
 scripts/install-packages.sh "${packages[@]}"
 

@@ -332,7 +332,7 @@ private slots:
         QVERIFY(o.boxes.texts.isEmpty());
     }
 
-    // A real right click on the client area opens the menu with its two commands.
+    // A real right click on the client area opens the menu with its commands.
     void contextMenu()
     {
         Offline o;
@@ -347,7 +347,9 @@ private slots:
         });
         const QPoint at = o.form1.Panel1->mapTo(&o.form1, QPoint(100, 110));
         QTest::mouseClick(o.form1.windowHandle(), Qt::RightButton, {}, at);
-        QCOMPARE(entries, (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O"}));
+        QCOMPARE(entries,
+                 (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O",
+                              "Open Archive... Ctrl+Shift+O"}));
         QVERIFY(o.dialogs.asked.isEmpty());
     }
 

@@ -3,6 +3,7 @@
 #include "chart/xyplot.h"
 #include "files/csv.h"
 #include "files/reference.h"
+#include "files/safewrite.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
 #include "windows/charts.h"
@@ -432,36 +433,43 @@ void ReportJob::cancel()
     m_cancelled = true;
 }
 
-std::optional<QByteArray> ReportJob::run()
+ReportResult ReportJob::run(const QString &path)
 {
     m_cancelled = false;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     Pages pages(*this, &buffer);
+    ReportResult result;
     QEventLoop loop;
     QTimer step;
     step.setSingleShot(true);
     step.setInterval(0);
+    // A page a pass; then the writer's end, where it embeds its fonts; then the file.
     int done = 0;
     connect(&step, &QTimer::timeout, &loop, [&] {
-        // A modal progress dialog runs the event loop here, so cancel() may come just now.
-        emit progressChanged(done, pageCount());
-        if (m_cancelled) {
+        if (done < pageCount()) {
+            // A modal progress dialog runs the event loop here, so cancel() may come just now.
+            emit progressChanged(done, pageCount());
+            if (m_cancelled) {
+                pages.end();
+                result.cancelled = true;
+                loop.quit();
+                return;
+            }
+            pages.draw(done);
+        } else if (done == pageCount()) {
+            pages.end();
+        } else {
+            result.writeError = files::writeWhole(path, withSubject(buffer.data(), subject()));
             loop.quit();
             return;
         }
-        pages.draw(done);
-        if (++done == pageCount())
-            loop.quit();
-        else
-            step.start();
+        ++done;
+        step.start();
     });
     step.start();
     loop.exec();
-    pages.end();
-    if (m_cancelled)
-        return std::nullopt;
-    return withSubject(buffer.data(), subject());
+    return result;
 }
 
 }

@@ -38,11 +38,20 @@ QPageSize reportPageSize(const QLocale &locale = QLocale());
 // A chart drawn as it is on screen, scaled to fit `box` and centred in it.
 void paintPicture(QPainter &painter, const chart::Tsp_XYPlot &plot, const QRectF &box);
 
+// How the writing of a report ended.
+struct ReportResult
+{
+    bool cancelled = false;
+    // Why the file could not be written.
+    std::optional<QString> writeError;
+};
+
 // Writes an archive's report as PDF: a first page with the mode, the folder,
 // the time span of the downloads, the compared archive and a table of every
 // position; then a page for each position with its picture and settings. One
 // page is drawn per pass of the event loop, so the windows stay served while
-// it is written; nothing is written to disk here.
+// it is written, and the file is written whole at the end, or not at all
+// after a cancel.
 class ReportJob : public QObject
 {
     Q_OBJECT
@@ -52,9 +61,8 @@ public:
               const QPageSize &pageSize, QObject *parent = nullptr);
     ~ReportJob() override;
 
-    // The PDF, or nothing when it was cancelled.
-    std::optional<QByteArray> run();
-    // Ends the report within a pass of the event loop.
+    ReportResult run(const QString &path);
+    // Ends the report within a pass of the event loop, before its file is written.
     void cancel();
 
     int pageCount() const { return int(m_archive.positions.size()) + 1; }

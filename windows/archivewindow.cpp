@@ -1,7 +1,6 @@
 #include "windows/archivewindow.h"
 
 #include "chart/xyplot.h"
-#include "files/safewrite.h"
 #include "protocol/directory.h"
 #include "windows/archivereport.h"
 #include "windows/charts.h"
@@ -349,13 +348,12 @@ void ArchiveWindow::saveReport()
         progress.setValue(done);
     });
     progress.show();
-    const std::optional<QByteArray> pdf = job.run();
+    const ReportResult result = job.run(path);
     progress.hide();
     // A cancel leaves nothing behind, and a file that was there as it was.
-    if (!pdf)
-        return;
-    if (const std::optional<QString> reason = files::writeWhole(path, *pdf))
-        m_messages.message(QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *reason));
+    if (result.writeError)
+        m_messages.message(
+            QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *result.writeError));
 }
 
 }
