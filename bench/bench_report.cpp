@@ -3,12 +3,13 @@
 // chart each, laid out, drawn and written the same way. While the report is
 // written, a 1 ms timer measures the longest the event loop went unserved:
 // a user drags a window meanwhile, and one frame is 16 ms.
+#include "benchrecords.h"
 #include "files/archivefolder.h"
 #include "files/names.h"
 #include "files/recordfile.h"
 #include "files/safewrite.h"
-#include "serial/messagesink.h"
-#include "sim/memory.h"
+#include "pacedwindows.h"
+#include "stallprobe.h"
 #include "windows/archivereport.h"
 #include "windows/archivewindow.h"
 #include "windows/charts.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,17 +40,6 @@ public:
     QString path;
 };
 
-class StderrSink : public serial::MessageSink
-{
-public:
-    void message(const QString &text, const QString &) override
-    {
-        ++count;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    }
-    int count = 0;
-};
-
 double median(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -63,17 +52,14 @@ QList<session::SatView> writeArchive(const QString &folder)
     QList<session::SatView> views;
     QList<files::ArchiveEntry> entries;
     for (int p = 0; p < Positions; ++p) {
-        sim::SatSettings s;
-        s.name = "BENCH " + QByteArray::number(p);
-        sim::MemoryRecord r;
-        r.header = sim::satHeader(s);
-        r.points = sim::satSpectrum(s.startFreq, s.stopFreq, quint32(p + 1));
-        const session::SatView view = session::satView(p, r.text(), QDateTime::currentDateTime()).value();
+        const session::SatView view
+            = session::satView(p, benchSatRecord(p).text(), QDateTime::currentDateTime()).value();
         const QString base = files::baseName(view);
         files::writeRecordFile(QDir(folder).filePath(base + QStringLiteral(".qcrec")), files::RecordMode::Sat, p,
                                view.response, view.downloaded);
-        entries << files::ArchiveEntry{p, QString::fromLatin1(s.name), base + QStringLiteral(".qcrec"),
-                                       base + QStringLiteral(".csv"), base + QStringLiteral(".svg")};
+        entries << files::ArchiveEntry{p, QString::fromLatin1(view.record.MemoryName.data()).trimmed(),
+                                       base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
+                                       base + QStringLiteral(".svg")};
         views << view;
     }
     files::writeWhole(QDir(folder).filePath(QStringLiteral("index.csv")), files::archiveIndex(entries));
@@ -104,15 +90,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
 
     std::vector<double> reports, singles;
-    double longestStallMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, sinceTick.nsecsElapsed() / 1e6 - 1.0);
-        sinceTick.start();
-    });
+    StallProbe probe;
     const QPageSize page = windows::reportPageSize();
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
@@ -128,12 +106,11 @@ int main(int argc, char **argv)
 
         QFile::remove(dialog.path);
         clock.start();
-        sinceTick.start();
         probe.start();
         window->reportAction()->trigger();
         probe.stop();
         reports.push_back(clock.nsecsElapsed() / 1e6);
-        if (sink.count > 0 || !QFile::exists(dialog.path)) {
+        if (!sink.last.isEmpty() || !QFile::exists(dialog.path)) {
             std::fprintf(stderr, "the report was not written\n");
             return 1;
         }
@@ -142,6 +119,7 @@ int main(int argc, char **argv)
     std::printf("100 single-chart PDFs                median %8.1f ms\n", single);
     std::printf("report of 100 positions              median %8.1f ms  ratio %.3f (target <= 1.2)\n", report,
                 report / single);
-    std::printf("longest the event loop went unserved during the reports: %.1f ms (target <= 16 ms)\n", longestStallMs);
+    std::printf("longest the event loop went unserved during the reports: %.1f ms (target <= 16 ms)\n",
+                probe.longestMs());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "support/apptest.h"
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
+#include "support/offline.h"
 #include "windows/archivewindow.h"
 #include "windows/filedialogs.h"
 
@@ -57,31 +58,7 @@ public:
     QStringList asked;
 };
 
-// The three windows with no serial port at all.
-struct Offline
-{
-    Offline()
-        : session(
-            {}, [](int) { return QString(); }, boxes)
-        , form1(session, boxes)
-        , form2(boxes)
-        , form4(boxes)
-    {
-        form1.FormCreate();
-        form4.setMainWindow(&form1);
-        form1.setChartWindows(&form2, &form4);
-        form1.setFileDialogs(dialogs);
-        form2.setFileDialogs(dialogs);
-        form4.setFileDialogs(dialogs);
-    }
-
-    BoxRecorder boxes;
-    session::InstrumentSession session;
-    windows::TForm1 form1;
-    windows::TForm2 form2;
-    windows::TForm4 form4;
-    ScriptedDialogs dialogs;
-};
+using Offline = OfflineWindows<ScriptedDialogs>;
 
 // The window becomes the active one. A window whose child window is active
 // counts as active itself to QTest::qWaitForWindowActive, so that does not do here.
@@ -147,16 +124,6 @@ QString localTime(const QDateTime &t, const char *format = "yyyy-MM-dd HH:mm:ss"
 
 const QDateTime March = QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc());
 const QDateTime September = QDateTime(QDate(2026, 9, 20), QTime(15, 45), QTimeZone::utc());
-
-// A response with every level lowered by `tenths` of a dB.
-QByteArray lowered(RecordMode mode, int position, int tenths)
-{
-    const sim::Memory memory = mode == RecordMode::Sat ? sim::defaultSatMemory() : sim::defaultTvMemory();
-    sim::MemoryRecord record = *memory.positions[size_t(position)];
-    for (sim::Point &p : record.points)
-        p.second -= tenths;
-    return record.text();
-}
 
 QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
 {
@@ -478,22 +445,40 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("compared");
+        QTest::addColumn<int>("count");
         QTest::addColumn<QString>("paper");
-        QTest::newRow("A4, compared") << "de_DE" << true << "595 x 842 pts (A4)";
-        QTest::newRow("Letter") << "en_US" << false << "612 x 792 pts (letter)";
+        QTest::newRow("A4, compared") << "de_DE" << true << 3 << "595 x 842 pts (A4)";
+        QTest::newRow("Letter") << "en_US" << false << 3 << "612 x 792 pts (letter)";
+        // The table of a full memory still fits on the first page.
+        QTest::newRow("A4, 100 positions") << "de_DE" << false << 100 << "595 x 842 pts (A4)";
     }
 
     void report()
     {
         QFETCH(QString, locale);
         QFETCH(bool, compared);
+        QFETCH(int, count);
         QFETCH(QString, paper);
         const QLocale defaultLocale;
         QLocale::setDefault(QLocale(locale));
         QTemporaryDir dir;
         const QString folder = dir.filePath("SAT-2026-09-20-154500");
         const QString earlier = dir.filePath("SAT-2026-03-14-093000");
-        writeArchive(folder, RecordMode::Sat, at(September, {0, 5, 12}));
+        // Each row: position, name, marker frequency and level.
+        QList<QStringList> expected;
+        if (count == 3) {
+            writeArchive(folder, RecordMode::Sat, at(September, {0, 5, 12}));
+            expected = {{"00", "ASTRA 19E", "11200MHz", "40.1 dBuV"},
+                        {"05", "HOTBIRD H", "11701MHz", "38.1 dBuV"},
+                        {"12", "ASTRA 23E", "11978MHz", "42.0 dBuV"}};
+        } else {
+            QList<FixturePosition> full;
+            for (int p = 0; p < count; ++p) {
+                full << FixturePosition{p, memoryResponse(RecordMode::Sat, 5), 2, September};
+                expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')), "HOTBIRD H", "11701MHz", "38.1 dBuV"};
+            }
+            writeArchive(folder, RecordMode::Sat, full);
+        }
         writeArchive(earlier, RecordMode::Sat, {{5, lowered(RecordMode::Sat, 5, 25), 2, March}});
         const QStringList before = folderState(dir.path());
         Offline o;
@@ -512,45 +497,43 @@ private slots:
         QCOMPARE(o.dialogs.asked, QStringList{"Save Report As PDF | " + folder + ".pdf | PDF document (*.pdf)"});
         QCOMPARE(o.boxes.texts, QStringList());
         const QString pdf = o.dialogs.savePath;
-        QVERIFY(QFile::exists(pdf));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
 
+        const QString pages = QString::number(count + 1);
         QCOMPARE(pdfInfo(pdf, "Title"), QString("Archive SAT-2026-09-20-154500 (SAT)"));
         QCOMPARE(pdfInfo(pdf, "Subject"),
-                 QString("3 memory positions of SAT mode, downloaded 2026-09-20 17:45 to "
+                 QString("%1 memory positions of SAT mode, downloaded 2026-09-20 17:45 to "
                          "2026-09-20 17:45")
+                         .arg(count)
                      + (compared ? ", compared with archive SAT-2026-03-14-093000" : ""));
         QCOMPARE(pdfInfo(pdf, "Creator"), QString("Quorvan Color V2.2"));
         QCOMPARE(pdfInfo(pdf, "Page size"), paper);
-        QCOMPARE(pdfInfo(pdf, "Pages"), QString("4"));
+        QCOMPARE(pdfInfo(pdf, "Pages"), pages);
         run("pdftoppm", {"-r", "10", "-png", pdf, out.filePath("page")});
-        QCOMPARE(QDir(out.path()).entryList({"page-*.png"}).size(), 4);
+        QCOMPARE(QDir(out.path()).entryList({"page-*.png"}).size(), count + 1);
 
-        const QStringList pages = pdfPages(pdf);
-        QCOMPARE(pages.size(), 4);
-        const QString first = pages[0].simplified();
-        QVERIFY2(first.contains("Mode: SAT Folder: " + folder
-                                + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 "
-                                  "Positions: 3")
-                     && first.contains("Compared with: " + earlier) == compared,
+        const QStringList texts = pdfPages(pdf);
+        QCOMPARE(texts.size(), count + 1);
+        const QString first = texts[0].simplified();
+        QVERIFY2(first.startsWith("Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + folder
+                                  + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 Positions: "
+                                  + QString::number(count) + (compared ? " Compared with: " + earlier : "")
+                                  + " Position Name Marker Level" + (compared ? " Δ" : "")),
                  qPrintable(first));
-        const QString delta = compared ? " Δ" : "";
-        QVERIFY2(first.contains("Position Name Marker Level" + delta + " 00 ASTRA 19E 11200MHz 40.1 dBuV"
-                                + (compared ? " not in the compared archive" : "") + " 05 HOTBIRD H 11701MHz 38.1 dBuV"
-                                + (compared ? " Δ +2.5 dB" : "") + " 12 ASTRA 23E 11978MHz 42.0 dBuV"
-                                + (compared ? " not in the compared archive" : "")),
-                 qPrintable(first));
-        const QStringList names{"00 ASTRA 19E", "05 HOTBIRD H", "12 ASTRA 23E"};
-        const QStringList markers{"11200MHz, 40.1 dBuV", "11701MHz, 38.1 dBuV", "11978MHz, 42.0 dBuV"};
-        for (int i = 0; i < 3; ++i) {
-            const QString page = pages[i + 1].simplified();
-            QVERIFY2(page.startsWith("Memory " + names[i] + ", 2026-09-20 17:45"), qPrintable(page));
-            // The chart's own labels are text too.
-            QVERIFY2(page.contains("Memory:" + names[i].left(2)), qPrintable(page));
-            QVERIFY2(page.contains("Memory position: " + names[i].left(2) + " Name: " + names[i].mid(3)),
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QString row = " " + expected[i].join(' ');
+            if (compared)
+                row += i == 1 ? " Δ +2.5 dB" : " not in the compared archive";
+            QVERIFY2(first.contains(row + ' '), qPrintable(row + " in " + first));
+            const QString page = texts[i + 1].simplified();
+            const QString &number = expected[i][0];
+            QVERIFY2(page.startsWith("Memory " + number + ' ' + expected[i][1] + ", 2026-09-20 17:45"),
                      qPrintable(page));
-            QVERIFY2(page.contains("Marker: " + markers[i]), qPrintable(page));
-            QVERIFY2(page.contains(QString("Page %1 of 4").arg(i + 2)), qPrintable(page));
+            // The chart's own labels are text too.
+            QVERIFY2(page.contains("Memory:" + number), qPrintable(page));
+            QVERIFY2(page.contains("Memory position: " + number + " Name: " + expected[i][1]), qPrintable(page));
+            QVERIFY2(page.contains("Marker: " + expected[i][2] + ", " + expected[i][3]), qPrintable(page));
+            QVERIFY2(page.contains(QString("Page %1 of %2").arg(i + 2).arg(pages)), qPrintable(page));
             QCOMPARE(page.contains("Δ at marker: Δ +2.5 dB"), compared && i == 1);
             QCOMPARE(page.contains("Reference: Memory 05 HOTBIRD H"), compared && i == 1);
         }

@@ -44,15 +44,6 @@ QByteArray tvRecordFile(int position)
                                   QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc()));
 }
 
-// A SAT response with every level lowered by `tenths` of a dB.
-QByteArray lowered(int position, int tenths)
-{
-    sim::MemoryRecord record = *sim::defaultSatMemory().positions[size_t(position)];
-    for (sim::Point &p : record.points)
-        p.second -= tenths;
-    return record.text();
-}
-
 }
 
 // Archive folders read back as they were written, and as they may be found.
@@ -266,7 +257,7 @@ private slots:
         const QString earlier = dir().filePath("earlier");
         writeArchive(now, RecordMode::Sat, fixturePositions({0, 5, 12}));
         QList<FixturePosition> before = fixturePositions({12, 33, 0});
-        before[2].response = lowered(0, 25);
+        before[2].response = lowered(RecordMode::Sat, 0, 25);
         writeArchive(earlier, RecordMode::Sat, before);
         const files::OpenedArchive a = files::readArchive(now);
         const files::ArchiveComparison c = files::compareArchives(a, files::readArchive(earlier));

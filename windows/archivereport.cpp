@@ -20,6 +20,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 
 namespace windows {
 
@@ -67,6 +69,15 @@ QRectF pictureBox(const QRectF &area, double top, QSize chart)
 {
     const double height = chart.isEmpty() ? 0 : area.width() * chart.height() / chart.width();
     return QRectF(0, top, area.width(), std::min(height, area.height() * 0.55));
+}
+
+// The text, or as much of it as fits with "…" in the middle. A column is as
+// wide as its widest text, give or take a rounding, which must not elide it.
+QString fitted(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    constexpr double rounding = 0.5;
+    return metrics.horizontalAdvance(text) <= width + rounding ? text
+                                                               : metrics.elidedText(text, Qt::ElideMiddle, width);
 }
 
 QString localTime(const QDateTime &time)
@@ -250,8 +261,7 @@ private:
     {
         m_painter.setFont(font);
         const QFontMetricsF metrics = fontMetrics();
-        const QString shown = metrics.elidedText(text, Qt::ElideMiddle, m_area.width() - left);
-        m_painter.drawText(QPointF(left, y + metrics.ascent()), shown);
+        m_painter.drawText(QPointF(left, y + metrics.ascent()), fitted(metrics, text, m_area.width() - left));
         return metrics.lineSpacing();
     }
 
@@ -307,47 +317,65 @@ private:
             rows << row;
         }
 
-        // Every position on this one page: the font gets smaller as the rows get more.
+        // Every position on this one page, every text whole: the font gets
+        // smaller as the rows get more or the captions longer.
         constexpr double rowFactor = 1.35;
+        const auto columnWidths = [&](double size) {
+            const QFontMetricsF regular(reportFont(size), &m_writer);
+            const QFontMetricsF bold(reportFont(size, true), &m_writer);
+            QList<double> widths;
+            for (qsizetype c = 0; c < header.size(); ++c) {
+                double w = bold.horizontalAdvance(header[c]);
+                for (const QStringList &row : std::as_const(rows))
+                    w = std::max(w, regular.horizontalAdvance(row[c]));
+                widths << w + points(size);
+            }
+            return widths;
+        };
+        const QList<double> widest = columnWidths(TablePoints);
+        const double needed = std::accumulate(widest.begin(), widest.end(), 0.0);
         const double room = m_area.bottom() - top;
-        const double size = std::min(TablePoints, room / points(rowFactor) / double(rows.size() + 1));
+        const double gutter = points(2 * TablePoints);
+        // Many short rows read better side by side in two blocks, with a larger font.
+        const auto layout = [&](int blocks) {
+            const double width = (m_area.width() - gutter * (blocks - 1)) / blocks;
+            const qsizetype perBlock = (rows.size() + blocks - 1) / blocks;
+            const double size = std::min(
+                {TablePoints, room / points(rowFactor) / double(perBlock + 1), TablePoints * width / needed});
+            return std::tuple(size, width, perBlock);
+        };
+        const auto [size, blockWidth, perBlock]
+            = std::get<0>(layout(2)) > std::get<0>(layout(1)) ? layout(2) : layout(1);
         const QFont font = reportFont(size);
         const QFont bold = reportFont(size, true);
         const double rowHeight = points(size * rowFactor);
         const double gap = points(size);
-        m_painter.setFont(font);
-        QList<double> widths;
-        for (qsizetype c = 0; c < header.size(); ++c) {
-            double w = QFontMetricsF(bold, &m_writer).horizontalAdvance(header[c]);
-            for (const QStringList &row : std::as_const(rows))
-                w = std::max(w, fontMetrics().horizontalAdvance(row[c]));
-            widths << w + gap;
-        }
+        QList<double> widths = columnWidths(size);
         // The name or caption takes what the other columns leave.
-        double others = 0;
-        for (qsizetype c = 0; c < widths.size(); ++c)
-            others += c == 1 ? 0 : widths[c];
-        widths[1] = std::max(m_area.width() - others, gap);
+        widths[1] += blockWidth - std::accumulate(widths.begin(), widths.end(), 0.0);
 
-        const auto drawRow = [&](const QStringList &cells, double y, const QFont &f) {
+        const auto drawRow = [&](const QStringList &cells, double left, double y, const QFont &f) {
             m_painter.setFont(f);
             const QFontMetricsF metrics = fontMetrics();
-            double x = 0;
+            double x = left;
             for (qsizetype c = 0; c < cells.size(); ++c) {
-                const QString shown = metrics.elidedText(cells[c], Qt::ElideRight, widths[c] - gap);
-                m_painter.drawText(QPointF(x, y + (rowHeight + metrics.ascent() - metrics.descent()) / 2), shown);
+                m_painter.drawText(QPointF(x, y + (rowHeight + metrics.ascent() - metrics.descent()) / 2),
+                                   fitted(metrics, cells[c], widths[c] - gap));
                 x += widths[c];
             }
         };
-        drawRow(header, top, bold);
-        double y = top + rowHeight;
-        m_painter.setPen(QPen(Qt::black, points(0.5)));
-        m_painter.drawLine(QPointF(0, y), QPointF(m_area.width(), y));
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i % 2 == 1)
-                m_painter.fillRect(QRectF(0, y, m_area.width(), rowHeight), QColor(0xee, 0xee, 0xee));
-            drawRow(rows[i], y, font);
-            y += rowHeight;
+        for (qsizetype first = 0; first < rows.size(); first += perBlock) {
+            const double left = double(first / perBlock) * (blockWidth + gutter);
+            drawRow(header, left, top, bold);
+            double y = top + rowHeight;
+            m_painter.setPen(QPen(Qt::black, points(0.5)));
+            m_painter.drawLine(QPointF(left, y), QPointF(left + blockWidth, y));
+            for (qsizetype i = first; i < std::min(first + perBlock, rows.size()); ++i) {
+                if ((i - first) % 2 == 1)
+                    m_painter.fillRect(QRectF(left, y, blockWidth, rowHeight), QColor(0xee, 0xee, 0xee));
+                drawRow(rows[i], left, y, font);
+                y += rowHeight;
+            }
         }
     }
 

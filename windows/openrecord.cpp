@@ -47,10 +47,12 @@ bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages,
     // The reader has decoded the response already, so the views are there.
     const auto present = [focus](auto &window, const auto &view) {
         window.showRecord(view);
-        if (focus == RecordFocus::ChartWindow)
+        if (focus == RecordFocus::ChartWindow) {
             window.SetFocus();
-        else
+        } else {
             window.show();
+            window.raise();
+        }
     };
     if (saved.mode == files::RecordMode::Sat)
         present(form2, *session::satView(saved.position, saved.response, downloaded));

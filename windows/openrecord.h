@@ -13,7 +13,7 @@ class TForm4;
 enum class RecordFocus {
     // The chart window comes to the front with it, as after a read.
     ChartWindow,
-    // The chart window is only shown; the window the user picks records in keeps it.
+    // The chart window is shown on top; the window the user picks records in keeps the keyboard.
     Kept
 };
 

@@ -26,6 +26,16 @@ inline QByteArray memoryResponse(files::RecordMode mode, int position)
                                           : sim::defaultTvMemory().record(position);
 }
 
+// A response of the memory with every level lowered by `tenths` of a dB.
+inline QByteArray lowered(files::RecordMode mode, int position, int tenths)
+{
+    const sim::Memory memory = mode == files::RecordMode::Sat ? sim::defaultSatMemory() : sim::defaultTvMemory();
+    sim::MemoryRecord record = *memory.positions[size_t(position)];
+    for (sim::Point &p : record.points)
+        p.second -= tenths;
+    return record.text();
+}
+
 inline void writeFileOrDie(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
