@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
 
 namespace windows {
 
@@ -137,7 +136,8 @@ QByteArray withSubject(const QByteArray &pdf, const QString &subject)
     const qsizetype entries = section.indexOf('\n', section.indexOf('\n') + 1) + 1;
     const qint64 infoAt = pdf.mid(xref + entries + 20 * info, 10).toLongLong();
     const QByteArray head = QByteArray::number(info) + " 0 obj";
-    const qsizetype dictEnd = pdf.indexOf(">>", infoAt);
+    // The dictionary's own end is the last ">>" of its object; its strings may hold any bytes.
+    const qsizetype dictEnd = pdf.lastIndexOf(">>", pdf.indexOf("endobj", infoAt));
     if (entries <= 0 || !pdf.mid(infoAt).startsWith(head) || dictEnd < 0)
         return pdf;
     const QByteArray dictionary = pdf.mid(infoAt + head.size(), dictEnd - infoAt - head.size());
@@ -337,15 +337,23 @@ private:
         const double room = m_area.bottom() - top;
         const double gutter = points(2 * TablePoints);
         // Many short rows read better side by side in two blocks, with a larger font.
+        struct Layout
+        {
+            double size;
+            double blockWidth;
+            qsizetype perBlock;
+        };
         const auto layout = [&](int blocks) {
             const double width = (m_area.width() - gutter * (blocks - 1)) / blocks;
             const qsizetype perBlock = (rows.size() + blocks - 1) / blocks;
             const double size = std::min(
                 {TablePoints, room / points(rowFactor) / double(perBlock + 1), TablePoints * width / needed});
-            return std::tuple(size, width, perBlock);
+            return Layout{size, width, perBlock};
         };
-        const auto [size, blockWidth, perBlock]
-            = std::get<0>(layout(2)) > std::get<0>(layout(1)) ? layout(2) : layout(1);
+        const Layout chosen = layout(2).size > layout(1).size ? layout(2) : layout(1);
+        const double size = chosen.size;
+        const double blockWidth = chosen.blockWidth;
+        const qsizetype perBlock = chosen.perBlock;
         const QFont font = reportFont(size);
         const QFont bold = reportFont(size, true);
         const double rowHeight = points(size * rowFactor);
@@ -364,8 +372,8 @@ private:
                 x += widths[c];
             }
         };
-        for (qsizetype first = 0; first < rows.size(); first += perBlock) {
-            const double left = double(first / perBlock) * (blockWidth + gutter);
+        for (qsizetype first = 0, block = 0; first < rows.size(); first += perBlock, ++block) {
+            const double left = double(block) * (blockWidth + gutter);
             drawRow(header, left, top, bold);
             double y = top + rowHeight;
             m_painter.setPen(QPen(Qt::black, points(0.5)));

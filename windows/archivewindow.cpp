@@ -29,8 +29,6 @@ namespace {
 // The width of a picture on the contact sheet.
 constexpr int PictureWidth = 200;
 
-enum Column { PositionColumn, NameColumn, DownloadedColumn, DeltaColumn };
-
 // The archive's refusal, if any, and then each problem, in one box.
 void showProblems(serial::MessageSink &messages, const files::OpenedArchive &archive)
 {
@@ -139,21 +137,14 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     connect(m_sheet, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { showPosition(m_sheet->row(item), RecordFocus::ChartWindow); });
 
-    // The pictures are drawn as the chart windows are now, one per pass of the event loop.
-    const QSize satSize = m_form2->chartSize();
-    const QSize tvSize = m_form4->chartSize();
-    m_pictures = std::make_unique<ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
-    const QSize chartSize = m_archive.mode == files::RecordMode::Sat ? satSize : tvSize;
-    if (!chartSize.isEmpty())
-        m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
     m_pictureStep.setSingleShot(true);
     m_pictureStep.setInterval(0);
     connect(&m_pictureStep, &QTimer::timeout, this, &ArchiveWindow::drawNextPicture);
 
     resize(1000, 600);
+    restartPictures();
     fillList();
     updateSummary();
-    restartPictures();
     m_list->setFocus();
 }
 
@@ -263,7 +254,17 @@ void ArchiveWindow::showPosition(int row, RecordFocus focus)
 
 void ArchiveWindow::restartPictures()
 {
+    if (!m_form2 || !m_form4)
+        return;
+    // As the chart windows draw now, each picture after the one before, as the windows would show them in turn.
+    const QSize satSize = m_form2->chartSize();
+    const QSize tvSize = m_form4->chartSize();
+    m_pictures = std::make_unique<ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
+    const QSize chartSize = m_archive.mode == files::RecordMode::Sat ? satSize : tvSize;
+    if (!chartSize.isEmpty())
+        m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
     m_nextPicture = 0;
+    // One picture per pass of the event loop.
     m_pictureStep.start();
 }
 
@@ -288,8 +289,6 @@ void ArchiveWindow::drawNextPicture()
             QPainter painter(&image);
             paintPicture(painter, plot, QRectF(QPointF(), QSizeF(picture)));
         }
-        if (m_sheet->iconSize() != picture)
-            m_sheet->setIconSize(picture);
         if (QListWidgetItem *item = m_sheet->item(int(row)))
             item->setIcon(QIcon(QPixmap::fromImage(image)));
     }
@@ -314,9 +313,9 @@ void ArchiveWindow::compareWithArchive()
     if (!earlier.refusal.isEmpty())
         return;
     m_comparison = files::compareArchives(m_archive, earlier);
+    restartPictures();
     fillList();
     updateSummary();
-    restartPictures();
     // The position shown takes its reference at once.
     if (const QList<QTreeWidgetItem *> selected = m_list->selectedItems(); !selected.isEmpty())
         showPosition(m_list->indexOfTopLevelItem(selected.first()), RecordFocus::Kept);

@@ -84,7 +84,7 @@ private:
     QTreeWidget *m_list;
     QListWidget *m_sheet;
     QLabel *m_summary;
-    QSplitter *m_splitter;
+    QSplitter *m_splitter = nullptr;
     QAction *m_compare;
     QAction *m_report;
     std::unique_ptr<ChartPictures> m_pictures;
