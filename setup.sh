@@ -4,9 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# poppler-utils: the tests read the PDF report back with pdftotext, pdfinfo and pdftoppm.
+# libxlsxwriter writes the workbooks; python3-openpyxl reads them back in the tests.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
-          qt6-charts-dev libqt6opengl6-dev libgl-dev poppler-utils)
+          qt6-charts-dev libqt6opengl6-dev libgl-dev libxlsxwriter-dev python3-openpyxl
+          fonts-dejavu-core) # the one face the tests draw with (tests/fonts)
+# The tests read saved PDFs and the report back with poppler's pdftotext, pdfinfo and pdftoppm.
+packages+=(poppler-utils)
 
 scripts/install-packages.sh "${packages[@]}"
 

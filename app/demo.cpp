@@ -1,28 +1,28 @@
 // The program with a simulated meter on a pseudo-terminal as its only serial
 // port, for trying it without the instrument at hand. The simulator answers
 // the search, switches modes and serves a directory and records in both modes.
-#include "app/application.h"
+#include "app/commandline.h"
 #include "app/program.h"
 #include "sim/simulatedinstrument.h"
-
-#include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    Application app(argc, argv);
-    sim::Config config;
-    config.paced = true;
-    sim::SimulatedInstrument instrument(config);
-    if (instrument.portName().isEmpty()) {
-        std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
-        return 1;
-    }
-    std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
-    std::fflush(stdout);
-    ProgramParts parts;
-    parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
-    parts.recordFiles = QApplication::arguments().mid(1);
-    return runProgram(app, parts);
+    return runWithCommandLine(argc, argv, CommandLineOf::Demo, [](Application &app, const CommandLine &line) {
+        sim::Config config;
+        config.paced = true;
+        sim::SimulatedInstrument instrument(config);
+        if (instrument.portName().isEmpty()) {
+            std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
+            return 1;
+        }
+        std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
+        std::fflush(stdout);
+        ProgramParts parts;
+        parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
+        parts.recordFiles = line.recordFiles;
+        parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
+        return runProgram(app, parts);
+    });
 }

@@ -1,13 +1,13 @@
-#include "app/application.h"
+#include "app/commandline.h"
 #include "app/program.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    Application app(argc, argv);
-    // Every argument is a saved record to open, as a file manager passes them.
-    ProgramParts parts;
-    parts.recordFiles = QApplication::arguments().mid(1);
-    return runProgram(app, parts);
+    return runWithCommandLine(argc, argv, CommandLineOf::Program, [](Application &app, const CommandLine &line) {
+        ProgramParts parts;
+        parts.recordFiles = line.recordFiles;
+        if (!line.port.isEmpty())
+            parts.ports = serial::withFirstPort(line.port);
+        return runProgram(app, parts);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "windows/banner.h"
+#include "windows/filedialogs.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -39,11 +40,16 @@ void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSin
 int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarted &started)
 {
     QApplication::setApplicationName(QStringLiteral("QuorvanColor"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvancolor.QuorvanColor"));
+    QApplication::setApplicationVersion(QStringLiteral(QC_VERSION));
+    // They name the settings: ~/.config/QuorvanColor/QuorvanColor.conf on Linux.
+    QApplication::setOrganizationName(QStringLiteral("QuorvanColor"));
+    QApplication::setOrganizationDomain(QStringLiteral("quorvancolor.org"));
+    QApplication::setDesktopFileName(parts.desktopEntry);
     QApplication::setWindowIcon(windows::applicationIcon());
 
     // An exception that escapes start-up is shown, and the program still ends
     // normally; one that escapes an event handler is shown in the same way.
+    windows::QtFileDialogs::instance().keepLastFolderAcrossRuns();
     windows::MessageBoxes boxes;
     serial::MessageSink &messages = parts.messages ? *parts.messages : boxes;
     auto *application = qobject_cast<Application *>(&app);

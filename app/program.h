@@ -4,6 +4,7 @@
 #include "serial/porttable.h"
 #include "serial/timing.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -32,6 +33,8 @@ struct ProgramParts
     serial::MessageSink *messages = nullptr;
     // Saved record files to show once the windows exist, as the command line names them.
     QStringList recordFiles;
+    // The desktop entry that the windows belong to.
+    QString desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor");
 };
 
 int runProgram(QApplication &app, const ProgramParts &parts = {}, const ProgramStarted &started = {});

@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         windows::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
         for (const session::SatView &view : views) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
-            const QByteArray pdf = windows::singleChartPdf(pictures.plotFor(view), page, files::traceName(view));
+            const QByteArray pdf = windows::singleChartPdf(pictures.show(view), page, files::traceName(view));
             if (files::writeWhole(path, pdf))
                 return 1;
         }

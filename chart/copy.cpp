@@ -1,14 +1,7 @@
-#include "chart/emf.h"
+#include "chart/picture.h"
 #include "chart/xyplot.h"
 
-#include <QBuffer>
-#include <QFontInfo>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QRegularExpression>
-#include <QSvgGenerator>
-#include <QtMath>
 
 #ifdef Q_OS_WIN
 #include "win32/clipboard.h"
@@ -21,78 +14,30 @@
 namespace chart {
 
 namespace {
-// The family the screen shows, the chart's own choices after it, and a generic family
-// last, so that a renderer without any of them still takes a sans-serif face.
-QString fontFamilyList(const QWidget &widget)
+PaintPicture drawing(const Tsp_XYPlot &plot)
 {
-    QStringList families{QFontInfo(widget.font()).family()};
-    families += widget.font().families();
-    families.removeDuplicates();
-    QStringList quoted;
-    for (QString family : std::as_const(families))
-        quoted << u'\'' + family.replace(u'\'', QStringLiteral("\\'")) + u'\'';
-    quoted << QStringLiteral("sans-serif");
-    return quoted.join(QStringLiteral(", ")).toHtmlEscaped();
+    return [&plot](QPainter &p, const QRect &rect) { plot.paint(p, rect); };
 }
 }
 
 QByteArray Tsp_XYPlot::svgPicture() const
 {
-    QBuffer svg;
-    svg.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&svg);
-    // Without a resolution the writer takes 72 dpi and the picture pastes a third too large.
-    generator.setResolution(logicalDpiX());
-    generator.setSize(size());
-    generator.setViewBox(rect());
-    {
-        QPainter p(&generator);
-        paint(p, rect());
-    }
-    // The writer names only a font's first family; all text of the chart is in its font.
-    static const QRegularExpression family(QStringLiteral("font-family=\"[^\"]*\""));
-    const QString list = QStringLiteral("font-family=\"") + fontFamilyList(*this) + u'"';
-    return QString::fromUtf8(svg.data()).replace(family, list).toUtf8();
+    return chart::svgPicture(size(), logicalDpiX(), font(), drawing(*this));
 }
 
 QImage Tsp_XYPlot::rasterPicture(qreal dpr) const
 {
-    QImage image(qCeil(width() * dpr), qCeil(height() * dpr), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.setDevicePixelRatio(dpr);
-    QPainter p(&image);
-    paint(p, rect());
-    return image;
+    return chart::rasterPicture(size(), dpr, drawing(*this));
 }
 
 QByteArray Tsp_XYPlot::pdfPicture() const
 {
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        // One page of the chart's size, at the screen's logical resolution.
-        const int dpi = logicalDpiX();
-        writer.setResolution(dpi);
-        writer.setPageMargins(QMarginsF());
-        writer.setPageSize(QPageSize(QSizeF(width() * 72.0 / dpi, height() * 72.0 / dpi), QPageSize::Point, QString(),
-                                     QPageSize::ExactMatch));
-        QPainter p(&writer);
-        paint(p, rect());
-    }
-    return pdf.data();
+    return chart::pdfPicture(size(), logicalDpiX(), drawing(*this));
 }
 
 QByteArray Tsp_XYPlot::emfPicture() const
 {
-    EmfDevice emf(size(), logicalDpiX(), logicalDpiY());
-    {
-        QPainter p(&emf);
-        paint(p, rect());
-    }
-    return emf.data();
+    return chart::emfPicture(size(), logicalDpiX(), logicalDpiY(), drawing(*this));
 }
 
 #ifdef Q_OS_WIN

@@ -12,8 +12,7 @@ namespace chart {
 namespace {
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 2;
-// The legend: its distance from the field's edges, its padding, and the length of a line's sample.
-constexpr int kLegendInset = 4;
+// The legend: the room above and below its rows, and the length of a line's sample.
 constexpr int kLegendPadding = 4;
 constexpr int kLegendSample = 20;
 
@@ -120,12 +119,27 @@ Tsp_XYPlot::Layout Tsp_XYPlot::layoutFor(const QRect &rect) const
         room[side] = r;
     }
 
-    layout.field = QRect(QPoint(inner.left() + room[Left], inner.top() + room[Top]),
+    // The legend takes a band of its own between the top margin and the field, so that it
+    // never hides the trace or the marker.
+    const QList<const Tsp_XYLine *> titled = legendLines();
+    const int legendHeight = titled.isEmpty() ? 0 : 2 * kLegendPadding + int(titled.size()) * fm.height();
+
+    layout.field = QRect(QPoint(inner.left() + room[Left], inner.top() + room[Top] + legendHeight),
                          QPoint(inner.right() - room[Right], inner.bottom() - room[Bottom]));
     if (layout.field.width() < 0)
         layout.field.setWidth(0);
     if (layout.field.height() < 0)
         layout.field.setHeight(0);
+    if (!titled.isEmpty() && !layout.field.isEmpty()) {
+        int widest = 0;
+        for (const Tsp_XYLine *line : titled)
+            widest = std::max(widest, fm.horizontalAdvance(line->Title()));
+        // From the chart's left edge rather than the field's: the widest titles then fit.
+        const int left = inner.left() + kLegendPadding;
+        const int width = std::min(kLegendSample + 2 * kLabelGap + widest, inner.right() - kLegendPadding - left + 1);
+        layout.legend = QRect(left, inner.top() + m_axes[Top].Margin() + kLegendPadding, std::max(width, 0),
+                              int(titled.size()) * fm.height());
+    }
 
     const QRect &f = layout.field;
     for (int side = Left; side <= Top; ++side) {
@@ -155,6 +169,7 @@ void Tsp_XYPlot::paintFrame(QPainter &p, const QRect &rect, const Layout &layout
     paintAxes(p, layout);
     paintLabels(p, layout);
     paintCaptions(p, rect, layout);
+    paintLegend(p, layout);
     // The border lies outside the field, so drawing it before the field gives the
     // same picture as drawing it last and lets the field be redrawn alone.
     paintBorder(p, rect);
@@ -180,7 +195,6 @@ void Tsp_XYPlot::paintField(QPainter &p, const Layout &layout, const QRegion &ar
     paintMarkers(p, layout, Tsp_LineMarker::dmBeforeSeries);
     paintTrace(p, layout);
     paintMarkers(p, layout, Tsp_LineMarker::dmAfterSeries);
-    paintLegend(p, layout);
     p.restore();
 }
 
@@ -390,49 +404,32 @@ QList<const Tsp_XYLine *> Tsp_XYPlot::legendLines() const
     return lines;
 }
 
-QRect Tsp_XYPlot::legendBox(const Layout &layout) const
-{
-    const QList<const Tsp_XYLine *> lines = legendLines();
-    if (lines.isEmpty() || layout.field.isEmpty())
-        return QRect();
-    const QFontMetrics fm(font());
-    int widest = 0;
-    for (const Tsp_XYLine *line : lines)
-        widest = std::max(widest, fm.horizontalAdvance(line->Title()));
-    const int width = 2 * kLegendPadding + kLegendSample + kLabelGap * 2 + widest;
-    const int height = 2 * kLegendPadding + int(lines.size()) * fm.height();
-    const QRect &f = layout.field;
-    return QRect(f.right() - kLegendInset - width + 1, f.top() + kLegendInset, width, height);
-}
-
 QRect Tsp_XYPlot::legendRect() const
 {
-    return legendBox(layoutFor(rect()));
+    return layoutFor(rect()).legend;
 }
 
 void Tsp_XYPlot::paintLegend(QPainter &p, const Layout &layout) const
 {
-    const QRect box = legendBox(layout);
+    const QRect &box = layout.legend;
     if (box.isEmpty())
         return;
     p.save();
-    // Filled rectangles rather than strokes, so that screen, SVG and PDF place them alike.
-    p.fillRect(box, m_fieldColor);
-    const QColor frame(0x80, 0x80, 0x80);
-    p.fillRect(QRect(box.left(), box.top(), box.width(), 1), frame);
-    p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), frame);
-    p.fillRect(QRect(box.left(), box.top(), 1, box.height()), frame);
-    p.fillRect(QRect(box.right(), box.top(), 1, box.height()), frame);
     p.setFont(font());
     const QFontMetrics fm(font());
-    int top = box.top() + kLegendPadding;
+    const int textLeft = box.left() + kLegendSample + 2 * kLabelGap;
+    int top = box.top();
     for (const Tsp_XYLine *line : legendLines()) {
         const Tsp_LineAttr attr = line->LineAttr();
         const int width = std::max(attr.Width, 1);
-        const int x = box.left() + kLegendPadding;
-        p.fillRect(QRect(x, top + fm.height() / 2 - width / 2, kLegendSample, width), attr.Color);
+        // A filled rectangle rather than a stroke, so that screen, SVG and PDF place it alike.
+        p.fillRect(QRect(box.left(), top + fm.height() / 2 - width / 2, kLegendSample, width), attr.Color);
         p.setPen(Qt::black);
-        p.drawText(QPoint(x + kLegendSample + 2 * kLabelGap, top + fm.ascent()), line->Title());
+        // Only a title wider than the chart is cut short.
+        const int room = box.right() - textLeft + 1;
+        const QString &title = line->Title();
+        p.drawText(QPoint(textLeft, top + fm.ascent()),
+                   fm.horizontalAdvance(title) > room ? fm.elidedText(title, Qt::ElideRight, room) : title);
         top += fm.height();
     }
     p.restore();

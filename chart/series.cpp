@@ -50,13 +50,18 @@ void Tsp_XYDataSeries::setFitsAxes(bool fits)
 
 void Tsp_XYDataSeries::setTitle(const QString &title)
 {
+    const bool named = !m_title.isEmpty();
     m_title = title;
-    redraw();
+    if (m_plot && (named || !m_title.isEmpty()))
+        m_plot->invalidateAll();
 }
 
 void Tsp_XYDataSeries::redraw()
 {
-    if (m_plot)
+    // The legend outside the field shows a titled line's colour and width.
+    if (m_plot && !m_title.isEmpty())
+        m_plot->invalidateAll();
+    else if (m_plot)
         m_plot->invalidateField();
 }
 

@@ -164,7 +164,8 @@ void Tsp_XYPlot::attachSeries(Tsp_XYDataSeries *series)
 void Tsp_XYPlot::detachSeries(Tsp_XYDataSeries *series)
 {
     m_series.removeAll(series);
-    invalidateField();
+    // Its legend row goes with it.
+    invalidateAll();
 }
 
 void Tsp_XYPlot::attachMarker(Tsp_LineMarker *marker)
@@ -183,8 +184,12 @@ void Tsp_XYPlot::detachMarker(Tsp_LineMarker *marker)
 void Tsp_XYPlot::seriesPointsChanged(const Tsp_XYDataSeries *series)
 {
     // A series outside the fit would otherwise refit the axes of the others, undoing a zoom.
+    // A titled one may come into the legend or leave it, which moves the field.
     if (!series->FitsAxes()) {
-        invalidateField();
+        if (series->Title().isEmpty())
+            invalidateField();
+        else
+            invalidateAll();
         return;
     }
     fitAutomaticRanges();

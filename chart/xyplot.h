@@ -165,7 +165,8 @@ public:
 
     // The field for the widget's current size, and the value map of an axis on it.
     QRect fieldRect() const;
-    // Where the legend of the titled lines stands in the field's top right corner; empty without one.
+    // Where the legend of the titled lines stands: in a band above the field, one row for
+    // each; empty without one.
     QRect legendRect() const;
     AxisMap axisMap(const Tsp_Axis *axis) const;
 
@@ -217,6 +218,7 @@ private:
     struct Layout
     {
         QRect field;
+        QRect legend;
         std::array<TickSet, 4> ticks;
         std::array<AxisMap, 4> maps;
         std::array<QList<int>, 4> labelWidths;
@@ -236,7 +238,6 @@ private:
     void paintTrace(QPainter &p, const Layout &layout) const;
     void paintLegend(QPainter &p, const Layout &layout) const;
     QList<const Tsp_XYLine *> legendLines() const;
-    QRect legendBox(const Layout &layout) const;
     void paintBorder(QPainter &p, const QRect &rect) const;
 
     void attachSeries(Tsp_XYDataSeries *series);

@@ -27,9 +27,15 @@ NewFolder makeNewFolder(const QString &parent, const QString &name)
     }
 }
 
+QStringList archiveIndexColumns()
+{
+    return {QStringLiteral("position"), QStringLiteral("name"), QStringLiteral("record_file"),
+            QStringLiteral("csv_file"), QStringLiteral("picture_file")};
+}
+
 QByteArray archiveIndex(const QList<ArchiveEntry> &entries)
 {
-    QString text = QStringLiteral("position,name,record_file,csv_file,picture_file\n");
+    QString text = archiveIndexColumns().join(u',') + u'\n';
     for (const ArchiveEntry &e : entries) {
         const QStringList fields{protocol::directoryEntryText(e.position), e.name, e.recordFile, e.csvFile,
                                  e.pictureFile};

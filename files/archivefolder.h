@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace files {
 
@@ -31,9 +32,11 @@ struct ArchiveEntry
     QString pictureFile;
 };
 
-// The archive's index.csv: the header position,name,record_file,csv_file,picture_file,
-// then one row per entry; UTF-8, fields quoted where a comma, a quote or a
-// line break in them would break the row.
+// position, name, record_file, csv_file, picture_file
+QStringList archiveIndexColumns();
+
+// The archive's index.csv: the header of archiveIndexColumns(), then one row per entry; UTF-8, fields quoted where a
+// comma, a quote or a line break in them would break the row.
 QByteArray archiveIndex(const QList<ArchiveEntry> &entries);
 
 }

@@ -1,8 +1,10 @@
 #include "files/archivejob.h"
 
 #include "files/csv.h"
+#include "files/recorddata.h"
 #include "files/recordfile.h"
 #include "files/safewrite.h"
+#include "files/workbook.h"
 #include "protocol/directory.h"
 
 #include <QDir>
@@ -118,6 +120,7 @@ ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
     const QString csvPath = folder.filePath(entry.csvFile);
     const QString picturePath = folder.filePath(entry.pictureFile);
     const RecordMode mode = m_mode;
+    const RecordData data = recordData(view);
     // One file a step, so that the event loop is served between them.
     return {[=, this] {
                 const auto reason
@@ -125,7 +128,7 @@ ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
                 return !reason || failed(recordPath, *reason, {});
             },
             [=, this] {
-                const auto reason = writeWhole(csvPath, csv(view));
+                const auto reason = writeWhole(csvPath, csv(data));
                 return !reason || failed(csvPath, *reason, {recordPath});
             },
             [=, this] {
@@ -133,6 +136,7 @@ ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
                 if (reason)
                     return failed(picturePath, *reason, {recordPath, csvPath});
                 m_entries << entry;
+                m_records << data;
                 return true;
             }};
 }
@@ -159,9 +163,13 @@ bool ArchiveJob::finishSteps()
 
 void ArchiveJob::writeIndex()
 {
-    const QString path = QDir(m_folder).filePath(QStringLiteral("index.csv"));
-    if (const std::optional<QString> reason = writeWhole(path, archiveIndex(m_entries)))
-        m_errors << cannotWrite(path, *reason);
+    const QDir folder(m_folder);
+    const QString index = folder.filePath(QStringLiteral("index.csv"));
+    if (const std::optional<QString> reason = writeWhole(index, archiveIndex(m_entries)))
+        m_errors << cannotWrite(index, *reason);
+    const QString workbook = folder.filePath(QStringLiteral("archive.xlsx"));
+    if (const std::optional<QString> reason = writeArchiveWorkbook(workbook, m_entries, m_records))
+        m_errors << cannotWrite(workbook, *reason);
 }
 
 // The index lists whole positions only, so the files already written for this one go again.

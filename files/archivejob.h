@@ -2,6 +2,7 @@
 
 #include "files/archivefolder.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "session/instrumentsession.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ struct ArchiveResult
     // failed."; empty when every position was read.
     QString ending;
     // "Cannot write <file>: <reason>" for the first file that could not be
-    // written, and for index.csv when that could not be written either.
+    // written, and for index.csv and archive.xlsx when they could not be written either.
     QStringList writeErrors;
 
     // "Saved 8 of 8 SAT positions to <folder>", then a line for each reason it ended early.
@@ -46,7 +47,8 @@ struct ArchiveResult
 };
 
 // Saves the listed positions of the instrument's memory into a folder: for
-// each its record file, CSV and picture, then index.csv. It reads through
+// each its record file, CSV and picture, then index.csv and archive.xlsx,
+// which list the same positions. It reads through
 // the session, so run() returns only when the archive has ended, with the
 // event loop served all along: the files of a record are written, one per
 // pass of the loop, while the next record is read. The caller keeps the
@@ -92,6 +94,8 @@ private:
     Steps m_steps;
     QTimer m_nextStep;
     QList<ArchiveEntry> m_entries;
+    // The data of each entry, for archive.xlsx.
+    QList<RecordData> m_records;
     QStringList m_errors;
 };
 

@@ -11,14 +11,17 @@ struct TvView;
 
 namespace files {
 
+struct RecordData;
 struct ReferenceTrace;
 
 // A record as CSV: UTF-8 text with "." as the decimal separator in every
-// locale, the record's settings as lines starting with "# ", the header
-// frequency_mhz,level_dbuv, then one row per point in the record's order with
-// the values the chart draws.
+// locale, the record's settings as lines starting with "# " (a line whose
+// value holds a comma or a quote quoted whole, so that it stays one cell),
+// the header frequency_mhz,level_dbuv, then one row per point in the record's
+// order with the values the chart draws.
 // With a reference, "# reference:" lines name it and a column reference_dbuv
 // holds it at each frequency of the record, empty outside its range.
+QByteArray csv(const RecordData &data);
 QByteArray csv(const session::SatView &view, const ReferenceTrace *reference = nullptr);
 QByteArray csv(const session::TvView &view, const ReferenceTrace *reference = nullptr);
 

@@ -31,6 +31,21 @@ bool isPosition(const QByteArray &field)
     return field.size() == 2 && std::isdigit(uchar(field[0])) && std::isdigit(uchar(field[1]));
 }
 
+// A field as a reason quotes it: its first characters, each that does not print as '?',
+// so that a box stays short and readable whatever the file holds.
+QString quoted(const QByteArray &field)
+{
+    constexpr qsizetype Shown = 32;
+    QString text = QString::fromLatin1(field.left(Shown));
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+            c = u'?';
+    }
+    if (field.size() > Shown)
+        text += QStringLiteral("...");
+    return u'"' + text + u'"';
+}
+
 bool decodes(RecordMode mode, QByteArrayView response)
 {
     return mode == RecordMode::Sat ? protocol::decodeSatRecord(response).has_value()
@@ -66,14 +81,14 @@ RecordFileResult parse(const QByteArray &bytes)
     else if (fields[3] == modeWord(RecordMode::Tv).toLatin1())
         record.mode = RecordMode::Tv;
     else
-        return QStringLiteral("unknown mode \"%1\"").arg(QString::fromLatin1(fields[3]));
+        return QStringLiteral("unknown mode %1").arg(quoted(fields[3]));
     if (!isPosition(fields[4]))
-        return QStringLiteral("bad memory position \"%1\"").arg(QString::fromLatin1(fields[4]));
+        return QStringLiteral("bad memory position %1").arg(quoted(fields[4]));
     record.position = fields[4].toInt();
     if (version >= 2) {
         record.downloaded = QDateTime::fromString(QString::fromLatin1(fields[5]), Qt::ISODate);
         if (!record.downloaded.isValid())
-            return QStringLiteral("bad time of download \"%1\"").arg(QString::fromLatin1(fields[5]));
+            return QStringLiteral("bad time of download %1").arg(quoted(fields[5]));
     }
 
     record.response = bytes.mid(lineEnd + 1);

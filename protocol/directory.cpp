@@ -4,17 +4,26 @@
 
 namespace protocol {
 
-std::optional<QList<int>> parseDirectory(QByteArrayView response)
+DirectoryEntries readDirectoryEntries(QByteArrayView response)
 {
-    QList<int> occupied;
+    DirectoryEntries entries;
     for (int i = 0; i < MemoryPositions; ++i) {
         const auto value = scanHex(response, 2 + 4 * i);
         if (!value)
-            return std::nullopt;
+            return entries;
         if (qint32(*value) > 0)
-            occupied.append(i);
+            entries.occupied.append(i);
     }
-    return occupied;
+    entries.complete = true;
+    return entries;
+}
+
+std::optional<QList<int>> parseDirectory(QByteArrayView response)
+{
+    DirectoryEntries entries = readDirectoryEntries(response);
+    if (!entries.complete)
+        return std::nullopt;
+    return std::move(entries.occupied);
 }
 
 QString directoryEntryText(int position)

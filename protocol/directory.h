@@ -13,6 +13,16 @@ inline constexpr char DirectoryCommand[] = "MS?";
 inline constexpr int DirectoryLength = 405;
 inline constexpr int MemoryPositions = 100;
 
+// The entries of a directory, read in order up to the first that holds no number.
+struct DirectoryEntries
+{
+    // The occupied memory positions in ascending order, as far as the entries were read.
+    QList<int> occupied;
+    // False when an entry holds no number or the text ends before one.
+    bool complete = false;
+};
+DirectoryEntries readDirectoryEntries(QByteArrayView response);
+
 // The occupied memory positions in ascending order, or nothing when an entry
 // holds no number or the text ends before one.
 std::optional<QList<int>> parseDirectory(QByteArrayView response);

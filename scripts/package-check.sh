@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a configured build directory, validates its
-# desktop entry, AppStream metainfo and MIME type, installs it, checks that the
+# Builds the Debian package in a configured build directory, checks it with
+# lintian (any error fails, warnings are printed), validates its desktop
+# entries, AppStream metainfo and MIME type, installs it, checks that the
 # system's MIME and desktop databases took the record type in, starts the
 # installed program and the demo under Xvfb until each has finished its search
 # (the program once more with a saved record to open), closes their main
@@ -8,8 +9,8 @@
 #
 #   scripts/package-check.sh [build-dir]        (default: build)
 #
-# Needs: dpkg-dev desktop-file-utils appstream shared-mime-info libxml2-utils
-#        xvfb xauth xdotool imagemagick python3
+# Needs: dpkg-dev lintian desktop-file-utils appstream shared-mime-info
+#        libxml2-utils xvfb xauth xdotool imagemagick python3
 set -euo pipefail
 
 app_id=org.quorvancolor.QuorvanColor
@@ -130,20 +131,26 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 echo "== building the package in $build"
-cmake --build "$build" --target quorvan-color quorvan-color-demo qc_icons -j"$(nproc)"
+cmake --build "$build" --target quorvan-color quorvan-color-demo qc_icons qc_packaging -j"$(nproc)"
 rm -f "$build"/quorvan-color_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/quorvan-color_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
 
-echo "== validating the desktop entry, the metainfo and the MIME type"
+echo "== lintian"
+lintian --display-info --fail-on error "$deb" || fail "lintian reports errors in $deb"
+
+echo "== validating the desktop entries, the metainfo and the MIME type"
 contents=$(mktemp -d)
 runtime=$(mktemp -d)
 mimedb=$(mktemp -d)
 trap 'rm -rf "$contents" "$runtime" "$mimedb"' EXIT
 dpkg-deb -x "$deb" "$contents"
 for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo \
-         usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
+         usr/share/applications/$app_id.desktop usr/share/applications/$app_id.Demo.desktop \
+         usr/share/metainfo/$app_id.metainfo.xml \
+         usr/share/man/man1/quorvan-color.1.gz usr/share/man/man1/quorvan-color-demo.1.gz \
+         usr/share/doc/quorvan-color/copyright usr/share/doc/quorvan-color/changelog.Debian.gz \
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/quorvan-color.svg; do
     [ -f "$contents/$f" ] || fail "$f is missing from the package"
@@ -153,6 +160,9 @@ for side in 16 24 32 48 64 128 256; do
     [ "$(identify -format '%wx%h' "$png")" = "${side}x${side}" ] || fail "$png is not ${side}x${side}"
 done
 desktop-file-validate "$contents/usr/share/applications/$app_id.desktop"
+desktop-file-validate "$contents/usr/share/applications/$app_id.Demo.desktop"
+grep -qx "Exec=quorvan-color-demo %F" "$contents/usr/share/applications/$app_id.Demo.desktop" ||
+    fail "the demo's desktop entry does not start the demo"
 appstreamcli validate --no-net "$contents/usr/share/metainfo/$app_id.metainfo.xml"
 desktop=$contents/usr/share/applications/$app_id.desktop
 grep -qx "Exec=quorvan-color %F" "$desktop" || fail "the desktop entry's Exec takes no files"
@@ -171,6 +181,9 @@ echo "== installing"
 # which apt would otherwise keep.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --reinstall --no-install-recommends "$deb" >/dev/null
 [ -x /usr/bin/quorvan-color ] || fail "/usr/bin/quorvan-color was not installed"
+version=$(dpkg-deb --field "$deb" Version)
+[ "$(/usr/bin/quorvan-color --version)" = "quorvan-color ${version%-*}" ] ||
+    fail "quorvan-color --version does not print ${version%-*}"
 if ldd /usr/bin/quorvan-color | grep -q "not found"; then
     fail "the installed program misses libraries: $(ldd /usr/bin/quorvan-color | grep 'not found')"
 fi

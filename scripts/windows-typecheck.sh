@@ -14,6 +14,17 @@ for module in QtCore QtGui QtWidgets QtSvg QtSerialPort; do
     flags+=(-isystem "$qt/$module")
 done
 flags+=(-DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_SVG_LIB -DQT_SERIALPORT_LIB -DUNICODE -D_UNICODE)
+# The definitions that the build gives the program's own sources.
+version=$(sed -n 's/^project(QuorvanColor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+flags+=("-DQC_VERSION=\"$version\"")
+# libxlsxwriter's headers are plain C, the same for Windows: only they are taken
+# from this machine's include folder, so that no other Linux header stands in
+# for one of Windows.
+xlsxwriter=$(mktemp -d)
+trap 'rm -rf "$xlsxwriter"' EXIT
+includedir=$(pkg-config --variable=includedir xlsxwriter)
+ln -s "$includedir/xlsxwriter.h" "$includedir/xlsxwriter" "$xlsxwriter/"
+flags+=(-isystem "$xlsxwriter")
 
 mapfile -d '' sources < <(git ls-files -z 'app/*.cpp' 'chart/*.cpp' 'files/*.cpp' 'protocol/*.cpp' \
     'serial/*.cpp' 'session/*.cpp' 'windows/*.cpp' 'win32/*.cpp')

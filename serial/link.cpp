@@ -16,7 +16,9 @@ Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink
     , m_timings(timings)
     , m_port(std::move(port))
     , m_sink(sink)
+    , m_ledger(timings.answerForgetMs)
 {
+    m_clock.start();
     Timer1.setInterval(20);
     connect(&Timer1, &QTimer::timeout, this, &Link::Timer1Timer);
     Timer2.setTimerType(Qt::PreciseTimer);
@@ -28,6 +30,9 @@ Link::~Link() = default;
 void Link::closePort()
 {
     m_port->close();
+    // Nothing that comes on another port, or after the meter was plugged in again, answers what was sent here.
+    m_ledger.clear();
+    m_doubtful = false;
 }
 
 void Link::warn(const char *text)
@@ -42,6 +47,14 @@ void Link::warn(const char *text)
 }
 
 void Link::Timer1Timer()
+{
+    const qint32 before = ComBufPointer;
+    collect();
+    // Wrapped counts are rare and only shorten a run, never lengthen it.
+    m_ledger.tick(std::max<qint64>(0, ComBufPointer - before));
+}
+
+void Link::collect()
 {
     if (!m_port->isOpen())
         return;
@@ -98,7 +111,7 @@ void Link::Delay(int ms)
 
 Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
 {
-    m_port->close();
+    closePort();
     bool anyOpened = false;
     for (int n = FirstPortNumber; n <= LastPortNumber; ++n) {
         Timer1.stop();
@@ -135,8 +148,10 @@ bool Link::drain(int tickMs, int quietMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    // When the line was last seen busy; the start of the drain counts as busy.
+    // When the line was last seen busy and last seen quiet for a whole tick;
+    // the start of the drain counts as busy.
     qint64 busyAt = 0;
+    qint64 quietAt = 0;
     // What the failed attempt before counted is older than the quiet to wait for.
     if (quietMs > 0)
         ComBufPointer = 0;
@@ -146,13 +161,18 @@ bool Link::drain(int tickMs, int quietMs)
             return false;
         int nextTickMs = tickMs;
         if (ComBufPointer != 0) {
-            if (elapsed.elapsed() >= m_timings.drainLimitMs)
+            // A line that never falls silent for a whole tick.
+            if (elapsed.elapsed() - quietAt >= m_timings.drainLimitMs)
                 return false;
             ComBufPointer = 0;
             busyAt = elapsed.elapsed();
         } else {
-            const qint64 quiet = elapsed.elapsed() - busyAt;
-            if (quiet >= quietMs)
+            quietAt = elapsed.elapsed();
+            const qint64 quiet = quietAt - busyAt;
+            // A line with bursts more often than the quiet asked for settles,
+            // after the drain's bound, for one quiet tick; the checks of a
+            // doubtful line then keep its bursts out of the answer.
+            if (quiet >= quietMs || quietAt >= m_timings.drainLimitMs)
                 return true;
             nextTickMs = int(std::min<qint64>(tickMs, quietMs - quiet));
         }
@@ -171,6 +191,43 @@ bool Link::waitFor(int target, int tickMs, int stallLimit)
     return true;
 }
 
+bool Link::waitForEcho(const QByteArray &command, int tickMs, int stallLimit)
+{
+    // The stalls count as for any echo; only the command's own characters end the wait.
+    WaitRule rule(ComBufSize + 1, stallLimit);
+    while (!received().contains(command)) {
+        Delay(tickMs);
+        if (m_cancelled || !rule.afterTick(ComBufPointer))
+            return false;
+    }
+    return true;
+}
+
+bool Link::waitForTail(int tickMs, QByteArray &response)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 quietFrom = 0;
+    // What follows is taken out of the buffer tick by tick, so that an answer
+    // behind the response neither wraps the count nor draws its warnings.
+    response.append(ComBuf.data(), ComBufPointer);
+    ComBufPointer = 0;
+    while (elapsed.elapsed() - quietFrom < m_timings.responseTailQuietMs) {
+        Delay(tickMs);
+        if (m_cancelled)
+            return false;
+        if (ComBufPointer != 0) {
+            response.append(ComBuf.data(), ComBufPointer);
+            ComBufPointer = 0;
+            // A response that never ends is no response.
+            if (elapsed.elapsed() >= m_timings.drainLimitMs || response.size() >= ComBufSize)
+                return false;
+            quietFrom = elapsed.elapsed();
+        }
+    }
+    return true;
+}
+
 void Link::cancelExchange()
 {
     if (!m_exchanging)
@@ -180,30 +237,67 @@ void Link::cancelExchange()
     Timer2.stop();
 }
 
+bool Link::doubtful()
+{
+    return m_doubtful || m_ledger.owed(now()) > 0;
+}
+
 bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength)
 {
     QScopedValueRollback exchanging(m_exchanging, true);
     m_cancelled = false;
+    // The same command in the same mode asks for the same bytes; answers
+    // owed to other commands could stand in for this one's, and as many of
+    // them as are owed to one command could come one after another.
+    const QByteArray tag = command + '\n' + profile.failureMessage;
+    const int agreeingNeeded = std::max(2, m_ledger.owedToOneOther(tag, now()) + 1);
+    QByteArray candidate;
+    int agreeing = 0;
     for (int attempt = 0; attempt < ExchangeAttempts && !m_cancelled; ++attempt) {
-        if (!drain(profile.drainTickMs, m_unsettled ? m_timings.lateAnswerQuietMs : 0))
+        const bool doubt = doubtful();
+        if (!drain(profile.drainTickMs, doubt ? m_timings.lateAnswerQuietMs : 0))
             continue;
         SendString(command.constData());
-        // Until this attempt has its whole answer, an answer may still be on its way.
-        m_unsettled = true;
-        if (!waitFor(int(command.size()), profile.echoTickMs, profile.echoStallLimit))
+        const bool echoed = doubt ? waitForEcho(command, profile.echoTickMs, profile.echoStallLimit)
+                                  : waitFor(int(command.size()), profile.echoTickMs, profile.echoStallLimit);
+        // Without its terminator the command asked for nothing.
+        if (!echoed)
             continue;
         ComBufPointer = 0;
         SendString("\r");
+        m_ledger.expect(tag, expectedLength, now());
         if (!waitFor(expectedLength, profile.responseTickMs, profile.responseStallLimit))
             continue;
-        m_responseLength = ComBufPointer;
-        ComBuf[size_t(ComBufPointer)] = 0;
-        ComBufPointer = 0;
-        // A retried command may be answered twice, the second time after this call.
-        m_unsettled = attempt > 0;
-        return true;
+        m_ledger.answered();
+        if (!doubt && ComBufPointer == expectedLength)
+            return accept(ComBufPointer);
+        // A response longer than asked for, or one on a doubtful line, counts
+        // once the line has fallen quiet behind it, and only as a candidate.
+        m_doubtful = true;
+        QByteArray got;
+        if (!waitForTail(profile.responseTickMs, got))
+            continue;
+        if (agreeing > 0 && got == candidate) {
+            ++agreeing;
+        } else {
+            candidate = got;
+            agreeing = 1;
+        }
+        if (agreeing >= agreeingNeeded) {
+            m_doubtful = false;
+            std::memcpy(ComBuf.data(), got.constData(), size_t(got.size()));
+            return accept(qint32(got.size()));
+        }
     }
     return false;
+}
+
+bool Link::accept(qint32 length)
+{
+    m_responseLength = length;
+    ComBuf[size_t(length)] = 0;
+    ComBufPointer = 0;
+    return true;
 }
 
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "serial/answerledger.h"
 #include "serial/messagesink.h"
 #include "serial/port.h"
 #include "serial/timing.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -62,18 +64,26 @@ public:
 
     // Drain, command, echo, "\r", response; up to five attempts. On success
     // response() holds the answer, and nothing received is left over.
-    // After an attempt that failed, and in the first drain of the next call
-    // when this one needed a retry or failed, the drain lasts until the line
-    // has been quiet for Timings::lateAnswerQuietMs, so that a late answer is
-    // dropped rather than taken for the next command's.
+    //
+    // While the line is in step (no answer owed, nothing doubtful seen) an
+    // attempt is exactly that. Otherwise the line is doubtful, and an attempt
+    // also waits for Timings::lateAnswerQuietMs of quiet before its command,
+    // takes only the command's own echo as the echo, and counts a response as
+    // whole once Timings::responseTailQuietMs pass without more input; such a
+    // response is accepted only once the next attempt has given the same
+    // bytes (and one more attempt for each further answer owed to another
+    // command), since the meter's memory does not change between two reads.
+    // A response longer than asked for makes the line doubtful as well.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
     // Ends the exchange under way within its current tick, without further
     // attempts; it then returns false and cancelled() is true until the next one.
     void cancelExchange();
     bool cancelled() const { return m_cancelled; }
     // The last answer was not what the command asks for, so it may have been
-    // another command's: the next exchange first waits for a quiet line.
-    void distrustLastAnswer() { m_unsettled = true; }
+    // another command's: the line is doubtful until an answer is confirmed.
+    void distrustLastAnswer() { m_doubtful = true; }
+    // True while the next exchange would take the doubtful line's checks.
+    bool doubtful();
     // The received bytes of the last successful exchange; a zero byte follows
     // them. Valid until the event loop runs again.
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
@@ -83,6 +93,11 @@ private:
     void warn(const char *text);
     bool drain(int tickMs, int quietMs);
     bool waitFor(int target, int tickMs, int stallLimit);
+    bool waitForEcho(const QByteArray &command, int tickMs, int stallLimit);
+    bool waitForTail(int tickMs, QByteArray &response);
+    bool accept(qint32 length);
+    void collect();
+    qint64 now() const { return m_clock.elapsed(); }
 
     std::array<char, ComBufSize> ComBuf{};
     qint32 ComBufPointer = 0;
@@ -98,8 +113,10 @@ private:
     int m_responseLength = 0;
     bool m_exchanging = false;
     bool m_cancelled = false;
-    // An answer to an earlier command may still arrive.
-    bool m_unsettled = false;
+    QElapsedTimer m_clock;
+    AnswerLedger m_ledger;
+    // An answer was not what its command asks for.
+    bool m_doubtful = false;
 };
 
 }

@@ -29,4 +29,9 @@ QString systemPortName(int n)
 #endif
 }
 
+PortTable withFirstPort(const QString &device, PortTable table)
+{
+    return [device, table = std::move(table)](int n) { return n == FirstPortNumber ? device : table(n); };
+}
+
 }

@@ -22,4 +22,8 @@ QString systemPortName(int n);
 // demo and the tests point numbers at pseudo-terminals.
 using PortTable = std::function<QString(int n)>;
 
+// `table` with `device` as port number 1, for a meter behind a device that
+// the table does not name (a Bluetooth serial link, a name under /dev/serial/).
+PortTable withFirstPort(const QString &device, PortTable table = systemPortName);
+
 }

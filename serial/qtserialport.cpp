@@ -149,6 +149,7 @@ void QtSerialPort::write(const char *data, qint64 count)
 void QtSerialPort::close()
 {
     m_open = false;
+    m_failed = false;
     if (m_port->isOpen())
         m_port->close();
 #ifdef Q_OS_UNIX
@@ -167,16 +168,17 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
-    if (!m_open)
+    if (!m_open || m_failed)
         return;
-    m_open = false;
+    // The handle stays the program's until it closes it; only the device goes.
+    m_failed = true;
     // The error comes from inside the port's own read notifier, which close()
     // deletes; close once control is back in the event loop.
     QPointer<QSerialPort> port = m_port;
     QMetaObject::invokeMethod(
         this,
-        [this, port] {
-            if (port && !m_open && port->isOpen())
+        [port] {
+            if (port && port->isOpen())
                 port->close();
         },
         Qt::QueuedConnection);

@@ -22,8 +22,10 @@ inline constexpr qint64 PortReadBufferBytes = 16384;
 // Qt 6.4 reports a vanished device (an unplugged adapter, a closed
 // pseudo-terminal) by emitting errorOccurred(ReadError) over and over with the
 // port still open and a core busy. The first read or resource error therefore
-// counts as the port going away: from then on no port is open, and the device
-// itself is closed as soon as control is back in the event loop.
+// counts as the device going away: the device itself is closed as soon as
+// control is back in the event loop, while the port stays open for the
+// program, as a handle to a vanished device does, until it closes it. Until
+// then every query fails and nothing is written.
 //
 // QSerialPort::open() also applies line settings, so a device that opens but
 // refuses them fails there. Such a device still counts as opened: it is held
@@ -48,11 +50,13 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
-    bool ready() const { return m_open && m_port->isOpen(); }
+    bool ready() const { return m_open && !m_failed && m_port->isOpen(); }
 
     PortTable m_table;
     QSerialPort *m_port;
     bool m_open = false;
+    // The device went away while open.
+    bool m_failed = false;
     // The device opened without QSerialPort, or -1.
     int m_plainHandle = -1;
 };

@@ -24,11 +24,19 @@ inline constexpr int ExchangeAttempts = 5;
 // failed.
 inline constexpr int DrainLimitMs = 10000;
 
-// After an attempt that failed, an answer to it may still be on its way and
-// would be taken for the next one. Before the next command the line must then
-// have been quiet this long, so an answer that starts up to the response
-// wait's 1.1 s plus this much after its command is dropped.
+// While the meter may still owe an answer, the line must have been quiet this
+// long before a command goes out, so that an answer that starts up to the
+// response wait's 1.1 s plus this much after its command is dropped.
 inline constexpr int LateAnswerQuietMs = 3000;
+
+// On a doubtful line a response counts as whole only once nothing more has
+// come for this long after it, so that an answer right behind it is seen.
+inline constexpr int ResponseTailQuietMs = 250;
+
+// An answer owed for longer than this is given up: later still, it cannot be
+// told from the answer to a later command, and the doubt it keeps up would
+// slow every read.
+inline constexpr int AnswerForgetMs = 30000;
 
 // The wait for the echo and for the response: succeed once the count reaches
 // the target, give up after more than stallLimit ticks in a row that brought
@@ -77,6 +85,8 @@ struct Timings
     int closeMs = 300;
     int drainLimitMs = DrainLimitMs;
     int lateAnswerQuietMs = LateAnswerQuietMs;
+    int responseTailQuietMs = ResponseTailQuietMs;
+    int answerForgetMs = AnswerForgetMs;
 };
 
 }

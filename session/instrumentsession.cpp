@@ -100,21 +100,27 @@ ReadResult<QByteArray> InstrumentSession::exchange(const serial::TimingProfile &
     return ReadResult<QByteArray>::failed(cancelled ? Failure::Cancelled : Failure::Exchange);
 }
 
-ReadResult<QList<int>> InstrumentSession::readDirectory()
+ReadResult<QList<int>> InstrumentSession::readDirectory(const DirectorySteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Reading);
     // Only the TV read, also the one before any mode is chosen, forgets the
     // list first, so that its failed exchange shows no box before the window's.
     if (m_mode != Mode::Sat)
         m_listLoaded = false;
+    if (steps.beforeExchange)
+        steps.beforeExchange();
     const ReadResult<QByteArray> response = exchange(profile(), protocol::DirectoryCommand, protocol::DirectoryLength);
     if (!response)
         return ReadResult<QList<int>>::failed(response.failure);
-    std::optional<QList<int>> occupied = protocol::parseDirectory(*response);
-    if (!occupied)
+    protocol::DirectoryEntries entries = protocol::readDirectoryEntries(*response);
+    if (steps.listed) {
+        for (int position : std::as_const(entries.occupied))
+            steps.listed(position);
+    }
+    if (!entries.complete)
         return ReadResult<QList<int>>::failed(Failure::Undecodable);
     m_listLoaded = true;
-    return {std::move(occupied)};
+    return {std::move(entries.occupied)};
 }
 
 std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)

@@ -77,6 +77,16 @@ struct SwitchSteps
     std::function<void(bool portOpen)> afterClosingWrites;
 };
 
+// The steps of a directory read that belong to the windows.
+struct DirectorySteps
+{
+    // Before anything is sent, once a TV read has forgotten the list.
+    std::function<void()> beforeExchange;
+    // Each occupied position in ascending order, as its entry is read; an
+    // answer that does not decode has given those before its bad entry.
+    std::function<void(int position)> listed;
+};
+
 // The conversation with the instrument: the port search, the mode switches,
 // the directory read and the record reads, each in the instrument's order of
 // commands and waits. The session owns the link and with it the port, the
@@ -127,7 +137,7 @@ public:
 
     // The occupied positions in the current mode. A failed exchange has shown
     // its box when a list was loaded; an answer that does not decode shows none.
-    ReadResult<QList<int>> readDirectory();
+    ReadResult<QList<int>> readDirectory(const DirectorySteps &steps = {});
 
     // The record at a memory position in the current mode; a failed read has
     // shown its message.

@@ -36,6 +36,7 @@ void Engine::setConfig(const Config &config)
 {
     m_config = config;
     m_lateAnswers = 0;
+    m_lateEchoes = 0;
 }
 
 void Engine::hangUp()
@@ -84,7 +85,12 @@ QList<Output> Engine::feed(QByteArrayView input, qint64 nowMs)
     auto flushEcho = [&] {
         if (echo.isEmpty())
             return;
-        out.append({echo + f.extraAfterEcho, 0, !f.extraAfterEcho.isEmpty()});
+        int delayMs = 0;
+        if (f.lateEchoMs > 0 && (f.lateEchoCount < 0 || m_lateEchoes < f.lateEchoCount)) {
+            delayMs = f.lateEchoMs;
+            ++m_lateEchoes;
+        }
+        out.append({echo + f.extraAfterEcho, delayMs, !f.extraAfterEcho.isEmpty()});
         echo.clear();
     };
 
@@ -173,6 +179,12 @@ void Engine::respond(QByteArray response, QList<Output> &out)
     o.bytes = response;
     if (f.lateAnswerMs > 0 && (f.lateAnswerCount < 0 || m_lateAnswers < f.lateAnswerCount)) {
         o.delayMs = f.lateAnswerMs;
+        if (f.lateAnswerJitterMs > 0) {
+            m_jitterState = m_jitterState * 1664525u + 1013904223u;
+            o.delayMs += int((m_jitterState >> 8) % quint32(f.lateAnswerJitterMs + 1));
+        }
+        if (f.lateAnswerCutTo >= 0)
+            o.bytes.truncate(f.lateAnswerCutTo);
         ++m_lateAnswers;
     }
     out.append(o);

@@ -24,10 +24,18 @@ struct Faults
     QByteArray extraAfterEcho;
     // Every echoed character is replaced by another one.
     bool wrongEcho = false;
-    // The response is held back this long after the command ran ...
+    // Echoes are held back this long, for this many commands after the
+    // faults were set (negative: all).
+    int lateEchoMs = 0;
+    int lateEchoCount = -1;
+    // The response is held back this long after the command ran, plus up to
+    // lateAnswerJitterMs more, drawn anew for each response ...
     int lateAnswerMs = 0;
+    int lateAnswerJitterMs = 0;
     // ... for this many responses after the faults were set (negative: all).
     int lateAnswerCount = -1;
+    // A late response stops after this many bytes (negative: sent whole).
+    int lateAnswerCutTo = -1;
     // Only the first k bytes of the response are sent (negative: all).
     int stopAfterBytes = -1;
     // The line is unplugged after k bytes of the response (negative: never).
@@ -111,6 +119,9 @@ private:
     QByteArray m_line;
     int m_loneCarriageReturns = 0;
     int m_lateAnswers = 0;
+    int m_lateEchoes = 0;
+    // The jitter's own sequence, the same in every run.
+    quint32 m_jitterState = 1;
 };
 
 }

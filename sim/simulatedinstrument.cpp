@@ -50,6 +50,7 @@ public:
     void applyHolder();
     void startBabble(int bytesPerSecond);
     void stopBabble() { babbling = false; }
+    void setBursts(int periodMs, int bytes);
     bool terminalSettings(termios &t) const { return slaveFd >= 0 && tcgetattr(slaveFd, &t) == 0; }
     qint64 now() const { return clock.elapsed(); }
 
@@ -89,6 +90,9 @@ private:
     qint64 lastBabble = 0;
     qint64 babbleOffset = 0;
     bool babbling = false;
+    int burstPeriodMs = 0;
+    int burstLength = 0;
+    qint64 nextBurstAt = 0;
     // A scheduled unplug waits until the program has read what was sent.
     qint64 unplugDeadline = -1;
 };
@@ -145,6 +149,7 @@ void SimulatedInstrument::Worker::unplugNow()
     masterFd = slaveFd = -1;
     pending.clear();
     babbling = false;
+    burstPeriodMs = 0;
     unplugDeadline = -1;
     if (timer)
         timer->stop();
@@ -187,6 +192,15 @@ void SimulatedInstrument::Worker::startBabble(int bytesPerSecond)
         lastBabble = lastTick;
     }
     timer->start();
+}
+
+void SimulatedInstrument::Worker::setBursts(int periodMs, int bytes)
+{
+    burstPeriodMs = masterFd >= 0 ? periodMs : 0;
+    burstLength = bytes;
+    nextBurstAt = now() + periodMs;
+    if (burstPeriodMs > 0)
+        timer->start();
 }
 
 void SimulatedInstrument::Worker::onReadable()
@@ -236,7 +250,7 @@ void SimulatedInstrument::Worker::schedule(const QList<Output> &outputs, qint64 
         pending.insert(i, {due, o.bytes, 0, o.burst, o.unplugAfter});
     }
     pump();
-    if (!pending.isEmpty() || babbling)
+    if (!pending.isEmpty() || babbling || burstPeriodMs > 0)
         timer->start();
 }
 
@@ -300,6 +314,16 @@ void SimulatedInstrument::Worker::pump()
             return;
         }
     }
+    if (burstPeriodMs > 0 && t >= nextBurstAt) {
+        QByteArray burst;
+        while (burst.size() < burstLength)
+            burst.append(BabblePattern.at(babbleOffset++ % BabblePattern.size()));
+        qsizetype written = 0;
+        writeSome(burst.constData(), burst.size(), written);
+        nextBurstAt += burstPeriodMs;
+        QMutexLocker lock(&mutex);
+        sent.append(burst.constData(), written);
+    }
     // An idle line saves up no more than a few bytes.
     if (pending.isEmpty() || pending.front().due > t)
         credit = qMin(credit, IdleCredit);
@@ -316,7 +340,7 @@ void SimulatedInstrument::Worker::pump()
         QMutexLocker lock(&mutex);
         sent.append(chunk.constData(), written);
     }
-    if (pending.isEmpty() && !babbling)
+    if (pending.isEmpty() && !babbling && burstPeriodMs == 0)
         timer->stop();
 }
 
@@ -442,6 +466,11 @@ void SimulatedInstrument::startBabble(int bytesPerSecond)
 void SimulatedInstrument::stopBabble()
 {
     inWorker([w = m_worker] { w->stopBabble(); });
+}
+
+void SimulatedInstrument::setBursts(int periodMs, int bytes)
+{
+    inWorker([w = m_worker, periodMs, bytes] { w->setBursts(periodMs, bytes); });
 }
 
 }

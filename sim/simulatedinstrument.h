@@ -58,6 +58,9 @@ public:
     // faster rate stands for a device that outruns the line's 57600 baud.
     void startBabble(int bytesPerSecond = LineBytesPerSecond);
     void stopBabble();
+    // A burst of this many bytes every periodMs, written at once in between
+    // whatever else goes out; a period of 0 stops them.
+    void setBursts(int periodMs, int bytes);
 
     class Worker;
 

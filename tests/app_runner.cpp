@@ -3,8 +3,8 @@
 // (the program ends itself after a failed directory read). Every message box
 // is printed as "BOX:<text>" instead of being shown; after the last step
 // "STATUS:<status line>" and "DONE" are printed and the program quits. While
-// the main window exists, each box is preceded by "FORM1:enabled" or
-// "FORM1:disabled".
+// the main window exists, each box is preceded by "LIST:" and the entries of
+// the memory list, then by "FORM1:enabled" or "FORM1:disabled".
 //
 // Steps: sat, tv (click the mode button), update (click Update), silent,
 // nonhex (faults of the instrument from then on), unplug (now), unplug-soon
@@ -12,6 +12,12 @@
 // close-soon (close the main window 500 ms later), throw (an exception escapes
 // start-up once the windows exist), throw-in-handler (a timer's handler throws
 // while the step waits 100 ms).
+//
+// Steps with Qt's own file dialogs, each answered as a user would and printed
+// as "FOLDER:<caption>:<folder it started in>": open:<file> ("Open Saved
+// Record..." takes the file), reference:<file> ("Load Reference..." of
+// "Spec-Memory" takes it), folders (every dialog of the program opened in turn
+// and cancelled).
 #include "app/application.h"
 #include "app/program.h"
 #include "support/apptest.h"
@@ -20,6 +26,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -36,6 +45,41 @@ void print(const QString &line)
     std::printf("%s\n", qPrintable(escaped));
     std::fflush(stdout);
 }
+
+// Runs `command`, which opens a file dialog, and answers the dialog with
+// `path`, or cancels it when that is empty.
+void answerDialog(QAction *command, const QString &path)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        print(QStringLiteral("FOLDER:%1:%2").arg(dialog->windowTitle(), dialog->directory().absolutePath()));
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            // The whole path, as typed: the dialog takes a bare name in the
+            // folder it shows, which it may not have changed to yet.
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+    poll.start(10);
+    command->trigger();
+    if (poll.isActive())
+        print(QStringLiteral("FOLDER:%1:no dialog").arg(command->text()));
+}
+
+QAction *command(const QWidget &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->text() == text)
+            return action;
+    }
+    qFatal("no command %s", qPrintable(text));
+}
 }
 
 int main(int argc, char *argv[])
@@ -51,8 +95,13 @@ int main(int argc, char *argv[])
     {
         void message(const QString &text, const QString &) override
         {
-            if (form1)
+            if (form1) {
+                QStringList entries;
+                for (int i = 0; i < form1->ComboBox1->count(); ++i)
+                    entries << form1->ComboBox1->itemText(i);
+                print(QStringLiteral("LIST:") + entries.join(u' '));
                 print(form1->isEnabled() ? QStringLiteral("FORM1:enabled") : QStringLiteral("FORM1:disabled"));
+            }
             print(QStringLiteral("BOX:") + text);
         }
         QPointer<windows::TForm1> form1;
@@ -68,7 +117,7 @@ int main(int argc, char *argv[])
         instrument.setFaults(f);
     };
 
-    return runProgram(app, parts, [&](windows::TForm1 &form1, windows::TForm2 &, windows::TForm4 &) {
+    return runProgram(app, parts, [&](windows::TForm1 &form1, windows::TForm2 &form2, windows::TForm4 &form4) {
         printedBoxes.form1 = &form1;
         if (steps.contains(QLatin1String("throw")))
             throw std::runtime_error("start-up went wrong");
@@ -99,6 +148,17 @@ int main(int argc, char *argv[])
                     QTest::qWait(100);
                 } else if (step == QLatin1String("unplug-soon"))
                     QTimer::singleShot(50, [&instrument] { instrument.unplug(); });
+                else if (step.startsWith(QLatin1String("open:")))
+                    answerDialog(form1.openRecordAction(), step.mid(step.indexOf(u':') + 1));
+                else if (step.startsWith(QLatin1String("reference:")))
+                    answerDialog(command(form2, QStringLiteral("Load Reference...")), step.mid(step.indexOf(u':') + 1));
+                else if (step == QLatin1String("folders")) {
+                    for (QAction *c : {form1.openRecordAction(), form1.saveAllAction(),
+                                       command(form2, QStringLiteral("Save Picture As...")),
+                                       command(form2, QStringLiteral("Load Reference...")),
+                                       command(form4, QStringLiteral("Save Picture As..."))})
+                        answerDialog(c, QString());
+                }
                 print(QStringLiteral("STEP:") + step);
             }
             print(QStringLiteral("STATUS:") + form1.status());

@@ -3,6 +3,11 @@
 # own process with status 0 when a directory read fails, and a test that
 # reaches such an end unexpectedly would otherwise pass unseen.
 # TEST_FUNCTION, when set, names the one test function or "function:row" to run.
+# With QC_MACHINE_FONTS set, the test runs with the machine's fonts in place of
+# the tests' own.
+if(DEFINED ENV{QC_MACHINE_FONTS})
+    unset(ENV{FONTCONFIG_FILE})
+endif()
 execute_process(COMMAND ${TEST_EXECUTABLE} ${TEST_FUNCTION} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 if(NOT status EQUAL 0)

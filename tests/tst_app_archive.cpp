@@ -3,7 +3,11 @@
 #include "protocol/record.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
+#include "support/chosenpaths.h"
 #include "support/smalldisk.h"
+#include "support/svgread.h"
+#include "support/systemreasons.h"
+#include "support/workbookreader.h"
 #include "windows/filedialogs.h"
 
 #include <QAction>
@@ -13,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,6 +65,27 @@ QList<QStringList> csvRows(const QByteArray &bytes)
     for (const QString &line : QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts))
         rows << csvRow(line);
     return rows;
+}
+
+// The top of an SVG picture, as large as the chart, drawn as Qt draws it.
+QImage chartPart(const QByteArray &svg, QSize chartSize)
+{
+    QSvgRenderer renderer(svg);
+    QImage image(renderer.viewBox().size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(image.rect()));
+    painter.end();
+    return image.copy(QRect(QPoint(), chartSize));
+}
+
+// Texts with the time of a download taken out.
+QStringList timeless(QStringList texts)
+{
+    static const QRegularExpression time(QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d)"));
+    for (QString &text : texts)
+        text.replace(time, QStringLiteral("<time>"));
+    return texts;
 }
 
 }
@@ -112,13 +139,23 @@ class TestAppArchive : public QObject
     }
 
     // The index lists `count` positions from the start of the list, each with
-    // complete files: the record as the instrument sent it and the CSV of its values.
-    static void verifySaved(AppRig &rig, const QString &folder, bool sat, int count)
+    // complete files: the record as the instrument sent it and the CSV of its
+    // values; archive.xlsx lists the same in its index sheet and holds the
+    // same values in a sheet for each, unless `workbook` says it could not be written.
+    static void verifySaved(AppRig &rig, const QString &folder, bool sat, int count, bool workbook = true)
     {
         const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
         QCOMPARE(index.size(), count + 1);
         QCOMPARE(index[0], (QStringList{"position", "name", "record_file", "csv_file", "picture_file"}));
         QStringList expectedFiles{"index.csv"};
+        QStringList sheets{"index"};
+        const WorkbookReader book(QDir(folder).filePath("archive.xlsx"));
+        const WorkbookReader::Cells bookIndex = book.cells("index");
+        if (workbook) {
+            expectedFiles << "archive.xlsx";
+            QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+            QCOMPARE(bookIndex.size(), 5 * (count + 1));
+        }
         for (int i = 0; i < count; ++i) {
             const QStringList &row = index[i + 1];
             QCOMPARE(row.size(), 5);
@@ -151,7 +188,7 @@ class TestAppArchive : public QObject
             }
             QStringList lines = QString::fromUtf8(readAll(QDir(folder).filePath(row[3]))).split(u'\n');
             QCOMPARE(lines.takeLast(), QString());
-            lines.removeIf([](const QString &l) { return l.startsWith("# "); });
+            lines.removeIf([](const QString &l) { return l.startsWith("# ") || l.startsWith("\"# "); });
             QCOMPARE(lines.takeFirst(), QString("frequency_mhz,level_dbuv"));
             QCOMPARE(lines.size(), 248);
             for (int p = 0; p < 248; ++p) {
@@ -161,7 +198,25 @@ class TestAppArchive : public QObject
                 QCOMPARE(values[1].toDouble(), levels[size_t(p)]);
             }
             QVERIFY(readAll(QDir(folder).filePath(row[4])).startsWith("<?xml"));
+
+            if (!workbook)
+                continue;
+            const WorkbookReader::Cell numbered = bookIndex.value({i + 2, 1});
+            QCOMPARE(numbered.type, QString("n"));
+            QCOMPARE(numbered.value.toDouble(), double(position));
+            QCOMPARE(numbered.format, QString("00"));
+            QCOMPARE((QStringList{row[0], text(bookIndex, i + 2, 2), text(bookIndex, i + 2, 3),
+                                  text(bookIndex, i + 2, 4), text(bookIndex, i + 2, 5)}),
+                     row);
+            sheets << base;
+            const WorkbookReader::Cells cells = book.cells(base);
+            const int header = sat ? 12 : 9;
+            QCOMPARE(text(cells, header, 1), QString("frequency_mhz"));
+            QCOMPARE(numbers(cells, header + 1, 248, 1), points(freqs));
+            QCOMPARE(numbers(cells, header + 1, 248, 2), points(levels));
         }
+        if (workbook)
+            QCOMPARE(book.sheetNames(), sheets);
         expectedFiles.sort();
         QCOMPARE(entries(folder), expectedFiles);
     }
@@ -172,6 +227,7 @@ class TestAppArchive : public QObject
     }
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void wholeDirectory_data()
     {
         QTest::addColumn<bool>("sat");
@@ -259,10 +315,28 @@ private slots:
         const QString folder = newFolder(parent.path(), {});
         const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
         QCOMPARE(index.size(), f.ComboBox1->count() + 1);
-        QCOMPARE(readAll(QDir(folder).filePath(index[2][4])), shown);
         QVERIFY(window->isVisible());
         QCOMPARE(chart->svgPicture(), shown);
-        QVERIFY(readAll(QDir(folder).filePath(index[1][4])) != shown);
+
+        // The window's own "Save Picture As..." of the record it shows: the chart with its readout strip.
+        ChosenPaths dialogs;
+        QTemporaryDir saved;
+        dialogs.answers = {saved.filePath("window.svg")};
+        sat ? rig.form2->setFileDialogs(dialogs) : rig.form4->setFileDialogs(dialogs);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        const QByteArray windowPicture = readAll(saved.filePath("window.svg"));
+        QVERIFY(!windowPicture.isEmpty());
+
+        // The archive's picture of that record is the window's: the same chart to the pixel and the same
+        // readings under it, but for the time of the download the strip names.
+        const QByteArray archived = readAll(QDir(folder).filePath(index[2][4]));
+        QCOMPARE(chartPart(archived, chart->size()), chartPart(shown, chart->size()));
+        QCOMPARE(timeless(readSvg(archived).textsOnly()), timeless(readSvg(windowPicture).textsOnly()));
+        QVERIFY(readSvg(archived).textsOnly().contains(sat ? "Start: 11550 MHz" : "Attenuation: 10 dB"));
+        const QByteArray other = readAll(QDir(folder).filePath(index[1][4]));
+        QVERIFY(timeless(readSvg(other).textsOnly()) != timeless(readSvg(windowPicture).textsOnly()));
     }
 
     void cancelInTheMiddle()
@@ -345,7 +419,7 @@ private slots:
         // Found when the files of 00 are written, which happens while 01 is read.
         QTest::newRow("file that cannot be written")
             << "blocked" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: " << QByteArray("MS02");
-        QTest::newRow("index that cannot be written either")
+        QTest::newRow("index and workbook that cannot be written either")
             << "blocked index" << 0 << "Cannot write %1/SAT-00-ASTRA_19E.csv: " << QByteArray("MS02");
     }
 
@@ -375,7 +449,7 @@ private slots:
             } else if (fault.startsWith("blocked")) {
                 const QString folder = newFolder(parent.path(), {});
                 faulted = !folder.isEmpty() && QDir(folder).mkdir("SAT-00-ASTRA_19E.csv")
-                    && (fault == "blocked" || QDir(folder).mkdir("index.csv"));
+                    && (fault == "blocked" || (QDir(folder).mkdir("index.csv") && QDir(folder).mkdir("archive.xlsx")));
             }
         });
         const QString folder = newFolder(parent.path(), {});
@@ -392,21 +466,26 @@ private slots:
         if (fault.startsWith("blocked")) {
             // Nothing of the failed position is left beside the test's folder in
             // the way, nothing after it was written, and the index lists nothing.
-            QCOMPARE(entries(folder), (QStringList{"SAT-00-ASTRA_19E.csv", "index.csv"}));
+            QCOMPARE(entries(folder), (QStringList{"SAT-00-ASTRA_19E.csv", "archive.xlsx", "index.csv"}));
             const QStringList lines = rig.boxes.texts.last().split("\r\n");
-            QCOMPARE(lines.size(), fault == "blocked" ? 2 : 3);
+            QCOMPARE(lines.size(), fault == "blocked" ? 2 : 4);
             QVERIFY(lines[1].size() > ending.arg(folder).size());
-            if (fault == "blocked")
+            if (fault == "blocked") {
                 QCOMPARE(csvRows(readAll(QDir(folder).filePath("index.csv"))).size(), 1);
-            else
+                const WorkbookReader book(QDir(folder).filePath("archive.xlsx"));
+                QCOMPARE(book.sheetNames(), QStringList{"index"});
+                QCOMPARE(book.cells("index").size(), 5);
+            } else {
                 QVERIFY2(lines[2].startsWith("Cannot write " + folder + "/index.csv: "), qPrintable(lines[2]));
+                QVERIFY2(lines[3].startsWith("Cannot write " + folder + "/archive.xlsx: "), qPrintable(lines[3]));
+            }
         } else {
             verifySaved(rig, folder, true, saved);
         }
     }
 
     // The disk fills up while the second position is written: its record and
-    // CSV fit, its picture does not.
+    // CSV fit, its picture does not; nor does archive.xlsx, where index.csv does.
     void fullDisk()
     {
         SmallDisk disk("size=256k");
@@ -429,14 +508,15 @@ private slots:
         const QString folder = newFolder(disk.path(), {});
         QCOMPARE(rig.boxes.texts.size(), 1);
         const QStringList lines = rig.boxes.texts.last().split("\r\n");
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], summary(1, 8, "SAT", folder));
         QVERIFY2(lines[1].startsWith("Cannot write " + folder + "/SAT-01-")
                      && lines[1].endsWith(".svg: No space left on device"),
                  qPrintable(lines[1]));
+        QCOMPARE(lines[2], "Cannot write " + folder + "/archive.xlsx: No space left on device");
         verifyRestored(rig);
         // Nothing of the second position is left: the folder is what the index lists.
-        verifySaved(rig, folder, true, 1);
+        verifySaved(rig, folder, true, 1, false);
     }
 
     // The box names the reason; nothing is read from the instrument.
@@ -563,9 +643,10 @@ private slots:
         QCOMPARE(f.ComboBox1->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(true));
 
-        // The list stays when the cable is pulled, but there is nothing left to read it from.
+        // The list stays when the port is closed, as a search that finds no
+        // meter leaves it, but there is nothing left to read it from.
         rig.instrument->unplug();
-        QTRY_VERIFY(!f.instrument().portOpen());
+        f.instrument().closePort();
         QCOMPARE(f.ComboBox1->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(false));
         pressShortcut();

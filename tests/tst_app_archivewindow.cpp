@@ -143,10 +143,12 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The text of each page, in reading order.
+// The text of each page, in reading order. Ligatures such as "ff" come out as
+// the ligature's own character: the text is in compatibility form, where the
+// micro sign is the Greek mu.
 QStringList pdfPages(const QString &pdf)
 {
-    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).split(u'\f');
+    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).normalized(QString::NormalizationForm_KC).split(u'\f');
     if (pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -268,10 +270,7 @@ private slots:
         // Clicked in the list's order, each shows what the chart window showed
         // when it was saved: its picture and its data, byte for byte.
         QWidget *chartWindow = sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get();
-        const chart::Tsp_XYPlot *plot = sat ? child<chart::Tsp_XYPlot>(chartWindow, "sp_XYPlotSpec")
-                                            : child<chart::Tsp_XYPlot>(chartWindow, "sp_XYPlotSpec1");
         QTemporaryDir exports;
-        dialogs.savePath = exports.filePath("export.csv");
         for (int i = 0; i < records.size(); ++i) {
             const QString base = records[i].chopped(6);
             if (i < 2) {
@@ -282,7 +281,11 @@ private slots:
             }
             QVERIFY(chartWindow->isVisible());
             QTRY_COMPARE(QApplication::activeWindow(), w);
-            QCOMPARE(plot->svgPicture(), readAll(QDir(folder).filePath(base + ".svg")));
+            // The window's own picture of it, the readout strip under the chart.
+            dialogs.savePath = exports.filePath("picture.svg");
+            chartAction(chartWindow, "Save Picture As...")->trigger();
+            QCOMPARE(readAll(dialogs.savePath), readAll(QDir(folder).filePath(base + ".svg")));
+            dialogs.savePath = exports.filePath("export.csv");
             chartAction(chartWindow, "Export Data As CSV...")->trigger();
             QCOMPARE(readAll(dialogs.savePath), readAll(QDir(folder).filePath(base + ".csv")));
         }
@@ -464,18 +467,23 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("SAT-2026-09-20-154500");
         const QString earlier = dir.filePath("SAT-2026-03-14-093000");
-        // Each row: position, name, marker frequency and level.
+        // Each row: position, name, marker frequency and level, and the marker of
+        // the readout strip. The picture's marker stands where the window's would
+        // after reading the positions in turn: where the record's frequency is no
+        // point's, at the first point when the scroll bar had to move there, else
+        // at the frequency with no level.
         QList<QStringList> expected;
         if (count == 3) {
             writeArchive(folder, RecordMode::Sat, at(September, {0, 5, 12}));
-            expected = {{"00", "ASTRA 19E", "11200MHz", "40.1 dBuV"},
-                        {"05", "HOTBIRD H", "11701MHz", "38.1 dBuV"},
-                        {"12", "ASTRA 23E", "11978MHz", "42.0 dBuV"}};
+            expected = {{"00", "ASTRA 19E", "11200MHz", "40.1 dBuV", "11200 MHz, 40.1 dBμV"},
+                        {"05", "HOTBIRD H", "11701MHz", "38.1 dBuV", "11550 MHz, 38.7 dBμV"},
+                        {"12", "ASTRA 23E", "11978MHz", "42.0 dBuV", "11977 MHz Frequency"}};
         } else {
             QList<FixturePosition> full;
             for (int p = 0; p < count; ++p) {
                 full << FixturePosition{p, memoryResponse(RecordMode::Sat, 5), 2, September};
-                expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')), "HOTBIRD H", "11701MHz", "38.1 dBuV"};
+                expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')), "HOTBIRD H", "11701MHz", "38.1 dBuV",
+                                        p == 0 ? "11550 MHz, 38.7 dBμV" : "11700 MHz Frequency"};
             }
             writeArchive(folder, RecordMode::Sat, full);
         }
@@ -521,7 +529,7 @@ private slots:
                                   + " Position Name Marker Level" + (compared ? " Δ" : "")),
                  qPrintable(first));
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            QString row = " " + expected[i].join(' ');
+            QString row = " " + expected[i].first(4).join(' ');
             if (compared)
                 row += i == 1 ? " Δ +2.5 dB" : " not in the compared archive";
             QVERIFY2(first.contains(row + ' '), qPrintable(row + " in " + first));
@@ -536,6 +544,10 @@ private slots:
             QVERIFY2(page.contains(QString("Page %1 of %2").arg(i + 2).arg(pages)), qPrintable(page));
             QCOMPARE(page.contains("Δ at marker: Δ +2.5 dB"), compared && i == 1);
             QCOMPARE(page.contains("Reference: Memory 05 HOTBIRD H"), compared && i == 1);
+            // The picture's readout strip, in its own words.
+            QVERIFY2(page.contains("Marker: " + expected[i][4]), qPrintable(page));
+            QVERIFY2(page.contains("Frequency in MHz (left axis), level in dBμV (bottom axis)"), qPrintable(page));
+            QCOMPARE(page.contains("Difference at marker: +2.5 dB"), compared && i == 1);
         }
         QCOMPARE(folderState(dir.path()), before);
     }

@@ -14,49 +14,48 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("carriesOn");
-        // Rows with a line that goes away mid-exchange only know the fewest
-        // "ERROR, No commport." boxes: the attempt under way when the device
-        // vanishes may or may not have sent its command yet.
-        QTest::addColumn<int>("leastNoPortBoxes");
+        // The "ERROR, No commport." boxes of rows with a line that goes away,
+        // or -1 where they are not counted.
+        QTest::addColumn<int>("noPortBoxes");
         // The main window behind the last box: "enabled", "disabled", or
         // empty when it is gone by then.
         QTest::addColumn<QString>("mainWindow");
         // The status line at the end, of a program that carries on.
         QTest::addColumn<QString>("status");
+        // The memory list behind the last box.
+        QTest::addColumn<QString>("list");
         const QString check = "ERROR Reading instrument...\\r\\nPlease check connection.";
-        const QString noPort = "ERROR, No commport.";
         QTest::newRow("silent TV read: one box")
-            << QStringList{"silent", "tv"} << QStringList{check} << false << -1 << "enabled" << QString();
+            << QStringList{"silent", "tv"} << QStringList{check} << false << -1 << "enabled" << QString() << QString();
         QTest::newRow("silent SAT read after a good one: two boxes")
             << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false << -1
-            << "enabled" << QString();
+            << "enabled" << QString() << QString();
         // A directory that arrives whole but does not decode leaves the
         // window as the read had it: the TV read disables it, the SAT read not.
         QTest::newRow("SAT entry that is not hexadecimal")
-            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1 << "enabled" << QString();
-        QTest::newRow("TV entry that is not hexadecimal")
-            << QStringList{"nonhex", "tv"} << QStringList{check} << false << -1 << "disabled" << QString();
-        QStringList unpluggedTv(3, noPort);
-        unpluggedTv += QStringList(5, noPort);
-        unpluggedTv << check;
+            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1 << "enabled" << QString()
+            << "00 01 02 05 07 12 33";
+        QTest::newRow("TV entry that is not hexadecimal") << QStringList{"nonhex", "tv"} << QStringList{check} << false
+                                                          << -1 << "disabled" << QString() << "00 03 04 10";
+        // A vanished device keeps its port open and answers nothing, so every
+        // unplug ends as a silent meter does: no "ERROR, No commport." boxes.
         QTest::newRow("unplugged while idle, then TV")
-            << QStringList{"unplug", "tv"} << unpluggedTv << false << -1 << "enabled" << QString();
-        QTest::newRow("unplugged during the directory read")
-            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << 3 << "enabled" << QString();
+            << QStringList{"unplug", "tv"} << QStringList{check} << false << 0 << "enabled" << QString() << QString();
+        QTest::newRow("unplugged during the directory read") << QStringList{"unplug-mid", "sat"} << QStringList{check}
+                                                             << false << 0 << "enabled" << QString() << QString();
         // Closed while the read waits: the program ends then, without the
         // 8.5 s of failing attempts and their box.
-        QTest::newRow("main window closed during a read")
-            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << -1 << "" << QString();
-        QTest::newRow("exception escaping start-up")
-            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << -1 << "" << QString();
-        QTest::newRow("unplugged during the SAT switch")
-            << QStringList{"unplug-soon", "sat"} << QStringList{} << true << -1 << ""
-            << "Changing mode...";
+        QTest::newRow("main window closed during a read") << QStringList{"silent", "close-soon", "tv"} << QStringList{}
+                                                          << false << -1 << "" << QString() << QString();
+        QTest::newRow("exception escaping start-up") << QStringList{"throw"} << QStringList{"start-up went wrong"}
+                                                     << false << -1 << "" << QString() << QString();
+        QTest::newRow("unplugged during the SAT switch") << QStringList{"unplug-soon", "sat"} << QStringList{check}
+                                                         << false << 0 << "enabled" << QString() << QString();
         // The box comes up from the wait of the step that started the timer,
         // and the mode switch after it reads the directory.
         QTest::newRow("exception escaping an event handler")
             << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << -1 << "enabled"
-            << "";
+            << "" << QString();
     }
 
     void outcomes()
@@ -64,9 +63,10 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, boxes);
         QFETCH(bool, carriesOn);
-        QFETCH(int, leastNoPortBoxes);
+        QFETCH(int, noPortBoxes);
         QFETCH(QString, mainWindow);
         QFETCH(QString, status);
+        QFETCH(QString, list);
         QProcess program;
         QElapsedTimer clock;
         clock.start();
@@ -78,17 +78,19 @@ private slots:
 
         const QStringList lines = QString::fromLatin1(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QStringList seenBoxes;
-        QString windowAtLastBox;
+        QString windowAtLastBox, listAtLastBox;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].startsWith("BOX:")) {
                 seenBoxes << lines[i].mid(4);
                 windowAtLastBox = i > 0 && lines[i - 1].startsWith("FORM1:") ? lines[i - 1].mid(6) : QString();
+                listAtLastBox = i > 1 && lines[i - 2].startsWith("LIST:") ? lines[i - 2].mid(5) : QString();
             }
         }
         QCOMPARE(windowAtLastBox, mainWindow);
-        if (leastNoPortBoxes >= 0) {
+        QCOMPARE(listAtLastBox, list);
+        if (noPortBoxes >= 0) {
             const qsizetype noPort = seenBoxes.removeAll("ERROR, No commport.");
-            QVERIFY2(noPort >= leastNoPortBoxes && noPort <= 4, qPrintable(QString::number(noPort)));
+            QVERIFY2(noPort == noPortBoxes, qPrintable(QString::number(noPort)));
         }
         QCOMPARE(seenBoxes, boxes);
         // After the failed read nothing else runs: not the rest of the

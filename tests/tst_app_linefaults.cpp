@@ -143,11 +143,10 @@ private slots:
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
         rig.setFaults([](sim::Faults &x) { x.burstBytes = 25000; });
-        // However the ticks split the 25000 bytes, a wrap drops 8500 to 10000
-        // of them and a third wrap finds too few left: at least 5000 stay
-        // counted, so the response wait succeeds.
-        QVERIFY(rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength));
-        QVERIFY(rig.link().response().size() >= 405);
+        // However the ticks split the 25000 bytes and the wraps drop them, an
+        // answer that runs on past what was asked is taken only when a second
+        // attempt gives the same bytes; either way nothing else goes wrong.
+        rig.link().exchange(serial::SatTiming, "MS?", protocol::DirectoryLength);
         // Nothing was written past the buffers and only the accumulator's
         // warnings were shown.
         for (const QString &t : std::as_const(rig.boxes.texts))

@@ -3,9 +3,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <optional>
 
 class TestAppModes : public QObject
 {
@@ -223,6 +227,65 @@ private slots:
         QCOMPARE(f.ComboBox1->currentIndex(), entries.isEmpty() ? -1 : 0);
         QVERIFY(f.ComboBox1->isEnabled() && f.instrument().listLoaded());
         QCOMPARE(f.status(), QString());
+    }
+
+    // The SAT switch gives the main window back once its last wait, of 300 ms, is over;
+    // the TV switch leaves the window as it was. Update is off, so that no directory
+    // read follows, which would enable the window itself.
+    void switchGivesTheWindowBack_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QByteArrayList>("writes");
+        QTest::newRow("SAT: enabled 300 ms after its last write") << true << QByteArrayList{"rS\r", "\r"};
+        QTest::newRow("TV: left disabled") << false << QByteArrayList{"rT\r", "\r", "PW0\r"};
+    }
+
+    void switchGivesTheWindowBack()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QByteArrayList, writes);
+        serial::Timings timings;
+        timings.satSwitchMs = 150;
+        timings.tvSwitchMs = 75;
+        AppRig rig(timings, AppRig::shortSwitch());
+        windows::TForm1 &f = *rig.form1;
+        f.Update1->setEnabled(false);
+        f.setEnabled(false);
+        rig.instrument->clearLogs();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 enabledAt = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (enabledAt < 0 && f.isEnabled())
+                enabledAt = clock.elapsed();
+        });
+        watch.start(2);
+        sat ? f.RadioButton1Click() : f.RadioButton2Click();
+        watch.stop();
+        if (enabledAt < 0 && f.isEnabled())
+            enabledAt = clock.elapsed();
+
+        QCOMPARE(f.isEnabled(), sat);
+        const QList<qint64> at = arrivalTimes(*rig.instrument, writes, clock.msecsSinceReference());
+        QCOMPARE(at.size(), writes.size());
+        if (sat)
+            checkTimes("enabled after the last write", {enabledAt - at.last()}, 300);
+    }
+
+    // The TV read forgets the list before it lets the pending messages run: what runs
+    // then finds no list loaded.
+    void tvReadForgetsTheListBeforeMessagesRun()
+    {
+        AppRig rig;
+        windows::TForm1 &f = *rig.form1;
+        rig.chooseTv();
+        QVERIFY(f.instrument().listLoaded());
+        std::optional<bool> loadedMeanwhile;
+        QTimer::singleShot(0, &f, [&] { loadedMeanwhile = f.instrument().listLoaded(); });
+        f.Update1->trigger();
+        QCOMPARE(loadedMeanwhile, std::optional<bool>(false));
+        QVERIFY(f.instrument().listLoaded());
     }
 
     void programmaticSelectionRunsNoHandler()

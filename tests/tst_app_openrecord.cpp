@@ -5,7 +5,9 @@
 #include "sim/memory.h"
 #include "support/apptest.h"
 #include "support/offline.h"
+#include "support/systemreasons.h"
 #include "windows/filedialogs.h"
+#include "windows/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -136,6 +139,7 @@ class TestAppOpenRecord : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void showsWhatALiveReadShows_data()
     {
         QTest::addColumn<RecordMode>("mode");
@@ -253,6 +257,9 @@ private slots:
         QTest::newRow("another version") << "QuorvanColor record 9 SAT 05 2026-12-24T11:30:00Z\n" + sat
                                          << "version 9 is not supported";
         QTest::newRow("another mode word") << "QuorvanColor record 1 DAB 05\n" + sat << "unknown mode \"DAB\"";
+        QTest::newRow("a mode of nearly 1 MB")
+            << "QuorvanColor record 2 " + QByteArray(1045000, 'X') + " 05 2026-12-24T11:30:00Z\n" + sat
+            << "unknown mode \"" + QString(32, u'X') + "...\"";
         QTest::newRow("truncated") << satLine + sat.left(2000) << "the record is truncated";
         QTest::newRow("garbage") << satLine + QByteArray(2919, '#') << "the record does not decode";
         // A good record padded to 1 MB and a byte: only the size refuses it.
@@ -285,6 +292,33 @@ private slots:
         QCOMPARE(satWindow(o.form2), sat);
         QCOMPARE(tvWindow(o.form4), tv);
         QCOMPARE(mainWindow(o.form1), main);
+    }
+
+    // The program's own box for a field of nearly 1 MB comes up at once, quoting a few characters.
+    void hugeFieldGivesAShortBoxAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = writeBytes(dir, QStringLiteral("huge.qcrec"),
+                                        "QuorvanColor record 2 SAT 05 " + QByteArray(1045000, 'X') + "\n"
+                                            + response(RecordMode::Sat, 5));
+        QElapsedTimer clock;
+        clock.start();
+        const files::RecordFileResult result = files::readRecordFile(path);
+        const QString *reason = std::get_if<QString>(&result);
+        QVERIFY(reason);
+        const QString text = files::cannotOpenText(path, *reason);
+        QCOMPARE(text, "Cannot open " + path + ": bad time of download \"" + QString(32, u'X') + "...\"");
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        windows::MessageBoxes().message(text);
+        QCOMPARE(shown, text);
+        // A box of the whole field took 8 s and more.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The dialog offers record files first, starts where the last record was

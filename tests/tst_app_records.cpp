@@ -6,6 +6,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
 
 // Reading and presenting SAT and TV records against the simulated instrument.
 class TestAppRecords : public QObject
@@ -71,6 +75,51 @@ class TestAppRecords : public QObject
     }
 
 private slots:
+    // What the status line says while each read waits, and after it.
+    void statusWhileReading_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("directory");
+        QTest::addColumn<QStringList>("record");
+        QTest::newRow("SAT") << true << "05"
+                             << QStringList{"Instrument found, select instrumentmode.", "Changing mode...",
+                                            "Reading SAT-mode...", ""}
+                             << QStringList{"", "Reading instrument...", ""};
+        QTest::newRow("TV") << false << "03"
+                            << QStringList{"Instrument found, select instrumentmode.", "Changing mode...",
+                                           "Reading TV-mode...", ""}
+                            << QStringList{"", "Retrieving data from instrument", ""};
+    }
+
+    void statusWhileReading()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, directory);
+        QFETCH(QStringList, record);
+        AppRig rig;
+        windows::TForm1 &f = *rig.form1;
+        QStringList seen;
+        const auto look = [&] {
+            if (seen.isEmpty() || seen.last() != f.status())
+                seen << f.status();
+        };
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, look);
+        watch.start(2);
+        look();
+        sat ? rig.chooseSat() : rig.chooseTv();
+        look();
+        QCOMPARE(seen, directory);
+        seen.clear();
+        look();
+        pick(f, entry);
+        look();
+        QCOMPARE(seen, record);
+        QVERIFY(rig.boxes.texts.isEmpty());
+    }
+
     void satRecord()
     {
         AppRig rig;
@@ -354,15 +403,10 @@ private slots:
         pick(f, f.ComboBox1->itemText(0) == "07" ? f.ComboBox1->itemText(1) : f.ComboBox1->itemText(0));
 
         const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
-        QVERIFY(!rig.boxes.texts.isEmpty());
-        QCOMPARE(rig.boxes.texts.last(), failure);
-        if (fault == "unplug") {
-            // The attempts after the line went away find no port to write to.
-            QVERIFY(rig.boxes.texts.size() >= 4);
-            QVERIFY(!f.instrument().link().portOpen());
-        } else {
-            QCOMPARE(rig.boxes.texts, QStringList{failure});
-        }
+        // Also a line that went away mid-read gives the one box: the port
+        // stays open, as a handle to a vanished device does, until a search.
+        QCOMPARE(rig.boxes.texts, QStringList{failure});
+        QCOMPARE(f.instrument().link().portOpen(), true);
         QCOMPARE(sat ? chart->TopAxis()->Caption() : chart->BottomAxis()->Caption(), caption);
         QCOMPARE(trace.Count(), 248);
         QCOMPARE(trace.GetY(0), firstY);
@@ -393,11 +437,14 @@ private slots:
         rig.chooseTv();
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = 500; });
         pick(f, "07");
-        QCOMPARE(rig.boxes.texts.last(), QString("ERROR Reading TV-mode"));
+        QCOMPARE(rig.boxes.texts, QStringList{"ERROR Reading TV-mode"});
         QVERIFY(f.isEnabled());
-        QVERIFY(!f.instrument().link().portOpen());
-        // Later ticks and the idle loop do nothing harmful.
-        QTest::qWait(200);
+        // Later ticks and the idle loop do nothing harmful, and keep no core busy.
+        const std::clock_t before = std::clock();
+        QTest::qWait(1000);
+        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
+        QCOMPARE(rig.boxes.texts.size(), 1);
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = -1; });
         QVERIFY(rig.instrument->replug());
         rig.boxes.texts.clear();

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ctime>
 #include <termios.h>
 
 class TestAppSearch : public QObject
@@ -237,9 +238,13 @@ private slots:
         f.FindInstrument();
         QVERIFY(f.instrument().link().portOpen());
         instrument.unplug();
-        QTRY_VERIFY(!f.instrument().link().portOpen());
-        // Nothing spins: the idle loop with the receive timer stays quiet.
-        QTest::qWait(200);
+        // The port stays open on the vanished device until the search closes
+        // it, and nothing spins: the idle loop with the receive timer stays quiet.
+        const std::clock_t before = std::clock();
+        QTest::qWait(1000);
+        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
+        QVERIFY(f.instrument().link().portOpen());
         QVERIFY(instrument.replug());
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));

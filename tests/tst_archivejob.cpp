@@ -1,6 +1,7 @@
 #include "files/archivejob.h"
 #include "files/recordfile.h"
 #include "support/sessionrig.h"
+#include "support/workbookreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,13 +74,15 @@ private slots:
                  "Saved " + QString::number(saved.size()) + " of 5 TV positions to "
                      + QDir::toNativeSeparators(folder.path()) + ending);
         QCOMPARE(rig.boxes.texts, QStringList{});
-        QStringList files{"index.csv"};
+        QStringList files{"archive.xlsx", "index.csv"};
+        QStringList sheets{"index"};
         QStringList drawn;
         for (const QString &p : saved) {
             files << "TV-" + p + ".csv"
                   << "TV-" + p + ".qcrec"
                   << "TV-" + p + ".svg";
             drawn << "TV " + QString::number(p.toInt());
+            sheets << "TV-" + p;
             QFile picture(QDir(folder.path()).filePath("TV-" + p + ".svg"));
             QVERIFY(picture.open(QIODevice::ReadOnly));
             QCOMPARE(picture.readAll(), "<svg>TV " + QByteArray::number(p.toInt()) + "</svg>");
@@ -91,6 +94,9 @@ private slots:
         files.sort();
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), files);
         QCOMPARE(pictures.asked, drawn);
+        const WorkbookReader book(QDir(folder.path()).filePath("archive.xlsx"));
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.sheetNames(), sheets);
     }
 };
 

@@ -85,6 +85,7 @@ private slots:
     void clickNeedsReleaseOverChart();
     void clipPolylineKeepsWhatLiesInTheBox_data();
     void clipPolylineKeepsWhatLiesInTheBox();
+    void svgHasTheScreensSizeAndFontFamilies_data();
     void svgHasTheScreensSizeAndFontFamilies();
     void pdfPageHasTheChartsSizeNearAStandardPage();
 };
@@ -399,12 +400,33 @@ void TestChart::clipPolylineKeepsWhatLiesInTheBox()
     QCOMPARE(chart::clipPolyline(line, QRectF(0, 0, 10, 10)), pieces);
 }
 
+void TestChart::svgHasTheScreensSizeAndFontFamilies_data()
+{
+    // "%1" stands for the face the screen shows for families that no machine has.
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the face is none of the chart's")
+        << QStringList{"MS Sans Serif", "Small Fonts"} << "'%1', 'MS Sans Serif', 'Small Fonts', sans-serif";
+    QTest::newRow("the face is one of the chart's")
+        << QStringList{"MS Sans Serif", "%1", "Small Fonts"} << "'%1', 'MS Sans Serif', 'Small Fonts', sans-serif";
+    QTest::newRow("a family named twice") << QStringList{"MS Sans Serif", "Small Fonts", "MS Sans Serif"}
+                                          << "'%1', 'MS Sans Serif', 'Small Fonts', sans-serif";
+    QTest::newRow("a quote in a name") << QStringList{"Bob's Sans"} << "'%1', 'Bob\\'s Sans', sans-serif";
+}
+
 void TestChart::svgHasTheScreensSizeAndFontFamilies()
 {
+    QFETCH(QStringList, families);
+    QFETCH(QString, expected);
+
     chart::Tsp_XYPlot plot;
     plot.resize(478, 300);
     QFont font = plot.font();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Small Fonts")});
+    const QString face = QFontInfo(font).family();
+    families.replaceInStrings(QStringLiteral("%1"), face);
+    font.setFamilies(families);
+    QCOMPARE(QFontInfo(font).family(), face);
     plot.setFont(font);
     plot.BottomAxis()->setMinMax(30, 90);
     plot.TopAxis()->setCaption(QStringLiteral("Memory:05"));
@@ -419,9 +441,9 @@ void TestChart::svgHasTheScreensSizeAndFontFamilies()
     QVERIFY2(qAbs(size.captured(1).toDouble() - 126.5) < 0.05, qPrintable(size.captured(1)));
     QVERIFY2(qAbs(size.captured(2).toDouble() - 79.4) < 0.05, qPrintable(size.captured(2)));
 
-    // Every text names the family the screen shows first, then the chart's own, then a generic one.
-    const QString expected
-        = QStringLiteral("'%1', 'MS Sans Serif', 'Arial', 'Liberation Sans', sans-serif").arg(QFontInfo(font).family());
+    // Every text names the face the screen shows first, then the chart's families that
+    // are not that face, each once, then a generic one.
+    expected = expected.arg(face);
     const QRegularExpression text(QStringLiteral("<text [^>]*font-family=\"([^\"]*)\"[^>]*>\\s*Memory:05<"));
     QCOMPARE(text.match(svg).captured(1), expected);
     const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));

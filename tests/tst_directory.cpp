@@ -28,6 +28,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("ok");
+        // Of a directory that fails, the positions listed before its bad entry.
         QTest::addColumn<QList<int>>("occupied");
 
         QTest::newRow("empty directory") << directoryText({}) << true << QList<int>{};
@@ -43,7 +44,7 @@ private slots:
         QTest::newRow("a zero byte after the digits")
             << directoryText({{5, QByteArray("01\0F", 4)}}) << true << QList<int>{5};
         QTest::newRow("G fails after listed entries")
-            << directoryText({{0, "001"}, {1, "002"}, {50, " G0"}}) << false << QList<int>{};
+            << directoryText({{0, "001"}, {1, "002"}, {50, " G0"}, {60, "001"}}) << false << QList<int>{0, 1};
         QTest::newRow("a zero byte before an entry's number") << directoryText({{7,
                                                                                  QByteArray(" \0"
                                                                                             "1",
@@ -64,10 +65,11 @@ private slots:
         // An exactly sized copy, so that a read past the view would read past the heap block.
         const std::unique_ptr<char[]> exact(new char[text.size()]);
         std::copy(text.cbegin(), text.cend(), exact.get());
-        const auto result = parseDirectory(QByteArrayView(exact.get(), text.size()));
-        QCOMPARE(result.has_value(), ok);
-        if (ok)
-            QCOMPARE(*result, occupied);
+        const QByteArrayView view(exact.get(), text.size());
+        const DirectoryEntries entries = readDirectoryEntries(view);
+        QCOMPARE(entries.complete, ok);
+        QCOMPARE(entries.occupied, occupied);
+        QCOMPARE(parseDirectory(view), ok ? std::optional<QList<int>>(occupied) : std::nullopt);
     }
 
     void entryTextsRoundTrip()

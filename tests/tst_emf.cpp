@@ -1,6 +1,7 @@
 #include "chart/emf.h"
 #include "chart/xyplot.h"
 #include "support/emfrecords.h"
+#include "support/svgpicture.h"
 #include "support/windowcharts.h"
 
 #include <QFontInfo>
@@ -158,21 +159,20 @@ void TestEmf::recordsAddUpAndObjectsAreMadeBeforeUse()
 void TestEmf::textIsTheLabelsInTheChartsFont_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<int>("labelWeight");
+    QTest::addColumn<bool>("reference");
 
     // The SAT chart's font is bold; the TV chart's is not, but its caption is.
-    QTest::newRow("SAT") << int(WindowChart::Sat) << QStringList{"11600", "12700", "90", "60", "30"} << 700;
-    QTest::newRow("TV") << int(WindowChart::Tv) << QStringList{"10", "130", "0", "9"} << 400;
+    QTest::newRow("SAT") << int(WindowChart::Sat) << false;
+    QTest::newRow("TV") << int(WindowChart::Tv) << false;
+    QTest::newRow("SAT with a reference, and its legend") << int(WindowChart::Sat) << true;
 }
 
 void TestEmf::textIsTheLabelsInTheChartsFont()
 {
     QFETCH(int, kind);
-    QFETCH(QStringList, texts);
-    QFETCH(int, labelWeight);
+    QFETCH(bool, reference);
 
-    WindowChart chart(WindowChart::Kind(kind), QSize(482, 460), {});
+    WindowChart chart(WindowChart::Kind(kind), QSize(482, 460), {.reference = reference});
     const QString caption
         = kind == WindowChart::Sat ? chart.plot->TopAxis()->Caption() : chart.plot->BottomAxis()->Caption();
     QVERIFY(caption.contains(kind == WindowChart::Sat ? "HOTBIRD" : "Atten"));
@@ -196,12 +196,13 @@ void TestEmf::textIsTheLabelsInTheChartsFont()
     QCOMPARE(bkMode, 1); // transparent
     QCOMPARE(textColour, quint32(0)); // black
 
-    QMap<QString, emf::Drawn> shown;
+    QList<PictureText> recorded;
     for (const emf::Drawn &d : playback.drawn) {
         if (d.record.type != emf::ExtTextOutW)
             continue;
         const QString text = d.record.text();
-        shown.insert(text.trimmed(), d);
+        recorded.append({text, QPointF(d.record.i32(36), d.record.i32(40)), fontFace(d.font), qreal(-d.font.i32(12)),
+                         d.font.i32(28) >= 700});
         QCOMPARE(fontFace(d.font), QFontInfo(chart.plot->font()).family());
         QCOMPARE(d.font.i32(12), -11); // the charts' 11 px font, as a character height
         // The advances add up to the width the screen gives the text.
@@ -217,12 +218,11 @@ void TestEmf::textIsTheLabelsInTheChartsFont()
         const QPoint baseline(d.record.i32(36), d.record.i32(40));
         QCOMPARE(rectAt(d.record, 8), QRect(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()));
     }
-    for (const QString &text : std::as_const(texts)) {
-        QVERIFY2(shown.contains(text), qPrintable(text));
-        QCOMPARE(shown[text].font.i32(28), labelWeight);
-    }
-    QVERIFY2(shown.contains(caption.trimmed()), qPrintable(QStringList(shown.keys()).join(" | ")));
-    QCOMPARE(shown[caption.trimmed()].font.i32(28), 700);
+    // Every text the screen draws, in its order, at its baseline point in whole pixels.
+    QList<PictureText> painted = paintedTexts(*chart.plot);
+    for (PictureText &text : painted)
+        text.at = QPointF(std::round(text.at.x()), std::round(text.at.y()));
+    QCOMPARE(recorded, painted);
 }
 
 void TestEmf::fieldIsFilledAndClippedAsOnScreen()

@@ -2,11 +2,14 @@
 #include "files/archivefolder.h"
 #include "files/csv.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "files/recordfile.h"
 #include "files/safewrite.h"
+#include "files/workbook.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
 #include "support/smalldisk.h"
+#include "support/systemreasons.h"
 #include "windows/pictures.h"
 
 #include <QtTest>
@@ -26,6 +29,13 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
 }
 
+QByteArray workbookBytes(const files::RecordData &data)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("workbook.xlsx");
+    return files::writeWorkbook(path, data) ? QByteArray() : readAll(path);
+}
+
 }
 
 // Every kind of file the program writes, on a disk that is full.
@@ -34,6 +44,7 @@ class TestFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void fullDiskKeepsWhatWasThere_data()
     {
         QTest::addColumn<QString>("kind");
@@ -50,6 +61,7 @@ private slots:
         const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
             {"record", files::recordFileBytes(files::RecordMode::Sat, 5, satResponse(), view.downloaded), 0},
             {"CSV", files::csv(view), 0},
+            {"workbook", workbookBytes(files::recordData(view)), Page},
             {"picture", picture, Page},
             {"index", files::archiveIndex(entries), 0}};
         for (const auto &[kind, bytes, free] : kinds) {
@@ -78,12 +90,46 @@ private slots:
         QVERIFY(disk.fill("filler", free));
         const QStringList before = disk.entries();
 
+        const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
         const std::optional<QString> reason = kind == "record"
-            ? files::writeRecordFile(path, files::RecordMode::Sat, 5, satResponse(), QDateTime::currentDateTime())
-            : files::writeWhole(path, bytes);
+            ? files::writeRecordFile(path, files::RecordMode::Sat, 5, satResponse(), view.downloaded)
+            : kind == "workbook" ? files::writeWorkbook(path, files::recordData(view))
+                                 : files::writeWhole(path, bytes);
         QVERIFY2(reason, "reported as written");
         QVERIFY2(reason->contains("No space left on device"), qPrintable(*reason));
         QCOMPARE(readAll(path), existing ? old : QByteArray("(cannot be read)"));
+        QCOMPARE(disk.entries(), before);
+    }
+
+    // A workbook is built in a temporary folder before it is written: a full
+    // disk there fails it too, and leaves nothing in either place.
+    void workbookOnAFullTemporaryDisk_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::newRow("no space") << qint64(0);
+        QTest::newRow("a page") << Page;
+    }
+
+    void workbookOnAFullTemporaryDisk()
+    {
+        QFETCH(qint64, free);
+        QTemporaryDir target;
+        QVERIFY(target.isValid());
+        SmallDisk disk("size=256k");
+        if (!disk.mounted())
+            QSKIP(qPrintable("cannot mount a tmpfs: " + disk.reason()));
+        QVERIFY(disk.fill("filler", free));
+        const QStringList before = disk.entries();
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
+        const std::optional<QString> reason
+            = files::writeWorkbook(target.filePath("data.xlsx"), files::recordData(view));
+        qputenv("TMPDIR", tmpdir);
+
+        QVERIFY2(reason, "reported as written");
+        QVERIFY2(reason->contains("No space left on device"), qPrintable(*reason));
+        QVERIFY(QDir(target.path()).isEmpty());
         QCOMPARE(disk.entries(), before);
     }
 };

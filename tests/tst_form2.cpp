@@ -3,9 +3,12 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/svgpicture.h"
+#include "support/workbookreader.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -117,7 +120,10 @@ private slots:
     void copyIsThePictureOnScreen();
     void newRecordAfterZoomKeepsLevelAxis();
     void setFocusShowsClosedWindow();
-    void axisFlagWords();
+    void captionAndOuterSize();
+    void axisSettings_data();
+    void axisSettings();
+    void panCursor();
     void fitTextTakesLargestSizeThatFits_data();
     void fitTextTakesLargestSizeThatFits();
     void chartMenuEntriesAndCopy();
@@ -391,7 +397,6 @@ void TestForm2::copyIsThePictureOnScreen()
     loadTrace(*fx.trace, 950, 5, 248, swing);
     if (thick)
         child<QAction>(fx.form.get(), "Thick1")->trigger();
-    const QRect field = chart->fieldRect();
     dragAcrossField(chart, dragKeys);
     QCOMPARE(chart->hasSavedRanges(), dragKeys != Qt::NoModifier);
     // The marker on the field's top row, the trace running past its edges.
@@ -405,19 +410,8 @@ void TestForm2::copyIsThePictureOnScreen()
 
     child<QAction>(fx.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    const QImage copied = renderSvg(svg, chart->size());
-    const QImage shown = chart->grab().toImage();
-    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
-    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
-    // are left out: Qt's renderer takes no font list and shows its default face.
-    const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
-
-    chart::Tsp_LineAttr hidden = fx.trace->LineAttr();
-    hidden.Visible = false;
-    fx.trace->setLineAttr(hidden);
-    marker->setVisible(false);
-    QCOMPARE(differingOutside(copied, renderSvg(chart->svgPicture(), chart->size()), field), 0);
+    const ScreenPicture screen = screenPicture(*chart, {fx.trace}, [chart] { return chart->grab().toImage(); });
+    compareWithScreen(svg, screen);
 }
 
 void TestForm2::newRecordAfterZoomKeepsLevelAxis()
@@ -460,13 +454,39 @@ void TestForm2::setFocusShowsClosedWindow()
     QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
 }
 
-void TestForm2::axisFlagWords()
+void TestForm2::captionAndOuterSize()
+{
+    BoxRecorder boxes;
+    windows::TForm2 f(boxes);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Spec-Memory"));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.frameGeometry().size(), QSize(610, 500));
+    // The chart panel is the outer width less 130.
+    QCOMPARE(child<QFrame>(&f, "Panel2")->width(), 480);
+}
+
+void TestForm2::axisSettings_data()
+{
+    axisSettingsColumns();
+    const QColor aqua(0x00, 0xff, 0xff), gray(0x80, 0x80, 0x80);
+    QTest::newRow("left, frequency") << "left" << 195 << 4 << 17 << "##.#" << aqua << false << 2;
+    QTest::newRow("bottom, level") << "bottom" << 2 << 10 << 13 << "###.##" << aqua << false << 2;
+    QTest::newRow("right") << "right" << 57 << 4 << 5 << "###0.##" << gray << false << 2;
+    QTest::newRow("top, caption") << "top" << 56 << 30 << 5 << "###0.##" << gray << false << 2;
+}
+
+void TestForm2::axisSettings()
 {
     Form2Fixture fx;
-    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 195);
-    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 2);
-    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
-    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
+    compareAxisSettings(fx.chart());
+}
+
+void TestForm2::panCursor()
+{
+    Form2Fixture fx;
+    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+             std::optional<Qt::CursorShape>(Qt::SizeAllCursor));
 }
 
 void TestForm2::fitTextTakesLargestSizeThatFits_data()
@@ -513,9 +533,10 @@ void TestForm2::chartMenuEntriesAndCopy()
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
              (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
-                          "Export Data As CSV... | Ctrl+E | enabled", " |  | enabled", "Set As Reference |  | enabled",
-                          "Load Reference... |  | enabled", "Clear Reference |  | disabled", " |  | enabled",
-                          "Marker to Peak | Ctrl+M | enabled"}));
+                          "Export Data As CSV... | Ctrl+E | enabled",
+                          "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled", " |  | enabled",
+                          "Set As Reference |  | enabled", "Load Reference... |  | enabled",
+                          "Clear Reference |  | disabled", " |  | enabled", "Marker to Peak | Ctrl+M | enabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     QGuiApplication::clipboard()->clear();
@@ -580,16 +601,43 @@ void TestForm2::exportUntilTheTraceIsEmptied()
     QCOMPARE(freqs, shownPoints(view.record.FreqValues));
     QCOMPARE(levels, shownPoints(view.record.LevelValues));
 
+    // The same data as a workbook; a file that cannot be written says why.
+    const QString workbook = dir.filePath(QStringLiteral("SAT-05-HOTBIRD_H.xlsx"));
+    const QString nowhere = dir.filePath(QStringLiteral("folder.xlsx"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    fx.dialogs.answers = {workbook, nowhere};
+    fx.activate();
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(fx.messages.isEmpty());
+    const WorkbookReader book(workbook);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheetNames(), QStringList{"SAT-05-HOTBIRD_H"});
+    const WorkbookReader::Cells cells = book.cells("SAT-05-HOTBIRD_H");
+    QCOMPARE(text(cells, 3, 2), QString("HOTBIRD H"));
+    QCOMPARE(numbers(cells, 13, 248, 1), points(view.record.FreqValues));
+    QCOMPARE(numbers(cells, 13, 248, 2), points(view.record.LevelValues));
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].startsWith("Cannot save " + nowhere + ": ") && fx.messages[0].size() > nowhere.size() + 14,
+             qPrintable(fx.messages[0]));
+    QVERIFY(QDir(nowhere).isEmpty());
+    fx.messages.clear();
+
     // A change of mode: no data to export, while the picture can still be saved.
     fx.form->emptyTrace();
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu).value(2), QStringLiteral("Export Data As CSV... | Ctrl+E | disabled"));
+    QCOMPARE(entriesOf(menu).mid(2, 2),
+             (QStringList{"Export Data As CSV... | Ctrl+E | disabled",
+                          "Export Data As Spreadsheet... | Ctrl+Shift+E | disabled"}));
     menu->close();
     fx.activate();
     fx.press(Qt::Key_E);
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     fx.press(Qt::Key_S);
-    QCOMPARE(fx.dialogs.suggested, (QStringList{"SAT-05-HOTBIRD_H.csv", dir.filePath("SAT-05-HOTBIRD_H.svg")}));
+    QCOMPARE(fx.dialogs.suggested,
+             (QStringList{"SAT-05-HOTBIRD_H.csv", dir.filePath("SAT-05-HOTBIRD_H.xlsx"),
+                          dir.filePath("SAT-05-HOTBIRD_H.xlsx"), dir.filePath("SAT-05-HOTBIRD_H.svg")}));
 }
 
 void TestForm2::namesFollowTheRecordInTheFolderLastUsed()

@@ -3,10 +3,13 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartsettings.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
-#include "support/picturecompare.h"
+#include "support/emfrecords.h"
+#include "support/svgpicture.h"
 #include "windows/form4.h"
+#include "windows/pictures.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -112,7 +115,10 @@ private slots:
     void levelGridIsGray();
     void copyIsThePictureOnScreen_data();
     void copyIsThePictureOnScreen();
-    void axisFlagWords();
+    void captionAndOuterSize();
+    void axisSettings_data();
+    void axisSettings();
+    void panCursor();
     void chartMenuEntriesAndShortcuts_data();
     void chartMenuEntriesAndShortcuts();
     void rightButtonLeavesGesturesAndClickAlone_data();
@@ -287,50 +293,64 @@ void TestForm4::copyIsThePictureOnScreen()
 
     child<QAction>(fx.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    const QImage copied = renderSvg(svg, chart->size());
-    // Blurred over 3x3 pixels, antialiasing alone was seen to set the field and its frame
-    // apart by up to 50 in a channel; a line missing or a pixel away gives 85. The labels
-    // are left out: Qt's renderer takes no font list and shows its default face. The
-    // screen is compared at one device pixel per pixel, as the SVG is drawn here.
-    const int difference
-        = blurredDifference(copied, chart->rasterPicture(1.0), chart->fieldRect().adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
-
-    chart::Tsp_LineAttr hidden = trace->LineAttr();
-    hidden.Visible = false;
-    trace->setLineAttr(hidden);
-    // Both drawn here, one after the other: the first text a renderer draws in a
-    // process at a scale factor can come out a shade apart from later ones.
-    const QImage withoutTrace = renderSvg(chart->svgPicture(), chart->size());
-    QCOMPARE(differingOutside(renderSvg(svg, chart->size()), withoutTrace, chart->fieldRect()), 0);
+    // The screen at one device pixel per pixel, as the SVG is drawn here.
+    const ScreenPicture screen = screenPicture(*chart, {trace}, [chart] { return chart->rasterPicture(1.0); });
+    compareWithScreen(svg, screen);
 }
 
-void TestForm4::axisFlagWords()
+void TestForm4::captionAndOuterSize()
 {
     Form4Fixture fx;
-    QCOMPARE(int(fx.chart()->LeftAxis()->SFlags()), 9);
-    QCOMPARE(int(fx.chart()->BottomAxis()->SFlags()), 200);
-    QCOMPARE(int(fx.chart()->RightAxis()->SFlags()), 57);
-    QCOMPARE(int(fx.chart()->TopAxis()->SFlags()), 56);
+    QCOMPARE(fx.form->windowTitle(), QStringLiteral("TV"));
+    QCOMPARE(fx.form->frameGeometry(), QRect(235, 285, 632, 463));
+    QCOMPARE(fx.chart()->geometry(), QRect(0, 0, 617, 385));
+}
+
+void TestForm4::axisSettings_data()
+{
+    axisSettingsColumns();
+    const QColor gray(0x80, 0x80, 0x80), black(0, 0, 0);
+    QTest::newRow("left, level") << "left" << 9 << 4 << 13 << "##.#" << gray << true << 1;
+    QTest::newRow("bottom, frequency") << "bottom" << 200 << 18 << 10 << "###0.##" << black << true << 1;
+    QTest::newRow("right") << "right" << 57 << 4 << 5 << "###0.##" << gray << false << 1;
+    QTest::newRow("top") << "top" << 56 << 4 << 5 << "###0.##" << gray << false << 1;
+}
+
+void TestForm4::axisSettings()
+{
+    Form4Fixture fx;
+    compareAxisSettings(fx.chart());
+}
+
+void TestForm4::panCursor()
+{
+    Form4Fixture fx;
+    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+             std::optional<Qt::CursorShape>(Qt::ArrowCursor));
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts_data()
 {
     QTest::addColumn<bool>("record");
-    QTest::addColumn<QString>("exportEntry");
+    QTest::addColumn<QStringList>("exportEntries");
     QTest::addColumn<QString>("setReferenceEntry");
     QTest::addColumn<QStringList>("suggested");
 
-    QTest::newRow("before a record") << false << "Export Data As CSV... | Ctrl+E | disabled"
+    QTest::newRow("before a record") << false
+                                     << QStringList{"Export Data As CSV... | Ctrl+E | disabled",
+                                                    "Export Data As Spreadsheet... | Ctrl+Shift+E | disabled"}
                                      << "Set As Reference |  | disabled" << QStringList{"TV.svg"};
-    QTest::newRow("with a record") << true << "Export Data As CSV... | Ctrl+E | enabled"
-                                   << "Set As Reference |  | enabled" << QStringList{"TV-03.svg", "TV-03.csv"};
+    QTest::newRow("with a record") << true
+                                   << QStringList{"Export Data As CSV... | Ctrl+E | enabled",
+                                                  "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled"}
+                                   << "Set As Reference |  | enabled"
+                                   << QStringList{"TV-03.svg", "TV-03.csv", "TV-03.xlsx"};
 }
 
 void TestForm4::chartMenuEntriesAndShortcuts()
 {
     QFETCH(bool, record);
-    QFETCH(QString, exportEntry);
+    QFETCH(QStringList, exportEntries);
     QFETCH(QString, setReferenceEntry);
     QFETCH(QStringList, suggested);
 
@@ -340,8 +360,9 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
-             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled", exportEntry, " |  | enabled",
-                          setReferenceEntry, "Load Reference... |  | enabled", "Clear Reference |  | disabled"}));
+             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled"} + exportEntries
+              + QStringList{" |  | enabled", setReferenceEntry, "Load Reference... |  | enabled",
+                            "Clear Reference |  | disabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     // "Copy" is the menu bar's Copy.
@@ -355,6 +376,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     fx.activate();
     QTest::keyClick(fx.form.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(fx.form.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(fx.dialogs.suggested, suggested);
 }
 
@@ -439,30 +461,44 @@ void TestForm4::savedFilesReadBack()
     const QByteArray bytes = file.readAll();
     chart::Tsp_XYPlot *chart = fx.chart();
     const qreal dpr = chart->devicePixelRatioF();
-    const QImage screen = chart->rasterPicture(1).convertToFormat(QImage::Format_RGB32);
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // Every picture is the chart as the screen shows it with the readout strip under it, at the chart's width.
     if (suffix == QLatin1String("svg")) {
         QVERIFY(!bytes.contains("<image"));
-        QSvgRenderer svg(bytes);
-        QVERIFY(svg.isValid());
-        QCOMPARE(svg.viewBox(), chart->rect());
-        QImage drawn(chart->size(), QImage::Format_RGB32);
-        drawn.fill(Qt::white);
-        QPainter painter(&drawn);
-        svg.render(&painter, QRectF(drawn.rect()));
-        painter.end();
-        // Apart from anti-aliasing, the picture is the screen's: every dark pixel
-        // of one has a dark pixel within a pixel of it in the other.
-        const auto dark = [](QRgb p) { return qGray(p) < 128; };
-        QCOMPARE(strayInk(drawn, screen, 1, dark), 0);
-        QCOMPARE(strayInk(screen, drawn, 1, dark), 0);
+        const windows::ReadoutStrip strip = windows::tvReadoutStrip(view, nullptr);
+        const QSize size = windows::recordPictureSize(*chart, strip);
+        QCOMPARE(QSvgRenderer(bytes).viewBox(), QRect(QPoint(), size));
+        QCOMPARE(size.width(), chart->width());
+        QVERIFY(size.height() > chart->height());
+        const WholePicture whole{
+            size, [&](QPainter &p) { windows::paintRecordPicture(p, QRect(QPoint(), size), *chart, strip); }};
+        // The chart part is the screen's at one device pixel per pixel; the strip under it is
+        // compared with its own drawing, and holds the record's readings.
+        const auto grab = [&] {
+            QImage picture(size, QImage::Format_ARGB32);
+            QPainter p(&picture);
+            whole.paint(p);
+            p.drawImage(0, 0, chart->rasterPicture(1.0));
+            return picture;
+        };
+        const ScreenPicture screen
+            = screenPicture(*chart, {child<chart::Tsp_XYLine>(fx.form.get(), "sp_XYLine1")}, grab, whole);
+        compareWithScreen(bytes, screen);
+        QStringList stripTexts;
+        for (const PictureText &text : screen.texts) {
+            if (text.at.y() > chart->height())
+                stripTexts << text.text;
+        }
+        QVERIFY2(stripTexts.contains(QStringLiteral("Attenuation: 10 dB")), qPrintable(stripTexts.join(u'|')));
+        QVERIFY(stripTexts.contains(QStringLiteral("Span: 8 MHz")));
     } else if (suffix == QLatin1String("png")) {
         QImage png;
         QVERIFY(png.loadFromData(bytes, "PNG"));
-        QCOMPARE(png.size(), chart->size() * dpr);
+        QCOMPARE(png.width(), qRound(chart->width() * dpr));
+        QVERIFY(png.height() > qRound(chart->height() * dpr));
         QImage copied = chart->rasterPicture(dpr).convertToFormat(QImage::Format_RGB32);
         copied.setDevicePixelRatio(1);
-        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), copied);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32).copy(copied.rect()), copied);
     } else if (suffix == QLatin1String("pdf")) {
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);
@@ -473,12 +509,29 @@ void TestForm4::savedFilesReadBack()
         QVERIFY(box.hasMatch());
         const double points = 72.0 / chart->logicalDpiX();
         QVERIFY(qAbs(box.captured(1).toDouble() - chart->width() * points) < 1);
-        QVERIFY(qAbs(box.captured(2).toDouble() - chart->height() * points) < 1);
+        QVERIFY(box.captured(2).toDouble() > (chart->height() + 20) * points);
     } else if (suffix == QLatin1String("emf")) {
-        // The metafile's header record first, with its signature; the picture is the chart's.
+        // The metafile's header record first, with its signature and the picture's bounds;
+        // every text of the chart's own metafile is there, and the strip's under it.
         QCOMPARE(bytes.left(4), QByteArray::fromHex("01000000"));
         QCOMPARE(bytes.mid(40, 4), QByteArray(" EMF"));
-        QCOMPARE(bytes, chart->emfPicture());
+        const emf::File saved = emf::parse(bytes);
+        QVERIFY(saved.error.isEmpty());
+        const emf::Record &header = saved.records.first();
+        QCOMPARE(QPoint(header.i32(8), header.i32(12)), QPoint(0, 0));
+        QCOMPARE(header.i32(16), chart->width() - 1);
+        QVERIFY(header.i32(20) > chart->height());
+        const auto texts = [](const emf::File &file, int below) {
+            QStringList all;
+            for (const emf::Record &r : file.records) {
+                if (r.type == emf::ExtTextOutW && r.i32(40) > below)
+                    all << r.text();
+            }
+            return all;
+        };
+        for (const QString &text : texts(emf::parse(chart->emfPicture()), 0))
+            QVERIFY2(texts(saved, 0).contains(text), qPrintable(text));
+        QVERIFY(texts(saved, chart->height()).contains(QStringLiteral("Attenuation: 10 dB")));
     } else {
         QVERIFY(bytes.startsWith("# mode: TV\n# memory position: 03\n"));
         const auto [freqs, levels] = csvValues(bytes);

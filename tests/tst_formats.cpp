@@ -3,6 +3,7 @@
 #include "files/safewrite.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
+#include "support/simviews.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +13,6 @@
 #include <cstring>
 
 namespace {
-// Local time; the test runs in the time zone of Berlin.
-QDateTime downloaded()
-{
-    return QDateTime(QDate(2026, 12, 22), QTime(16, 55, 0));
-}
-
-session::SatView satView(int position)
-{
-    return *session::satView(position, sim::defaultSatMemory().record(position), downloaded());
-}
-
-session::TvView tvView(int position)
-{
-    return *session::tvView(position, sim::defaultTvMemory().record(position), downloaded());
-}
-
 session::SatView namedSatView(const QByteArray &name)
 {
     session::SatView view = satView(5);
@@ -162,6 +147,11 @@ void TestFormats::namesReplaceUnsafeCharacters_data()
     QTest::newRow("not ASCII") << QByteArray("T\xe9l\xe9") << "SAT-05-T_l" << QStringLiteral("# name: T\u00e9l\u00e9");
     QTest::newRow("line breaks") << QByteArray("A\r\nB\tC") << "SAT-05-A_B_C"
                                  << "# name: A  B C";
+    // Quoted whole as one CSV field, so that a spreadsheet keeps the line in one cell.
+    QTest::newRow("comma") << QByteArray("SES, 5E") << "SAT-05-SES_5E"
+                           << "\"# name: SES, 5E\"";
+    QTest::newRow("quotes") << QByteArray("SES \"5\"") << "SAT-05-SES_5"
+                            << "\"# name: SES \"\"5\"\"\"";
     QTest::newRow("blank") << QByteArray("   ") << "SAT-05"
                            << "# name: ";
     QTest::newRow("none") << QByteArray() << "SAT-05"

@@ -3,6 +3,7 @@
 #include "support/fakeport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +40,63 @@ private slots:
         link->Timer1Timer();
         QCOMPARE(link->received().size(), count);
         boxes.clear();
+    }
+
+    // Once the search has found the prompt, the receive tick queries the port every 20 ms.
+    void receiveTickEvery20Ms()
+    {
+        port->pending = "\r\n>";
+        QCOMPARE(link->findInstrument([](int) {}), Link::SearchResult::Found);
+        QElapsedTimer clock;
+        QList<qint64> queries;
+        port->onQuery = [&] { queries << clock.elapsed(); };
+        clock.start();
+        // A loop of its own dispatches the timer as it fires; qWait's slices would not.
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+        port->onQuery = {};
+        QVERIFY(queries.size() >= 10);
+        const double mean = double(queries.last() - queries.first()) / double(queries.size() - 1);
+        QVERIFY2(mean >= 19.5 && mean <= 22, qPrintable(QString::number(mean)));
+    }
+
+    // What the meter may still owe: every terminator asks for an answer, a
+    // run of input long enough to be one pays it, and the oldest goes first.
+    void answerLedger_data()
+    {
+        QTest::addColumn<QList<int>>("runs"); // bytes per run; 0 stands for a whole answer taken by a wait
+        QTest::addColumn<int>("owed");
+        QTest::addColumn<int>("owedToTheOther"); // answers owed to "A" seen from "B"
+        QTest::newRow("nothing came") << QList<int>{} << 3 << 2;
+        QTest::newRow("one whole answer taken") << QList<int>{0} << 2 << 1;
+        QTest::newRow("a run of one answer") << QList<int>{2919} << 2 << 1;
+        QTest::newRow("two answers back to back") << QList<int>{5838} << 1 << 0;
+        QTest::newRow("a cut-short answer") << QList<int>{300} << 2 << 1;
+        QTest::newRow("bursts of noise") << QList<int>{30, 30, 99} << 3 << 2;
+    }
+
+    void answerLedger()
+    {
+        QFETCH(QList<int>, runs);
+        QFETCH(int, owed);
+        QFETCH(int, owedToTheOther);
+        serial::AnswerLedger ledger(30000);
+        ledger.expect("A", 2919, 0);
+        ledger.expect("A", 2919, 0);
+        ledger.expect("B", 2919, 0);
+        for (const int run : runs) {
+            if (run == 0)
+                ledger.answered();
+            ledger.tick(run == 0 ? 2919 : run);
+            for (int i = 0; i < 3; ++i)
+                ledger.tick(0);
+        }
+        QCOMPARE(ledger.owed(1000), owed);
+        QCOMPARE(ledger.owedToOneOther("B", 1000), owedToTheOther);
+        // An answer owed for 30 s is given up.
+        QCOMPARE(ledger.owed(29999), owed);
+        QCOMPARE(ledger.owed(30000), 0);
     }
 
     void tickWithoutPortChangesNothing()

@@ -1,6 +1,7 @@
 #include "files/recordfile.h"
 #include "protocol/record.h"
 #include "sim/memory.h"
+#include "support/systemreasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ class TestRecordFile : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void roundTrip_data()
     {
         QTest::addColumn<RecordMode>("mode");
@@ -129,6 +131,16 @@ private slots:
             << "QuorvanColor record 2 SAT 05 yesterday\n" + sat << "bad time of download \"yesterday\"";
         QTest::newRow("position missing") << "QuorvanColor record 1 SAT\n" + sat << "the first line is malformed";
         QTest::newRow("mode word") << "QuorvanColor record 1 XY 05\n" + sat << "unknown mode \"XY\"";
+        // A reason quotes the first 32 characters of what it refuses, each that does not print as '?'.
+        QTest::newRow("a mode of nearly 1 MB")
+            << "QuorvanColor record 2 " + QByteArray(1045000, 'X') + " 05 2026-12-24T11:30:00Z\n" + sat
+            << "unknown mode \"" + QString(32, u'X') + "...\"";
+        QTest::newRow("a time of nearly 1 MB")
+            << "QuorvanColor record 2 SAT 05 2026-12-24T11:30:00Z" + QByteArray(1045000, '9') + "\n" + sat
+            << "bad time of download \"2026-12-24T11:30:00Z999999999999...\"";
+        QTest::newRow("control characters in the position")
+            << "QuorvanColor record 2 TV \x01\x1b[2J\x7f\xe9 2026-12-24T11:30:00Z\n" + tv
+            << "bad memory position \"\?\?[2J\?\?\"";
         QTest::newRow("one digit") << "QuorvanColor record 1 SAT 5\n" + sat << "bad memory position \"5\"";
         QTest::newRow("three digits") << "QuorvanColor record 1 TV 100\n" + tv << "bad memory position \"100\"";
         QTest::newRow("no response") << satLine << "the record is truncated";

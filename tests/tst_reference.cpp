@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "files/recordfile.h"
 #include "files/reference.h"
+#include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
@@ -8,6 +9,8 @@
 #include "support/child.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/svgpicture.h"
+#include "support/svgread.h"
 #include "windows/charts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -72,6 +75,7 @@ struct SatRig
     }
     chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
     chart::Tsp_XYLine *referenceLine() const { return child<chart::Tsp_XYLine>(form.get(), "referenceLine"); }
+    chart::Tsp_XYLine *trace() const { return child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1"); }
     QScrollBar *scrollBar() const { return child<QScrollBar>(form.get(), "ScrollBar1"); }
     QLabel *label(const char *name) const { return child<QLabel>(form.get(), name); }
     QPoint inField(double fx, double fy) const
@@ -108,15 +112,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int countNear(const QImage &image, const QRect &area, QColor colour)
-{
-    int hits = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            hits += channelDifference(image.pixel(x, y), colour.rgba()) <= 40;
-    return hits;
-}
-
 }
 
 class TestReference : public QObject
@@ -132,6 +127,8 @@ private slots:
     void copyWithReferenceIsThePictureOnScreen_data();
     void copyWithReferenceIsThePictureOnScreen();
     void archivePicturesDrawTheReference();
+    void controlCharactersInTheNameLeaveEveryPictureValid_data();
+    void controlCharactersInTheNameLeaveEveryPictureValid();
     void loadReferenceOfTheOtherModeIsRefused_data();
     void loadReferenceOfTheOtherModeIsRefused();
     void loadReferenceOfTheWindowsMode();
@@ -288,9 +285,9 @@ void TestReference::referenceKeepsTheAxesAndStaysThroughReads()
     QCOMPARE((std::pair{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax()}), liveRange);
     QCOMPARE(rig.referenceLine()->Count(), 248);
     QCOMPARE(rig.referenceLine()->GetY(0), 500.0);
-    QCOMPARE(rig.referenceLine()->Title(), QString("Memory 05 HOTBIRD H, 2026-06-01 09:05"));
+    QCOMPARE(rig.referenceLine()->Title(), QString("Reference: Memory 05 HOTBIRD H, 2026-06-01 09:05"));
     QCOMPARE(child<chart::Tsp_XYLine>(rig.form.get(), "sp_XYLine1")->Title(),
-             QString("Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+             QString("Trace: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 
     // A zoom stays as it is when a reference comes.
     const QPoint a = rig.inField(0.2, 0.2), b = rig.inField(0.6, 0.7);
@@ -336,22 +333,90 @@ void TestReference::copyWithReferenceIsThePictureOnScreen()
 
     child<QAction>(rig.form.get(), "Copy1")->trigger();
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
-    QImage copied = renderSvg(svg, chart->size()).convertToFormat(QImage::Format_ARGB32);
-    QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    chart::Tsp_XYLine *reference = rig.referenceLine();
+    const ScreenPicture screen
+        = screenPicture(*chart, {reference, rig.trace()}, [chart] { return chart->grab().toImage(); });
+    // The reference is there, in the field, on the screen; the copy holds its line, and the legend
+    // above the field.
     const QColor referenceColour(0x30, 0x90, 0xff);
-    // The reference is there, in the field, on both.
-    QVERIFY2(countNear(shown, field, referenceColour) > 100, "no reference on the screen");
-    QVERIFY2(countNear(copied, field, referenceColour) > 100, "no reference in the copy");
+    QVERIFY2(countColour(screen.withLines, field, referenceColour) > 100, "no reference on the screen");
+    QVERIFY(std::any_of(screen.lines.cbegin(), screen.lines.cend(),
+                        [&](const StrokedLine &line) { return line.colour == referenceColour; }));
+    QVERIFY(!screen.legend.isEmpty());
+    QVERIFY(screen.legend.bottom() < field.top());
+    compareWithScreen(svg, screen);
+}
 
-    // The legend's text is left out as the labels are: Qt's renderer shows its own face.
-    const QRect legend = chart->legendRect();
-    QVERIFY(field.contains(legend));
-    for (QImage *image : {&copied, &shown}) {
-        QPainter painter(image);
-        painter.fillRect(legend, Qt::white);
+void TestReference::controlCharactersInTheNameLeaveEveryPictureValid_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("Save Picture As") << "saved";
+    QTest::newRow("archive") << "archive";
+}
+
+void TestReference::controlCharactersInTheNameLeaveEveryPictureValid()
+{
+    QFETCH(QString, picture);
+
+    // Header bytes 0x01, 0x0B and 0x1B in the memory name, in the caption and both legend entries.
+    session::SatView view = satTrace(950, 5, flat(55));
+    const QByteArray name("HOT\x01"
+                          "BIRD\x0b\x1b");
+    view.record.MemoryName.fill(0);
+    std::copy(name.cbegin(), name.cend(), view.record.MemoryName.begin());
+    view.caption = protocol::satCaption(5, view.record);
+    SatRig rig;
+    rig.setReference(view);
+    chart::Tsp_XYPlot *chart = rig.chart();
+    // The screen shows the name as it always has.
+    QVERIFY(chart->TopAxis()->Caption().contains(QString::fromLatin1(name)));
+    QCOMPARE(chart->legendRect().isEmpty(), false);
+
+    QByteArray svg;
+    QTemporaryDir dir;
+    if (picture == "copy") {
+        child<QAction>(rig.form.get(), "Copy1")->trigger();
+        svg = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    } else if (picture == "saved") {
+        const QString path = dir.filePath(QStringLiteral("chart.svg"));
+        rig.dialogs.answers = {path};
+        rig.activate();
+        QTest::keyClick(rig.form.get(), Qt::Key_S, Qt::ControlModifier);
+        svg = readAll(path);
+    } else {
+        windows::ChartPictures pictures({}, chart->size(), QSize(617, 385), rig.form->reference());
+        svg = pictures.picture(view);
     }
-    const int difference = blurredDifference(copied, shown, field.adjusted(-2, -2, 2, 2));
-    QVERIFY2(difference <= 64, qPrintable(QString::number(difference)));
+
+    // Well-formed XML, each control character a U+FFFD in the texts the screen draws.
+    const SvgPicture read = readSvg(svg, chart->size());
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    const auto printable = [](QString text) {
+        for (QChar &c : text) {
+            if (c.category() == QChar::Other_Control)
+                c = QChar::ReplacementCharacter;
+        }
+        return text;
+    };
+    QList<PictureText> expected = paintedTexts(*chart);
+    int named = 0;
+    for (PictureText &text : expected) {
+        named += text.text.contains(QString::fromLatin1(name));
+        text.text = printable(text.text);
+    }
+    QCOMPARE(named, 3);
+    QCOMPARE(read.texts.mid(0, expected.size()), expected);
+    // A saved picture's strip and title name the memory with the same U+FFFD.
+    const QList<PictureText> strip = read.texts.mid(expected.size());
+    QCOMPARE(strip.isEmpty(), picture == "copy");
+    int namedInStrip = 0;
+    for (const PictureText &text : strip) {
+        QCOMPARE(printable(text.text), text.text);
+        namedInStrip += text.text.contains(printable(QString::fromLatin1(name)));
+    }
+    QCOMPARE(namedInStrip, picture == "copy" ? 0 : 2);
+    QCOMPARE(readSvg(svg).title.contains(printable(QString::fromLatin1(name))), picture != "copy");
 }
 
 void TestReference::archivePicturesDrawTheReference()
@@ -426,7 +491,8 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     QCOMPARE(referenceLine->Count(), 248);
     QCOMPARE(referenceLine->GetY(0), before);
     QCOMPARE(referenceLine->Title(),
-             QString(tvWindow ? "Memory 03, 2026-12-24 11:30" : "Memory 05 HOTBIRD H, 2026-12-24 11:30"));
+             QString(tvWindow ? "Reference: Memory 03, 2026-12-24 11:30"
+                              : "Reference: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 }
 
 void TestReference::loadReferenceOfTheWindowsMode()
@@ -442,7 +508,7 @@ void TestReference::loadReferenceOfTheWindowsMode()
     QMenu *menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
     QVERIFY(menu);
     // Before any record: nothing to set, nothing to clear, a file to load.
-    QCOMPARE(entriesOf(menu).mid(4, 3),
+    QCOMPARE(entriesOf(menu).mid(5, 3),
              (QStringList{"Set As Reference |  | disabled", "Load Reference... |  | enabled",
                           "Clear Reference |  | disabled"}));
     rig.dialogs.answers = {path};
@@ -453,7 +519,7 @@ void TestReference::loadReferenceOfTheWindowsMode()
     QCOMPARE(rig.referenceLine()->GetX(247), saved.record.LevelValues[247]);
     menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu).value(6), QStringLiteral("Clear Reference |  | enabled"));
+    QCOMPARE(entriesOf(menu).value(7), QStringLiteral("Clear Reference |  | enabled"));
     menu->close();
 }
 
@@ -485,7 +551,8 @@ void TestReference::csvWithAndWithoutReference()
     QCOMPARE(lines.mid(header - 3, 3),
              (QList<QByteArray>{
                  "# downloaded: " + kLiveTime.toOffsetFromUtc(kLiveTime.offsetFromUtc()).toString(Qt::ISODate).toUtf8(),
-                 "# reference: Memory 05 HOTBIRD H, 2026-06-01 09:05",
+                 // Quoted whole, so that its comma does not split it into two cells.
+                 "\"# reference: Memory 05 HOTBIRD H, 2026-06-01 09:05\"",
                  "# reference downloaded: " + referenceTime.toUtf8()}));
     // 950 MHz lies below the reference; 1250 is its point 25; 1255 lies halfway between 1254 and 1256;
     // 1690 is its point 245; 1695 lies above its stop.

@@ -118,15 +118,13 @@ private slots:
         QTest::addColumn<int>("lastMs"); // the last bytes sent to the call's end
         const QStringList sat{"ERROR Reading SAT-mode."};
         const QStringList tv{"ERROR Reading TV-mode"};
-        // Silent: the first attempt starts after one drain tick; each attempt
-        // is the seven echo ticks after which the echo wait gives up, and every
-        // later one starts once the line has been quiet for 3 s, in case the
-        // echo was only late. The terminator is never sent.
+        // Silent: each attempt is one drain tick and the seven echo ticks after
+        // which the echo wait gives up. The terminator is never sent, so no
+        // answer can be on its way: 2.0 s in SAT, 8.5 s in TV.
         QTest::newRow("SAT, silent, no list yet")
-            << true << false << false << QStringList{} << 50 << 7 * 50 + 3000 << -1 << 7 * 50;
-        QTest::newRow("SAT, silent, list loaded")
-            << true << false << true << sat << 50 << 7 * 50 + 3000 << -1 << 7 * 50;
-        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 7 * 100 + 3000 << -1 << 7 * 100;
+            << true << false << false << QStringList{} << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("SAT, silent, list loaded") << true << false << true << sat << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 1000 + 7 * 100 << -1 << 7 * 100;
         // Echo without response: the echo tick that finds the echo, the 22
         // response ticks after which the response wait gives up, and the 3 s
         // of quiet before the next attempt.
@@ -266,19 +264,22 @@ private slots:
     }
 
     // An answer that does not decode may be pieced together from two, so the
-    // next read first waits for 3 s of quiet; a read that succeeds at once
-    // leaves the next one its single drain tick.
-    void afterAnUndecodableAnswerTheLineMustFallQuiet_data()
+    // next read first waits for 3 s of quiet and takes its record only once a
+    // second reading has given the same bytes. Once confirmed, the line is in
+    // step again: the read after it has its single drain tick and one attempt.
+    void afterAnUndecodableAnswerTheRecordIsConfirmed_data()
     {
         QTest::addColumn<bool>("undecodable");
+        QTest::addColumn<QByteArrayList>("pieces");
         QTest::addColumn<int>("firstCommandMs");
-        QTest::newRow("after an undecodable record") << true << 3000;
-        QTest::newRow("after a good record") << false << 50;
+        QTest::newRow("after an undecodable record") << true << QByteArrayList{"MS07", "\r", "MS07", "\r"} << 3000;
+        QTest::newRow("after a good record") << false << QByteArrayList{"MS07", "\r"} << 50;
     }
 
-    void afterAnUndecodableAnswerTheLineMustFallQuiet()
+    void afterAnUndecodableAnswerTheRecordIsConfirmed()
     {
         QFETCH(bool, undecodable);
+        QFETCH(QByteArrayList, pieces);
         QFETCH(int, firstCommandMs);
         connectTo();
         switchTo(session::Mode::Sat);
@@ -286,13 +287,17 @@ private slots:
         setFaults([&](sim::Faults &f) { f.malformedPointGroup = undecodable ? 17 : -1; });
         QCOMPARE(bool(session->readSatRecord(5)), !undecodable);
         setFaults([](sim::Faults &f) { f.malformedPointGroup = -1; });
-        instrument->clearLogs();
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(session->readSatRecord(7));
-        const QList<qint64> at = arrivalTimes(*instrument, {"MS07", "\r"}, clock.msecsSinceReference());
-        QVERIFY(!at.isEmpty());
-        checkTimes("first command", {at.first()}, firstCommandMs);
+        for (const QByteArray &position : {QByteArray("07"), QByteArray("12")}) {
+            instrument->clearLogs();
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(session->readSatRecord(position.toInt()));
+            const QList<qint64> at = arrivalTimes(*instrument, pieces, clock.msecsSinceReference());
+            QVERIFY2(!at.isEmpty(), instrument->received().constData());
+            checkTimes("first command", {at.first()}, firstCommandMs);
+            pieces = {"MS12", "\r"};
+            firstCommandMs = 50;
+        }
     }
 
     void modeSwitches_data()
@@ -370,8 +375,9 @@ private slots:
         QTest::newRow("directory that does not decode")
             << true << "malformed" << session::Failure::Undecodable << QStringList{};
         QTest::newRow("record read cancelled") << false << "cancel" << session::Failure::Cancelled << QStringList{};
+        // The port stays open on a vanished device, so the read fails as on a silent line.
         QTest::newRow("unplugged") << false << "unplug" << session::Failure::Exchange
-                                   << (QStringList(5, "ERROR, No commport.") << "ERROR Reading SAT-mode.");
+                                   << QStringList{"ERROR Reading SAT-mode."};
     }
 
     void failedReadsSayWhy()

@@ -84,7 +84,7 @@ void TestWin32Emf::playedPictureIsTheScreens_data()
 
     QTest::newRow("SAT") << int(WindowChart::Sat) << QSize(482, 460) << false << false << 60;
     QTest::newRow("SAT, grid and thick trace") << int(WindowChart::Sat) << QSize(482, 460) << true << false << 250;
-    QTest::newRow("SAT with a reference") << int(WindowChart::Sat) << QSize(600, 420) << false << true << 60;
+    QTest::newRow("SAT with a reference") << int(WindowChart::Sat) << QSize(600, 420) << false << true << 130;
     QTest::newRow("TV") << int(WindowChart::Tv) << QSize(617, 385) << false << false << 60;
     QTest::newRow("TV with a reference") << int(WindowChart::Tv) << QSize(617, 385) << false << true << 60;
 }
@@ -127,13 +127,12 @@ void TestWin32Emf::playedPictureIsTheScreens()
     // In the field, the metafile's lines run between whole pixels where Qt keeps the
     // fractions: a run of a slanting line may step a pixel sooner or later, so every pixel
     // is to have one of like colour within a pixel in the other picture. Where lines run
-    // close together a few do not: 0 to 38 were seen with thin lines, up to 163 with the
-    // thick trace, whose two-pixel pen the player widens from those whole pixels. A marker,
-    // a grid line or a trace missing or in another colour leaves 342 or more (the SAT
-    // marker in blue: 408). The legend is text, below.
+    // close together a few do not: 0 to 38 were seen with thin lines, up to 83 where the
+    // SAT trace and its reference cross, up to 163 with the thick trace, whose two-pixel pen
+    // the player widens from those whole pixels. A marker, a grid line or a trace missing or
+    // in another colour leaves 342 or more (the SAT marker in blue: 408).
     QFETCH(int, fieldTolerance);
-    const QRect legend = chart.plot->legendRect();
-    const int missing = unmatched(screen, picture, field, legend), extra = unmatched(picture, screen, field, legend);
+    const int missing = unmatched(screen, picture, field, QRect()), extra = unmatched(picture, screen, field, QRect());
     QVERIFY2(missing <= fieldTolerance && extra <= fieldTolerance,
              qPrintable(QStringLiteral("%1 and %2 pixels unmatched").arg(missing).arg(extra)));
 

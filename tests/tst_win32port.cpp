@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <ctime>
 #include <termios.h>
 
 using serial::Link;
@@ -302,7 +303,9 @@ private slots:
     }
 
     // The cable pulled in the middle of a record: the same outcome on the
-    // Win32 port as on the Linux one, and no port open afterwards.
+    // Win32 port as on the Linux one. The handle stays open and every query
+    // fails, so the read ends as on a silent meter, with its one box, and the
+    // dead port costs no processor time while the ticks poll it.
     void unpluggedDuringARead_data()
     {
         QTest::addColumn<bool>("wine");
@@ -330,8 +333,15 @@ private slots:
         const session::ReadResult<session::SatView> record = session.readSatRecord(5);
         QVERIFY(!record);
         QCOMPARE(record.failure, session::Failure::Exchange);
-        // As the Linux port has it: three sends find no port, then the read fails.
-        QCOMPARE(boxes.texts, QStringList(3, "ERROR, No commport.") << "ERROR Reading SAT-mode.");
+        QCOMPARE(boxes.texts, QStringList{"ERROR Reading SAT-mode."});
+        QVERIFY(session.link().portOpen());
+        const std::clock_t before = std::clock();
+        QTest::qWait(1000);
+        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
+        QCOMPARE(boxes.texts.size(), 1);
+        // A search closes it, and finds nothing there now.
+        QCOMPARE(session.findInstrument([](int) {}), Link::SearchResult::NoPort);
         QVERIFY(!session.link().portOpen());
     }
 };

@@ -113,7 +113,20 @@ bool ComPort::writeLine(const Line &line)
         return false;
     DCB dcb = m_state;
     applyLine(dcb, line);
-    return writeState(dcb);
+    return writeState(dcb) && boundWrites();
+}
+
+bool ComPort::boundWrites()
+{
+    // A meter that sends XOFF and never XON would otherwise hold a write, and
+    // the program with it, for ever. The read time-outs stay as they are:
+    // reads never ask for more than is waiting.
+    COMMTIMEOUTS timeouts{};
+    if (!GetCommTimeouts(m_handle, &timeouts))
+        return false;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
+    return SetCommTimeouts(m_handle, &timeouts) != 0;
 }
 
 std::optional<unsigned long> ComPort::waiting()
@@ -122,10 +135,9 @@ std::optional<unsigned long> ComPort::waiting()
         return std::nullopt;
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(m_handle, &errors, &status)) {
-        close();
+    // A vanished device fails here until the program closes the handle.
+    if (!ClearCommError(m_handle, &errors, &status))
         return std::nullopt;
-    }
     return status.cbInQue;
 }
 
@@ -138,10 +150,8 @@ unsigned long ComPort::read(char *data, unsigned long maxBytes)
     if (wanted == 0)
         return 0;
     DWORD got = 0;
-    if (!ReadFile(m_handle, data, wanted, &got, nullptr)) {
-        close();
+    if (!ReadFile(m_handle, data, wanted, &got, nullptr))
         return 0;
-    }
     return got;
 }
 
@@ -149,6 +159,7 @@ void ComPort::write(const char *data, unsigned long count)
 {
     if (!isOpen() || count == 0)
         return;
+    // A write that times out is a failed write: the echo wait notices what is missing.
     DWORD written = 0;
     WriteFile(m_handle, data, count, &written, nullptr);
 }

@@ -37,6 +37,9 @@ public:
         Failed, // exists but cannot be had
     };
 
+    // Far longer than any command takes at the line's rate.
+    static constexpr unsigned long WriteTimeoutMs = 500;
+
     ComPort() = default;
     ~ComPort();
     ComPort(const ComPort &) = delete;
@@ -48,12 +51,14 @@ public:
     // GetCommState into `dcb` (whose DCBlength is set first).
     bool readState(DCB &dcb);
     bool writeState(const DCB &dcb);
-    // The line of the state read last is what writeLine() changes.
+    // The line of the state read last is what writeLine() changes; it also
+    // bounds every write to WriteTimeoutMs, leaving the read time-outs as read.
     bool readLine(Line &line);
     bool writeLine(const Line &line);
     // Received bytes waiting (ClearCommError's cbInQue, clearing any line
     // error); empty when the query fails. A port that fails the query or a
-    // read has gone away (an unplugged adapter): it is closed then.
+    // read has gone away (an unplugged adapter); its handle stays open until
+    // close(), and every query fails meanwhile.
     std::optional<unsigned long> waiting();
     // Reads at most maxBytes, and never more than are waiting, so it returns at once.
     unsigned long read(char *data, unsigned long maxBytes);
@@ -63,6 +68,8 @@ public:
     bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
 
 private:
+    bool boundWrites();
+
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DCB m_state{};
     bool m_haveState = false;

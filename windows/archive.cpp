@@ -2,6 +2,7 @@
 #include "files/archivejob.h"
 #include "files/names.h"
 #include "protocol/directory.h"
+#include "windows/busycursor.h"
 #include "windows/charts.h"
 #include "windows/filedialogs.h"
 #include "windows/form1.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QProgressDialog>
+#include <QStyle>
 
 namespace windows {
 
@@ -29,9 +31,12 @@ void TForm1::saveAllPositions()
             positions << *number;
     }
 
-    const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"), QDir::homePath());
+    const QString lastFolder = m_dialogs->lastFolder();
+    const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"),
+                                                     lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
     if (parent.isEmpty())
         return;
+    m_dialogs->setLastFolder(parent);
     const files::NewFolder made
         = files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
     if (made.path.isEmpty()) {
@@ -52,6 +57,12 @@ void TForm1::saveAllPositions()
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setMinimumDuration(0);
+    // Window managers draw the title in bold beside the window's icon and
+    // buttons; sized for its label alone, the box cut the title short.
+    QFont titleFont = progress.font();
+    titleFont.setBold(true);
+    const int titleBar = progress.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &progress);
+    progress.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(progress.windowTitle()) + 5 * titleBar);
     connect(&progress, &QProgressDialog::canceled, &job, &files::ArchiveJob::cancel);
     connect(&job, &files::ArchiveJob::progressChanged, &progress, [&](qsizetype done, int position) {
         progress.setLabelText(QStringLiteral("Reading memory %1 (%2 of %3)...")
@@ -61,7 +72,7 @@ void TForm1::saveAllPositions()
         progress.setValue(int(done));
     });
     progress.show();
-    const files::ArchiveResult result = job.run();
+    const files::ArchiveResult result = whileBusy([&job] { return job.run(); });
     progress.hide();
 
     setStatus(QString());

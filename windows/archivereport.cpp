@@ -187,18 +187,18 @@ QPageSize reportPageSize(const QLocale &locale)
     return QPageSize(locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
 }
 
-void paintPicture(QPainter &painter, const chart::Tsp_XYPlot &plot, const QRectF &box)
+void paintPicture(QPainter &painter, const RecordPicture &picture, const QRectF &box)
 {
-    const QSizeF size = plot.size();
+    const QSize size = recordPictureSize(*picture.chart, picture.strip);
     if (size.isEmpty() || box.isEmpty())
         return;
     const double scale = std::min(box.width() / size.width(), box.height() / size.height());
-    QRectF target(QPointF(), size * scale);
+    QRectF target(QPointF(), QSizeF(size) * scale);
     target.moveCenter(box.center());
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(scale, scale);
-    plot.paint(painter, plot.rect());
+    paintRecordPicture(painter, QRect(QPoint(), size), *picture.chart, picture.strip);
     painter.restore();
 }
 
@@ -207,7 +207,7 @@ QString reportCreator()
     return QStringLiteral("Quorvan Color V2.2");
 }
 
-QByteArray singleChartPdf(const chart::Tsp_XYPlot &plot, const QPageSize &pageSize, const QString &title)
+QByteArray singleChartPdf(const RecordPicture &picture, const QPageSize &pageSize, const QString &title)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -215,7 +215,7 @@ QByteArray singleChartPdf(const chart::Tsp_XYPlot &plot, const QPageSize &pageSi
         QPdfWriter writer(&buffer);
         const QRectF area = setUpWriter(writer, pageSize, title);
         QPainter painter(&writer);
-        paintPicture(painter, plot, pictureBox(area, 0, plot.size()));
+        paintPicture(painter, picture, pictureBox(area, 0, recordPictureSize(*picture.chart, picture.strip)));
     }
     return buffer.data();
 }
@@ -393,22 +393,23 @@ private:
         const std::optional<files::ReferenceTrace> ref = reference(index);
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
         const files::ReferenceTrace *shown = ref ? &*ref : nullptr;
-        const chart::Tsp_XYPlot *plot = nullptr;
+        RecordPicture picture;
         QByteArray csv;
         QString heading;
         if (const auto *sat = std::get_if<session::SatView>(&p.view)) {
-            plot = &m_job.m_pictures.plotFor(*sat);
+            picture = m_job.m_pictures.show(*sat);
             csv = files::csv(*sat, shown);
             heading = files::traceName(*sat);
         } else {
             const session::TvView &tv = std::get<session::TvView>(p.view);
-            plot = &m_job.m_pictures.plotFor(tv);
+            picture = m_job.m_pictures.show(tv);
             csv = files::csv(tv, shown);
             heading = files::traceName(tv);
         }
 
-        const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3, plot->size());
-        paintPicture(m_painter, *plot, box);
+        const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3,
+                                      recordPictureSize(*picture.chart, picture.strip));
+        paintPicture(m_painter, picture, box);
         const double y = box.bottom() + points(BodyPoints);
 
         QList<std::pair<QString, QString>> settings = csvSettings(csv);

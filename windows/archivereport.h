@@ -12,13 +12,11 @@
 #include <optional>
 
 class QPainter;
-namespace chart {
-class Tsp_XYPlot;
-}
 
 namespace windows {
 
 class ChartPictures;
+struct RecordPicture;
 
 // The texts an archive's list and its report show for a position: the
 // reading point's frequency and level, as the SAT window's readouts give
@@ -35,8 +33,9 @@ QString readingPointWord(files::RecordMode mode);
 // the US system, A4 everywhere else.
 QPageSize reportPageSize(const QLocale &locale = QLocale());
 
-// A chart drawn as it is on screen, scaled to fit `box` and centred in it.
-void paintPicture(QPainter &painter, const chart::Tsp_XYPlot &plot, const QRectF &box);
+// A record's picture, the chart as it is on screen with its readout strip
+// under it, scaled to fit `box` and centred in it.
+void paintPicture(QPainter &painter, const RecordPicture &picture, const QRectF &box);
 
 // How the writing of a report ended.
 struct ReportResult
@@ -48,7 +47,8 @@ struct ReportResult
 
 // Writes an archive's report as PDF: a first page with the mode, the folder,
 // the time span of the downloads, the compared archive and a table of every
-// position; then a page for each position with its picture and settings. One
+// position; then a page for each position with its picture, readout strip
+// included, and its settings. One
 // page is drawn per pass of the event loop, so the windows stay served while
 // it is written, and the file is written whole at the end, or not at all
 // after a cancel.
@@ -86,8 +86,8 @@ private:
 // The PDF's creator.
 QString reportCreator();
 
-// One chart on a page of its own, laid out and drawn as on a page of the
-// report: what the report's time is measured against.
-QByteArray singleChartPdf(const chart::Tsp_XYPlot &plot, const QPageSize &pageSize, const QString &title);
+// One record's picture on a page of its own, laid out and drawn as on a page
+// of the report: what the report's time is measured against.
+QByteArray singleChartPdf(const RecordPicture &picture, const QPageSize &pageSize, const QString &title);
 
 }

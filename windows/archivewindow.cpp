@@ -44,12 +44,19 @@ QString parentFolder(const QString &folder)
     return QFileInfo(folder).absolutePath();
 }
 
+// Where a dialog starts: the folder used last, else `fallback`.
+QString startFolder(const FileDialogs &dialogs, const QString &fallback)
+{
+    const QString last = dialogs.lastFolder();
+    return last.isEmpty() ? fallback : last;
+}
+
 }
 
 ArchiveWindow *ArchiveWindow::openChosen(QWidget *parent, const Parts &parts)
 {
-    const QString start = parts.dialogs.lastFolder().isEmpty() ? QDir::homePath() : parts.dialogs.lastFolder();
-    const QString folder = parts.dialogs.existingFolder(parent, QStringLiteral("Open Archive"), start);
+    const QString folder = parts.dialogs.existingFolder(parent, QStringLiteral("Open Archive"),
+                                                        startFolder(parts.dialogs, QDir::homePath()));
     if (folder.isEmpty())
         return nullptr;
     // Archives are made side by side in one folder; the next is likely beside this one.
@@ -275,9 +282,10 @@ void ArchiveWindow::drawNextPicture()
     const qsizetype row = m_nextPicture++;
     const files::ArchivedPosition &p = m_archive.positions[row];
     m_pictures->setReference(p.mode(), referenceOf(int(row)));
-    const chart::Tsp_XYPlot &plot = std::visit(
-        [this](const auto &view) -> const chart::Tsp_XYPlot & { return m_pictures->plotFor(view); }, p.view);
-    const QSize size = plot.size();
+    // A thumbnail is the chart alone: the strip's text would be too small to read at this scale.
+    const RecordPicture shown{std::visit([this](const auto &view) { return m_pictures->show(view); }, p.view).chart,
+                              {}};
+    const QSize size = shown.chart->size();
     if (!size.isEmpty()) {
         const QSize picture(PictureWidth, PictureWidth * size.height() / size.width());
         const qreal ratio = devicePixelRatioF();
@@ -287,7 +295,7 @@ void ArchiveWindow::drawNextPicture()
         {
             // Without antialiasing the trace and the marker stay a whole pixel wide at this scale.
             QPainter painter(&image);
-            paintPicture(painter, plot, QRectF(QPointF(), QSizeF(picture)));
+            paintPicture(painter, shown, QRectF(QPointF(), QSizeF(picture)));
         }
         if (QListWidgetItem *item = m_sheet->item(int(row)))
             item->setIcon(QIcon(QPixmap::fromImage(image)));
@@ -298,10 +306,11 @@ void ArchiveWindow::drawNextPicture()
 
 void ArchiveWindow::compareWithArchive()
 {
-    const QString folder
-        = m_dialogs.existingFolder(this, QStringLiteral("Compare With Archive"), parentFolder(m_archive.folder));
+    const QString folder = m_dialogs.existingFolder(this, QStringLiteral("Compare With Archive"),
+                                                    startFolder(m_dialogs, parentFolder(m_archive.folder)));
     if (folder.isEmpty())
         return;
+    m_dialogs.setLastFolder(parentFolder(folder));
     files::OpenedArchive earlier = files::readArchive(folder);
     if (earlier.refusal.isEmpty() && earlier.mode != m_archive.mode) {
         earlier.problems.clear();
@@ -326,7 +335,7 @@ void ArchiveWindow::saveReport()
     if (!m_form2 || !m_form4)
         return;
     const QString name = QFileInfo(m_archive.folder).fileName() + QStringLiteral(".pdf");
-    const QString folder = m_dialogs.lastFolder().isEmpty() ? parentFolder(m_archive.folder) : m_dialogs.lastFolder();
+    const QString folder = startFolder(m_dialogs, parentFolder(m_archive.folder));
     const QString path = m_dialogs.saveFileName(this, QStringLiteral("Save Report As PDF"), QDir(folder).filePath(name),
                                                 QStringLiteral("PDF document (*.pdf)"));
     if (path.isEmpty())

@@ -1,12 +1,15 @@
 #include "windows/chartmenu.h"
 
 #include "chart/xyplot.h"
+#include "files/csv.h"
 #include "files/names.h"
 #include "files/recordfile.h"
 #include "files/safewrite.h"
+#include "files/workbook.h"
 #include "session/instrumentsession.h"
 #include "windows/charts.h"
 #include "windows/filedialogs.h"
+#include "windows/menutip.h"
 #include "windows/pictures.h"
 
 #include <QAction>
@@ -38,20 +41,27 @@ ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageS
     m_exportCsv = m_menu->addAction(QStringLiteral("Export Data As CSV..."));
     m_exportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_exportCsv->setEnabled(false);
+    m_exportSpreadsheet = m_menu->addAction(QStringLiteral("Export Data As Spreadsheet..."));
+    m_exportSpreadsheet->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_exportSpreadsheet->setEnabled(false);
     // Actions of the window too, so that their shortcuts work wherever its focus is.
     window->addAction(savePicture);
     window->addAction(m_exportCsv);
+    window->addAction(m_exportSpreadsheet);
 
     connect(copy, &QAction::triggered, this, &ChartMenu::copyRequested);
     connect(savePicture, &QAction::triggered, this, &ChartMenu::savePicture);
     connect(m_exportCsv, &QAction::triggered, this, &ChartMenu::exportCsv);
+    connect(m_exportSpreadsheet, &QAction::triggered, this, &ChartMenu::exportSpreadsheet);
     connect(chart, &chart::Tsp_XYPlot::contextMenuRequested, m_menu, [this](const QPoint &at) { m_menu->popup(at); });
+    showMenuInToolTip(chart, m_menu);
 }
 
-void ChartMenu::setCsv(std::function<QByteArray(const files::ReferenceTrace *)> csv)
+void ChartMenu::setData(std::function<files::RecordData(const files::ReferenceTrace *)> data)
 {
-    m_csv = std::move(csv);
-    m_exportCsv->setEnabled(bool(m_csv));
+    m_data = std::move(data);
+    m_exportCsv->setEnabled(bool(m_data));
+    m_exportSpreadsheet->setEnabled(bool(m_data));
 }
 
 void ChartMenu::savePicture()
@@ -61,7 +71,8 @@ void ChartMenu::savePicture()
                   QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     if (path.isEmpty())
         return;
-    const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF());
+    const ReadoutStrip strip = m_readouts ? m_readouts(reference()) : ReadoutStrip();
+    const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF(), strip);
     // A window too narrow for the chart leaves it no area.
     if (picture.isEmpty())
         cannotSave(m_messages, path, QStringLiteral("The chart has no area to draw."));
@@ -71,12 +82,22 @@ void ChartMenu::savePicture()
 
 void ChartMenu::exportCsv()
 {
-    if (!m_csv)
+    if (!m_data)
         return;
     const QString path
         = askPath(QStringLiteral("Export Data As CSV"), QStringLiteral("csv"), QStringLiteral("CSV file (*.csv)"));
     if (!path.isEmpty())
-        write(path, m_csv(reference()));
+        write(path, files::csv(m_data(reference())));
+}
+
+void ChartMenu::exportSpreadsheet()
+{
+    if (!m_data)
+        return;
+    const QString path = askPath(QStringLiteral("Export Data As Spreadsheet"), QStringLiteral("xlsx"),
+                                 QStringLiteral("Spreadsheet workbook (*.xlsx)"));
+    if (!path.isEmpty())
+        report(path, files::writeWorkbook(path, m_data(reference())));
 }
 
 void ChartMenu::enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine)
@@ -127,6 +148,7 @@ void ChartMenu::loadReference()
                                                  QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
+    m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
     const files::RecordFileResult result = files::readRecordFile(path);
     if (const QString *reason = std::get_if<QString>(&result)) {
         m_messages.message(files::cannotOpenText(path, *reason));
@@ -177,8 +199,13 @@ QString ChartMenu::askPath(const QString &caption, const QString &extension, con
 
 void ChartMenu::write(const QString &path, const QByteArray &bytes)
 {
-    if (const std::optional<QString> reason = files::writeWhole(path, bytes))
-        cannotSave(m_messages, path, *reason);
+    report(path, files::writeWhole(path, bytes));
+}
+
+void ChartMenu::report(const QString &path, const std::optional<QString> &failure)
+{
+    if (failure)
+        cannotSave(m_messages, path, *failure);
 }
 
 }

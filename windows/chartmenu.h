@@ -1,7 +1,9 @@
 #pragma once
 
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "serial/messagesink.h"
+#include "windows/pictures.h"
 
 #include <QObject>
 #include <QString>
@@ -23,9 +25,10 @@ namespace windows {
 class FileDialogs;
 
 // What a chart window offers beyond its menu bar: the chart's context menu
-// with "Copy", "Save Picture As..." and "Export Data As CSV...", the last two
-// also on Ctrl+S and Ctrl+E anywhere in the window; below a separator the
-// reference trace: "Set As Reference", "Load Reference..." and "Clear Reference".
+// with "Copy", "Save Picture As...", "Export Data As CSV..." and "Export Data
+// As Spreadsheet...", the last three also on Ctrl+S, Ctrl+E and Ctrl+Shift+E
+// anywhere in the window; below a separator the reference trace: "Set As
+// Reference", "Load Reference..." and "Clear Reference".
 class ChartMenu : public QObject
 {
     Q_OBJECT
@@ -38,8 +41,15 @@ public:
 
     // The file name without its extension.
     void setBaseName(const QString &baseName) { m_baseName = baseName; }
-    // What "Export Data As CSV..." writes, given the reference shown or null; none disables it.
-    void setCsv(std::function<QByteArray(const files::ReferenceTrace *)> csv);
+    // The data that "Export Data As CSV..." and "Export Data As Spreadsheet..."
+    // write, given the reference shown or null; none disables both.
+    void setData(std::function<files::RecordData(const files::ReferenceTrace *)> data);
+    // The readings "Save Picture As..." draws under the chart, given the reference shown
+    // or null; without them the picture is the chart alone.
+    void setReadouts(std::function<ReadoutStrip(const files::ReferenceTrace *)> readouts)
+    {
+        m_readouts = std::move(readouts);
+    }
 
     // The reference of `mode` goes into `referenceLine`, under `trace`.
     void enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine);
@@ -61,10 +71,12 @@ signals:
 private:
     void savePicture();
     void exportCsv();
+    void exportSpreadsheet();
     // The path the user chose, or empty; its folder is the one suggested next time.
     QString askPath(const QString &caption, const QString &extension, const QString &filters);
     // A failure shows "Cannot save <path>: <reason>".
     void write(const QString &path, const QByteArray &bytes);
+    void report(const QString &path, const std::optional<QString> &failure);
     void setAsReference();
     void loadReference();
     void clearReference();
@@ -75,9 +87,11 @@ private:
     serial::MessageSink &m_messages;
     FileDialogs *m_dialogs;
     QString m_baseName;
-    std::function<QByteArray(const files::ReferenceTrace *)> m_csv;
+    std::function<files::RecordData(const files::ReferenceTrace *)> m_data;
+    std::function<ReadoutStrip(const files::ReferenceTrace *)> m_readouts;
     QMenu *m_menu;
     QAction *m_exportCsv;
+    QAction *m_exportSpreadsheet;
     files::RecordMode m_mode = files::RecordMode::Sat;
     chart::Tsp_XYLine *m_trace = nullptr;
     chart::Tsp_XYLine *m_referenceLine = nullptr;

@@ -177,8 +177,9 @@ void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, c
         else
             referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
     }
-    referenceLine->setTitle(reference ? reference->name : QString());
-    trace->setTitle(reference ? traceName : QString());
+    // Each row names its role: a record set as its own reference gives both rows one name.
+    referenceLine->setTitle(reference ? QStringLiteral("Reference: ") + reference->name : QString());
+    trace->setTitle(reference && !traceName.isEmpty() ? QStringLiteral("Trace: ") + traceName : QString());
 }
 
 std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax)
@@ -209,6 +210,7 @@ ChartPictures::ChartPictures(const SatViewSettings &settings, QSize satSize, QSi
     applyGrid(m_sat, settings.grid);
     applyThick(m_sat, settings.thick);
     m_sat.marker->setVisible(settings.cursor);
+    m_cursor = settings.cursor;
     m_tv = makeTvChart(nullptr, m_series.get());
     m_tvPlot.reset(m_tv.plot);
     m_tvPlot->resize(tvSize);
@@ -228,15 +230,17 @@ void ChartPictures::setReference(files::RecordMode mode, const files::ReferenceT
 
 QByteArray ChartPictures::picture(const session::SatView &view)
 {
-    return plotFor(view).svgPicture();
+    const RecordPicture shown = show(view);
+    return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
 }
 
 QByteArray ChartPictures::picture(const session::TvView &view)
 {
-    return plotFor(view).svgPicture();
+    const RecordPicture shown = show(view);
+    return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
 }
 
-const chart::Tsp_XYPlot &ChartPictures::plotFor(const session::SatView &view)
+RecordPicture ChartPictures::show(const session::SatView &view)
 {
     showSatRecord(m_sat, view);
     // As the window's scroll bar moves the marker after a read: to the last
@@ -252,14 +256,20 @@ const chart::Tsp_XYPlot &ChartPictures::plotFor(const session::SatView &view)
         m_sat.marker->setPosition(freqs[0]);
     m_scrollPosition = std::max(found, 0);
     showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
-    return *m_sat.plot;
+    std::optional<MarkerReading> marker;
+    if (m_cursor) {
+        const double at = m_sat.marker->Position();
+        const size_t point = size_t(m_scrollPosition);
+        marker = MarkerReading{at, freqs[point] == at ? std::optional(view.record.LevelValues[point]) : std::nullopt};
+    }
+    return {m_sat.plot, satReadoutStrip(view, marker, m_satReference.get())};
 }
 
-const chart::Tsp_XYPlot &ChartPictures::plotFor(const session::TvView &view)
+RecordPicture ChartPictures::show(const session::TvView &view)
 {
     showTvRecord(m_tv, view);
     showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));
-    return *m_tv.plot;
+    return {m_tv.plot, tvReadoutStrip(view, m_tvReference.get())};
 }
 
 }

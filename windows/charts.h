@@ -2,6 +2,7 @@
 
 #include "files/archivejob.h"
 #include "files/names.h"
+#include "windows/pictures.h"
 
 #include <QSize>
 
@@ -70,8 +71,8 @@ QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
 void showTvRecord(const TvChart &chart, const session::TvView &view);
 
 // The reference under a chart's trace (levels as X on the SAT chart, as Y on
-// the TV chart) and the legend naming the trace and the reference; without a
-// reference neither is drawn.
+// the TV chart) and the legend above the field, "Trace: <name>" and
+// "Reference: <name>"; without a reference neither is drawn.
 void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, const files::ReferenceTrace *reference,
                    const QString &traceName);
 
@@ -79,9 +80,17 @@ void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, c
 // trace's points from freqMin to freqMax; none when no point lies there.
 std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax);
 
+// A record's chart as its window draws it, and the readings of the strip under
+// it: what paintRecordPicture() and chartPicture() draw.
+struct RecordPicture
+{
+    const chart::Tsp_XYPlot *chart = nullptr;
+    ReadoutStrip strip;
+};
+
 // Draws the archive's pictures as SVG, at the size and with the View
 // settings the chart windows have, from one record after another as a window
-// that reads them in turn.
+// that reads them in turn; each with its readout strip.
 class ChartPictures : public files::PictureRenderer
 {
 public:
@@ -93,9 +102,10 @@ public:
 
     QByteArray picture(const session::SatView &view) override;
     QByteArray picture(const session::TvView &view) override;
-    // The chart that picture() draws, ready to be painted anywhere else.
-    const chart::Tsp_XYPlot &plotFor(const session::SatView &view);
-    const chart::Tsp_XYPlot &plotFor(const session::TvView &view);
+    // The next record shown on the chart of its mode, for drawing anywhere; the
+    // chart shows it until the next record of that mode.
+    RecordPicture show(const session::SatView &view);
+    RecordPicture show(const session::TvView &view);
     // The reference of the mode's pictures from now on, in place of the one
     // given at the start; null for none.
     void setReference(files::RecordMode mode, const files::ReferenceTrace *reference);
@@ -110,6 +120,7 @@ private:
     std::unique_ptr<files::ReferenceTrace> m_tvReference;
     // Where the window's scroll bar would stand; a new window starts at 10.
     int m_scrollPosition = 10;
+    bool m_cursor = true;
 };
 
 }

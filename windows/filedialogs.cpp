@@ -1,10 +1,30 @@
 #include "windows/filedialogs.h"
 
+#include "windows/busycursor.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace windows {
+
+namespace {
+constexpr char lastFolderKey[] = "lastFolder";
+}
+
+QString FileDialogs::lastFolder() const
+{
+    return m_acrossRuns ? QSettings().value(lastFolderKey).toString() : m_lastFolder;
+}
+
+void FileDialogs::setLastFolder(const QString &folder)
+{
+    if (m_acrossRuns)
+        QSettings().setValue(lastFolderKey, folder);
+    else
+        m_lastFolder = folder;
+}
 
 QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                                     const QString &filters)
@@ -27,7 +47,7 @@ QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, con
                      [&](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     dialog.setDirectory(suggested.absolutePath());
     dialog.selectFile(suggested.fileName());
-    if (dialog.exec() != QDialog::Accepted)
+    if (whileAsking([&dialog] { return dialog.exec(); }) != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
 }
@@ -35,12 +55,12 @@ QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, con
 QString QtFileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                     const QString &filters)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filters);
+    return whileAsking([&] { return QFileDialog::getOpenFileName(parent, caption, folder, filters); });
 }
 
 QString QtFileDialogs::existingFolder(QWidget *parent, const QString &caption, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, folder);
+    return whileAsking([&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
 }
 
 QtFileDialogs &QtFileDialogs::instance()

@@ -13,9 +13,13 @@ class FileDialogs
 public:
     virtual ~FileDialogs() = default;
 
-    // Empty until a file has been chosen, for as long as the program runs.
-    QString lastFolder() const { return m_lastFolder; }
-    void setLastFolder(const QString &folder) { m_lastFolder = folder; }
+    // The folder of the file or folder chosen last in any of these dialogs,
+    // where every dialog starts; empty until one has been chosen.
+    QString lastFolder() const;
+    void setLastFolder(const QString &folder);
+    // From now on the folder is kept in the application's settings, so that
+    // the next run starts where this one left off.
+    void keepLastFolderAcrossRuns() { m_acrossRuns = true; }
 
     // An empty result means the user cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
@@ -27,6 +31,7 @@ public:
 
 private:
     QString m_lastFolder;
+    bool m_acrossRuns = false;
 };
 
 // Qt's own dialogs. A name typed without an extension in the save dialog gets

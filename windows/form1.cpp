@@ -3,10 +3,12 @@
 #include "protocol/directory.h"
 #include "windows/archivewindow.h"
 #include "windows/banner.h"
+#include "windows/busycursor.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/menutip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,6 +186,7 @@ void TForm1::buildContextMenu()
         if (m_form2 && m_form4)
             ArchiveWindow::openChosen(this, {*m_dialogs, m_messages, *m_form2, *m_form4});
     });
+    Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord, m_openArchive}));
     updateSaveAll();
 }
 
@@ -321,7 +324,7 @@ void TForm1::RadioButton1Click()
         else
             Update1->setEnabled(false);
     };
-    m_session.switchToSat(steps);
+    whileBusy([&] { m_session.switchToSat(steps); });
     setEnabled(true);
     clickUpdate1();
     RadioButton1->setEnabled(true);
@@ -338,7 +341,7 @@ void TForm1::RadioButton2Click()
     RadioButton1->setEnabled(false);
     RadioButton2->setEnabled(false);
     setStatus(QStringLiteral("Changing mode..."));
-    m_session.switchToTv(switchSteps());
+    whileBusy([this] { m_session.switchToTv(switchSteps()); });
     clickUpdate1();
     RadioButton1->setEnabled(true);
     RadioButton2->setEnabled(true);
@@ -350,24 +353,27 @@ void TForm1::Update1Click()
     using Busy = session::InstrumentSession::Busy;
     if (m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching)
         return;
+    session::DirectorySteps steps;
     // Only the TV read holds the whole window: its drain ticks are a second
     // each, long enough to invite clicks; the SAT read keeps the list usable,
     // and ComboBox1Change's busy check keeps a pick from starting a second exchange.
-    if (m_session.mode() == session::Mode::Sat) {
-        setStatus(QStringLiteral("Reading SAT-mode..."));
-    } else {
-        show();
-        QCoreApplication::processEvents();
-        setEnabled(false);
-        setStatus(QStringLiteral("Reading TV-mode..."));
-    }
-    ComboBox1->clear();
-    updateSaveAll();
-    const session::ReadResult<QList<int>> occupied = m_session.readDirectory();
+    steps.beforeExchange = [this] {
+        if (m_session.mode() == session::Mode::Sat) {
+            setStatus(QStringLiteral("Reading SAT-mode..."));
+        } else {
+            show();
+            QCoreApplication::processEvents();
+            setEnabled(false);
+            setStatus(QStringLiteral("Reading TV-mode..."));
+        }
+        ComboBox1->clear();
+        updateSaveAll();
+    };
+    // A directory that does not decode keeps the entries before its bad one behind the box.
+    steps.listed = [this](int position) { ComboBox1->addItem(protocol::directoryEntryText(position)); };
+    const session::ReadResult<QList<int>> occupied = whileBusy([&] { return m_session.readDirectory(steps); });
     if (!occupied)
         failDirectoryRead(occupied.failure != session::Failure::Undecodable);
-    for (int position : *occupied)
-        ComboBox1->addItem(protocol::directoryEntryText(position));
     setStatus(QString());
     if (ComboBox1->count() > 0)
         ComboBox1->setCurrentIndex(0);
@@ -436,7 +442,13 @@ void TForm1::readRecord(ChartWindow *window, const QString &status,
     setEnabled(false);
     setStatus(status);
     window->show();
-    const std::optional<View> view = memoryNumber >= 0 ? (m_session.*read)(memoryNumber).value : std::nullopt;
+    std::optional<View> view;
+    if (memoryNumber >= 0) {
+        // As whileBusy() does; GCC 12's AddressSanitizer misreads a lambda
+        // there that calls through the member pointer.
+        const OverrideCursor busy(Qt::WaitCursor);
+        view = (m_session.*read)(memoryNumber).value;
+    }
     setStatus(QString());
     if (view) {
         window->showRecord(*view);

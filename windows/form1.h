@@ -118,8 +118,6 @@ private:
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
     QAction *m_openArchive = nullptr;
-    // Where "Open Saved Record..." last found a file.
-    QString m_recordFolder;
 };
 
 }

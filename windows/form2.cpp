@@ -1,8 +1,8 @@
 #include "windows/form2.h"
 
 #include "chart/xyplot.h"
-#include "files/csv.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
@@ -11,6 +11,8 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/outersize.h"
+#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -146,13 +148,16 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
-    resize(610, 500);
+    setOuterSize(*this, QSize(610, 500));
 }
 
 void TForm2::showRecord(const session::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
+    m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
+    m_chartMenu->setReadouts([this, view](const files::ReferenceTrace *reference) {
+        return satReadoutStrip(view, markerReading(), reference);
+    });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
     Label4->setText(view.readouts.start);
@@ -190,7 +195,8 @@ void TForm2::emptyTrace()
 {
     sp_XYLine1->Clear();
     // The picture keeps the record's caption and so its name; there is no data left to export.
-    m_chartMenu->setCsv(nullptr);
+    m_chartMenu->setData(nullptr);
+    m_chartMenu->setReadouts(nullptr);
     m_chartMenu->setShownTrace(std::nullopt);
 }
 
@@ -223,6 +229,15 @@ void TForm2::updateDelta()
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
     LabelDelta->setText(deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+}
+
+std::optional<MarkerReading> TForm2::markerReading() const
+{
+    const int p = ScrollBar1->value();
+    if (!Cursor1->isChecked() || p < 0 || p >= sp_XYLine1->Count())
+        return std::nullopt;
+    const double at = sp_LineMarker1->Position();
+    return MarkerReading{at, sp_XYLine1->GetY(p) == at ? std::optional(sp_XYLine1->GetX(p)) : std::nullopt};
 }
 
 void TForm2::markerToPeak()
@@ -277,7 +292,8 @@ void TForm2::Thick1Click()
 
 void TForm2::FormResize()
 {
-    Panel2->resize(std::max(0, frameGeometry().width() - 130), Panel2->height());
+    const QMargins frame = frameOf(*this);
+    Panel2->resize(std::max(0, frame.left() + width() + frame.right() - 130), Panel2->height());
     layoutPanels();
 }
 

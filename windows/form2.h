@@ -29,6 +29,7 @@ class Tsp_XYPlot;
 namespace windows {
 
 class ChartMenu;
+struct MarkerReading;
 struct SatViewSettings;
 class FileDialogs;
 
@@ -98,6 +99,9 @@ protected:
 private:
     void layoutPanels();
     void updateDelta();
+    // The marker line and the level of the trace's point under it, for a picture's
+    // readings; none while "Cursor" is off or the scroll bar stands at no point.
+    std::optional<MarkerReading> markerReading() const;
 
     serial::MessageSink &m_messages;
     // The chart's context menu, with the record's files.

@@ -1,8 +1,8 @@
 #include "windows/form4.h"
 
 #include "chart/xyplot.h"
-#include "files/csv.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
@@ -11,6 +11,8 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/fonts.h"
+#include "windows/outersize.h"
+#include "windows/pictures.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -54,14 +56,16 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
-    resize(632, 463);
+    setOuterSize(*this, QSize(632, 463));
     move(235, 285);
 }
 
 void TForm4::showRecord(const session::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setCsv([view](const files::ReferenceTrace *reference) { return files::csv(view, reference); });
+    m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
+    m_chartMenu->setReadouts(
+        [view](const files::ReferenceTrace *reference) { return tvReadoutStrip(view, reference); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
 }

@@ -1,5 +1,7 @@
 #include "windows/messagebox.h"
 
+#include "windows/busycursor.h"
+
 #include <QMessageBox>
 
 namespace windows {
@@ -15,7 +17,7 @@ void MessageBoxes::message(const QString &text, const QString &caption)
     // program's name in the title bar of an uncaptioned box.
     if (caption.isEmpty())
         box.setWindowTitle(QStringLiteral(" "));
-    box.exec();
+    whileAsking([&box] { box.exec(); });
 }
 
 }

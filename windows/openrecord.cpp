@@ -13,11 +13,11 @@ namespace windows {
 
 void TForm1::openSavedRecord()
 {
-    const QString path = m_dialogs->openFileName(this, QStringLiteral("Open Saved Record"), m_recordFolder,
+    const QString path = m_dialogs->openFileName(this, QStringLiteral("Open Saved Record"), m_dialogs->lastFolder(),
                                                  QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_recordFolder = QFileInfo(path).absolutePath();
+    m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
     openRecordFiles({path});
 }
 

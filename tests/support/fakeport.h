@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 // A port whose received bytes and reported queue length the test sets directly.
 class FakePort : public serial::Port
@@ -19,6 +20,7 @@ public:
     int lastPort = 126; // higher port numbers do not exist
     QByteArray written;
     qint64 largestRead = 0;
+    std::function<void()> onQuery;
 
     OpenResult open(int n) override
     {
@@ -31,6 +33,8 @@ public:
     bool writeSettings(const serial::LineSettings &) override { return !refuseSettings; }
     std::optional<qint64> bytesWaiting() override
     {
+        if (onQuery)
+            onQuery();
         if (!opened || queryFails)
             return std::nullopt;
         return pending.size() + reportExtra;

@@ -1,0 +1,96 @@
+#include "files/recorddata.h"
+
+#include "files/csv.h"
+#include "files/reference.h"
+#include "protocol/directory.h"
+#include "protocol/record.h"
+#include "session/instrumentsession.h"
+
+#include <charconv>
+
+namespace files {
+
+namespace {
+
+// A setting's value on one line: a control character from the instrument would break it.
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return text.trimmed();
+}
+
+// The float the record holds, without the digits its widening to double would show.
+QString number(float value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QString::fromLatin1(text, end - text);
+}
+
+using Settings = QList<std::pair<const char *, QString>>;
+
+RecordData makeData(RecordMode mode, QString baseName, QString traceName, const Settings &settings,
+                    const std::array<double, protocol::TraceSize> &freqs,
+                    const std::array<double, protocol::TraceSize> &levels, const ReferenceTrace *reference)
+{
+    RecordData data;
+    data.mode = mode;
+    data.baseName = std::move(baseName);
+    data.traceName = std::move(traceName);
+    for (const auto &[label, value] : settings)
+        data.settings.append({QLatin1String(label), printable(value)});
+    data.freqs = QList<double>(freqs.begin(), freqs.begin() + protocol::PointCount);
+    data.levels = QList<double>(levels.begin(), levels.begin() + protocol::PointCount);
+    if (reference) {
+        data.settings.append({QStringLiteral("reference"), printable(reference->name)});
+        data.settings.append({QStringLiteral("reference downloaded"), timeText(reference->downloaded)});
+        data.referenceName = printable(reference->name);
+        for (const double freq : std::as_const(data.freqs))
+            data.reference << reference->levelAt(freq);
+    }
+    return data;
+}
+
+}
+
+QStringList RecordData::columns() const
+{
+    QStringList names{QStringLiteral("frequency_mhz"), QStringLiteral("level_dbuv")};
+    if (hasReference())
+        names << QStringLiteral("reference_dbuv");
+    return names;
+}
+
+RecordData recordData(const session::SatView &view, const ReferenceTrace *reference)
+{
+    const protocol::SatRecord &r = view.record;
+    const Settings settings{{"mode", modeWord(RecordMode::Sat)},
+                            {"memory position", protocol::directoryEntryText(view.memoryNumber)},
+                            {"name", QString::fromLatin1(r.MemoryName.data())},
+                            {"LNB", r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V")},
+                            {"22 kHz tone", r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off")},
+                            {"start", view.readouts.start},
+                            {"stop", view.readouts.stop},
+                            {"span", view.readouts.span},
+                            {"offset", protocol::mhzText(r.FreqOffset)},
+                            {"downloaded", timeText(view.downloaded)}};
+    return makeData(RecordMode::Sat, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues, reference);
+}
+
+RecordData recordData(const session::TvView &view, const ReferenceTrace *reference)
+{
+    const protocol::TvRecord &r = view.record;
+    const Settings settings{{"mode", modeWord(RecordMode::Tv)},
+                            {"memory position", protocol::directoryEntryText(view.memoryNumber)},
+                            {"attenuation", QString::number(r.Atten) + QStringLiteral("dB")},
+                            {"span", number(r.Span) + QStringLiteral("MHz")},
+                            {"VBW", protocol::vbwText(r.VbwCode)},
+                            {"RBW", protocol::rbwText(r.RbwCode)},
+                            {"downloaded", timeText(view.downloaded)}};
+    return makeData(RecordMode::Tv, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues, reference);
+}
+
+}
