@@ -5,10 +5,10 @@ namespace serial {
 LineSettings instrumentLineSettings(LineSettings s)
 {
     s.baudRate = 57600;
-    s.dataBits = QSerialPort::Data8;
-    s.parity = QSerialPort::NoParity;
-    s.stopBits = QSerialPort::OneStop;
-    s.flowControl = QSerialPort::SoftwareControl;
+    s.dataBits = DataBits::Eight;
+    s.parity = Parity::None;
+    s.stopBits = StopBits::One;
+    s.flowControl = FlowControl::XonXoff;
     s.dataTerminalReady = true;
     s.requestToSend = true;
     return s;

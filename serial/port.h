@@ -1,23 +1,12 @@
 #pragma once
 
-#include <QSerialPort>
+#include "win32/line.h"
+
 #include <QtGlobal>
 
 #include <optional>
 
 namespace serial {
-
-// The line settings the program reads from a port, changes and writes back.
-struct LineSettings
-{
-    qint32 baudRate = 9600;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
-    bool dataTerminalReady = false;
-    bool requestToSend = false;
-};
 
 // The instrument's line: 57600 baud, 8N1, XON/XOFF both ways, DTR and RTS raised.
 LineSettings instrumentLineSettings(LineSettings asRead);
@@ -26,12 +15,7 @@ LineSettings instrumentLineSettings(LineSettings asRead);
 class Port
 {
 public:
-    enum class OpenResult {
-        Opened,
-        Missing, // no such device
-        Busy, // held by another program
-        Failed, // exists but cannot be opened
-    };
+    using OpenResult = serial::OpenResult;
 
     virtual ~Port() = default;
 

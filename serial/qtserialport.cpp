@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <array>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <termios.h>
@@ -13,6 +15,32 @@
 namespace serial {
 
 namespace {
+// The program's line words beside QSerialPort's; QSerialPort's "unknown"
+// values read as the first entry's.
+constexpr std::array<std::pair<DataBits, QSerialPort::DataBits>, 4> kDataBits{{
+    {DataBits::Eight, QSerialPort::Data8},
+    {DataBits::Seven, QSerialPort::Data7},
+    {DataBits::Six, QSerialPort::Data6},
+    {DataBits::Five, QSerialPort::Data5},
+}};
+constexpr std::array<std::pair<Parity, QSerialPort::Parity>, 5> kParities{{
+    {Parity::None, QSerialPort::NoParity},
+    {Parity::Odd, QSerialPort::OddParity},
+    {Parity::Even, QSerialPort::EvenParity},
+    {Parity::Mark, QSerialPort::MarkParity},
+    {Parity::Space, QSerialPort::SpaceParity},
+}};
+constexpr std::array<std::pair<StopBits, QSerialPort::StopBits>, 3> kStopBits{{
+    {StopBits::One, QSerialPort::OneStop},
+    {StopBits::OneAndHalf, QSerialPort::OneAndHalfStop},
+    {StopBits::Two, QSerialPort::TwoStop},
+}};
+constexpr std::array<std::pair<FlowControl, QSerialPort::FlowControl>, 3> kFlows{{
+    {FlowControl::None, QSerialPort::NoFlowControl},
+    {FlowControl::XonXoff, QSerialPort::SoftwareControl},
+    {FlowControl::Hardware, QSerialPort::HardwareControl},
+}};
+
 #ifdef Q_OS_UNIX
 // QSerialPort's software flow control also sets IXANY, which lets any received
 // byte restart output after XOFF; output is to resume on XON alone. When XOFF
@@ -92,10 +120,10 @@ bool QtSerialPort::readSettings(LineSettings &s)
     if (!ready())
         return false;
     s.baudRate = m_port->baudRate();
-    s.dataBits = m_port->dataBits();
-    s.parity = m_port->parity();
-    s.stopBits = m_port->stopBits();
-    s.flowControl = m_port->flowControl();
+    s.dataBits = ownValue(kDataBits, m_port->dataBits());
+    s.parity = ownValue(kParities, m_port->parity());
+    s.stopBits = ownValue(kStopBits, m_port->stopBits());
+    s.flowControl = ownValue(kFlows, m_port->flowControl());
     // Devices without modem lines (pseudo-terminals, some adapters) report
     // none, and both flags then read as lowered.
     const QSerialPort::PinoutSignals pins = m_port->pinoutSignals();
@@ -108,10 +136,11 @@ bool QtSerialPort::writeSettings(const LineSettings &s)
 {
     if (!ready())
         return false;
-    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(s.dataBits) && m_port->setParity(s.parity)
-        && m_port->setStopBits(s.stopBits) && m_port->setFlowControl(s.flowControl);
+    bool ok = m_port->setBaudRate(s.baudRate) && m_port->setDataBits(portValue(kDataBits, s.dataBits))
+        && m_port->setParity(portValue(kParities, s.parity)) && m_port->setStopBits(portValue(kStopBits, s.stopBits))
+        && m_port->setFlowControl(portValue(kFlows, s.flowControl));
 #ifdef Q_OS_UNIX
-    if (ok && s.flowControl == QSerialPort::SoftwareControl)
+    if (ok && s.flowControl == FlowControl::XonXoff)
         ok = exactXonXoff(int(m_port->handle()));
 #endif
     // Raising DTR and RTS fails on devices without modem lines ("Inappropriate

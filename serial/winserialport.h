@@ -10,9 +10,9 @@ namespace serial {
 class WinSerialPort : public Port
 {
 public:
-    OpenResult open(int portNumber) override;
-    bool readSettings(LineSettings &settings) override;
-    bool writeSettings(const LineSettings &settings) override;
+    OpenResult open(int portNumber) override { return m_port.open(portNumber); }
+    bool readSettings(LineSettings &settings) override { return m_port.readLine(settings); }
+    bool writeSettings(const LineSettings &settings) override { return m_port.writeLine(settings); }
     std::optional<qint64> bytesWaiting() override;
     qint64 read(char *data, qint64 maxBytes) override;
     void write(const char *data, qint64 count) override;

@@ -1,9 +1,30 @@
 #include "win32/comport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace win32 {
+
+namespace {
+using serial::FlowControl;
+using serial::Parity;
+using serial::StopBits;
+
+// The program's parities and stop bits beside Win32's.
+constexpr std::array<std::pair<Parity, BYTE>, 5> kParities{{
+    {Parity::None, NOPARITY},
+    {Parity::Odd, ODDPARITY},
+    {Parity::Even, EVENPARITY},
+    {Parity::Mark, MARKPARITY},
+    {Parity::Space, SPACEPARITY},
+}};
+constexpr std::array<std::pair<StopBits, BYTE>, 3> kStopBits{{
+    {StopBits::One, ONESTOPBIT},
+    {StopBits::OneAndHalf, ONE5STOPBITS},
+    {StopBits::Two, TWOSTOPBITS},
+}};
+}
 
 std::string devicePath(int portNumber)
 {
@@ -12,16 +33,16 @@ std::string devicePath(int portNumber)
     return path;
 }
 
-void applyLine(DCB &dcb, const Line &line)
+void applyLine(DCB &dcb, const serial::LineSettings &line)
 {
-    dcb.BaudRate = line.baudRate;
-    dcb.ByteSize = line.byteSize;
-    dcb.Parity = line.parity;
-    dcb.StopBits = line.stopBits;
+    dcb.BaudRate = static_cast<DWORD>(line.baudRate);
+    dcb.ByteSize = static_cast<BYTE>(line.dataBits);
+    dcb.Parity = serial::portValue(kParities, line.parity);
+    dcb.StopBits = serial::portValue(kStopBits, line.stopBits);
     dcb.fBinary = 1;
-    dcb.fParity = line.parity != NOPARITY;
-    const bool xonXoff = line.flow == Line::Flow::XonXoff;
-    const bool hardware = line.flow == Line::Flow::Hardware;
+    dcb.fParity = line.parity != Parity::None;
+    const bool xonXoff = line.flowControl == FlowControl::XonXoff;
+    const bool hardware = line.flowControl == FlowControl::Hardware;
     dcb.fOutxCtsFlow = hardware;
     dcb.fOutxDsrFlow = 0;
     dcb.fDtrControl = line.dataTerminalReady ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
@@ -43,17 +64,17 @@ void applyLine(DCB &dcb, const Line &line)
     dcb.EvtChar = 0;
 }
 
-Line lineOf(const DCB &dcb)
+serial::LineSettings lineOf(const DCB &dcb)
 {
-    Line line;
-    line.baudRate = dcb.BaudRate;
-    line.byteSize = dcb.ByteSize;
-    line.parity = dcb.Parity;
-    line.stopBits = dcb.StopBits;
+    serial::LineSettings line;
+    line.baudRate = static_cast<std::int32_t>(dcb.BaudRate);
+    line.dataBits = static_cast<serial::DataBits>(dcb.ByteSize);
+    line.parity = serial::ownValue(kParities, dcb.Parity);
+    line.stopBits = serial::ownValue(kStopBits, dcb.StopBits);
     if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
-        line.flow = Line::Flow::Hardware;
+        line.flowControl = FlowControl::Hardware;
     else if (dcb.fOutX && dcb.fInX)
-        line.flow = Line::Flow::XonXoff;
+        line.flowControl = FlowControl::XonXoff;
     line.dataTerminalReady = dcb.fDtrControl == DTR_CONTROL_ENABLE;
     line.requestToSend = dcb.fRtsControl == RTS_CONTROL_ENABLE;
     return line;
@@ -64,23 +85,23 @@ ComPort::~ComPort()
     close();
 }
 
-ComPort::OpenResult ComPort::open(int portNumber)
+serial::OpenResult ComPort::open(int portNumber)
 {
     close();
     const std::string path = devicePath(portNumber);
     // Share mode 0: a port another program holds is not ours to probe.
     m_handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (m_handle != INVALID_HANDLE_VALUE)
-        return OpenResult::Opened;
+        return serial::OpenResult::Opened;
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return OpenResult::Missing;
+        return serial::OpenResult::Missing;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-        return OpenResult::Busy;
+        return serial::OpenResult::Busy;
     default:
-        return OpenResult::Failed;
+        return serial::OpenResult::Failed;
     }
 }
 
@@ -99,7 +120,7 @@ bool ComPort::writeState(const DCB &dcb)
     return isOpen() && SetCommState(m_handle, &copy) != 0;
 }
 
-bool ComPort::readLine(Line &line)
+bool ComPort::readLine(serial::LineSettings &line)
 {
     m_haveState = readState(m_state);
     if (m_haveState)
@@ -107,7 +128,7 @@ bool ComPort::readLine(Line &line)
     return m_haveState;
 }
 
-bool ComPort::writeLine(const Line &line)
+bool ComPort::writeLine(const serial::LineSettings &line)
 {
     if (!m_haveState)
         return false;

@@ -16,27 +16,20 @@ std::string devicePath(int portNumber);
 
 // Sets every member of `dcb` that the line discipline needs and leaves the
 // rest as read (DCBlength, fDummy2, wReserved, wReserved1):
-// the line's rate, byte size, parity and stop bits; binary transfer; no DSR
+// the line's rate, data bits, parity and stop bits; binary transfer; no DSR
 // flow control or sensitivity; after sending XOFF nothing is sent before XON;
 // XON/XOFF (0x11/0x13) with XonLim 2 and XoffLim 20 when the line asks for it,
 // else CTS and RTS handshake or no flow control; no error replacement ('?' is
 // kept as the replacement character), NUL bytes kept, no abort on errors, no
 // end-of-file or event character.
-void applyLine(DCB &dcb, const Line &line);
-// The part of `dcb` that a Line describes.
-Line lineOf(const DCB &dcb);
+void applyLine(DCB &dcb, const serial::LineSettings &line);
+// The part of `dcb` that line settings describe.
+serial::LineSettings lineOf(const DCB &dcb);
 
 // One open serial port, or none.
 class ComPort
 {
 public:
-    enum class OpenResult {
-        Opened,
-        Missing, // no such port
-        Busy, // held by another handle
-        Failed, // exists but cannot be had
-    };
-
     // Far longer than any command takes at the line's rate.
     static constexpr unsigned long WriteTimeoutMs = 500;
 
@@ -47,14 +40,14 @@ public:
 
     // Opens "\\.\COMn" for reading and writing, exclusively, synchronous.
     // An open port is closed first.
-    OpenResult open(int portNumber);
+    serial::OpenResult open(int portNumber);
     // GetCommState into `dcb` (whose DCBlength is set first).
     bool readState(DCB &dcb);
     bool writeState(const DCB &dcb);
     // The line of the state read last is what writeLine() changes; it also
     // bounds every write to WriteTimeoutMs, leaving the read time-outs as read.
-    bool readLine(Line &line);
-    bool writeLine(const Line &line);
+    bool readLine(serial::LineSettings &line);
+    bool writeLine(const serial::LineSettings &line);
     // Received bytes waiting (ClearCommError's cbInQue, clearing any line
     // error); empty when the query fails. A port that fails the query or a
     // read has gone away (an unplugged adapter); its handle stays open until

@@ -5,7 +5,6 @@
 // of the program run on it as they run on QSerialPort.
 
 #include "serial/port.h"
-#include "serial/win32line.h"
 #include "support/wine.h"
 
 #include <QProcess>
@@ -70,24 +69,21 @@ public:
         const QList<QByteArray> f = request("readline").split(' ');
         if (f.size() != 8 || f[0] != "ok")
             return false;
-        win32::Line line;
-        line.baudRate = f[1].toULong();
-        line.byteSize = static_cast<unsigned char>(f[2].toUInt());
-        line.parity = static_cast<unsigned char>(f[3].toUInt());
-        line.stopBits = static_cast<unsigned char>(f[4].toUInt());
-        line.flow = static_cast<win32::Line::Flow>(f[5].toUInt());
-        line.dataTerminalReady = f[6] == "1";
-        line.requestToSend = f[7] == "1";
-        settings = serial::lineSettings(line);
+        settings.baudRate = f[1].toInt();
+        settings.dataBits = static_cast<serial::DataBits>(f[2].toUInt());
+        settings.parity = static_cast<serial::Parity>(f[3].toUInt());
+        settings.stopBits = static_cast<serial::StopBits>(f[4].toUInt());
+        settings.flowControl = static_cast<serial::FlowControl>(f[5].toUInt());
+        settings.dataTerminalReady = f[6] == "1";
+        settings.requestToSend = f[7] == "1";
         return true;
     }
-    bool writeSettings(const serial::LineSettings &settings) override
+    bool writeSettings(const serial::LineSettings &s) override
     {
-        const win32::Line l = serial::win32Line(settings);
-        const QByteArray fields = QByteArray::number(qulonglong(l.baudRate)) + ' ' + QByteArray::number(l.byteSize)
-            + ' ' + QByteArray::number(l.parity) + ' ' + QByteArray::number(l.stopBits) + ' '
-            + QByteArray::number(int(l.flow)) + ' ' + QByteArray::number(int(l.dataTerminalReady)) + ' '
-            + QByteArray::number(int(l.requestToSend));
+        const QByteArray fields = QByteArray::number(s.baudRate) + ' ' + QByteArray::number(int(s.dataBits)) + ' '
+            + QByteArray::number(int(s.parity)) + ' ' + QByteArray::number(int(s.stopBits)) + ' '
+            + QByteArray::number(int(s.flowControl)) + ' ' + QByteArray::number(int(s.dataTerminalReady)) + ' '
+            + QByteArray::number(int(s.requestToSend));
         return request("writeline " + fields) == "ok";
     }
     std::optional<qint64> bytesWaiting() override

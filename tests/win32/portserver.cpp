@@ -3,10 +3,10 @@
 // exchanges through it. Every answer is one line that ends with the port's
 // state, "open=1" or "open=0":
 //   open N                 opened | missing | busy | failed
-//   readline               ok BAUD BYTESIZE PARITY STOPBITS FLOW DTR RTS | fail
-//   writeline BAUD BYTESIZE PARITY STOPBITS FLOW DTR RTS      ok | fail
+//   readline               ok BAUD DATABITS PARITY STOPBITS FLOW DTR RTS | fail
+//   writeline BAUD DATABITS PARITY STOPBITS FLOW DTR RTS      ok | fail
 //   state                  ok NAME=VALUE ... (every DCB member) | fail
-//   apply FILL BAUD BYTESIZE PARITY STOPBITS FLOW DTR RTS
+//   apply FILL BAUD DATABITS PARITY STOPBITS FLOW DTR RTS
 //                          ok NAME=VALUE ...: a DCB with every byte FILL (0 to
 //                          255), as the line discipline leaves it
 //   waiting                ok N | fail
@@ -16,7 +16,9 @@
 //   hold N                 held | failed ERROR  (another handle on COMn, sharing allowed)
 //   release                ok
 //   quit
-// FLOW is 0 (none), 1 (XON/XOFF) or 2 (hardware).
+// PARITY, STOPBITS and FLOW are the values of the program's line settings in
+// their order: PARITY 0 (none) to 4 (space), STOPBITS 0 (one), 1 (one and a
+// half) or 2 (two), FLOW 0 (none), 1 (XON/XOFF) or 2 (hardware).
 #include "win32/comport.h"
 
 #include <cstring>
@@ -68,28 +70,28 @@ std::string stateText(const DCB &d)
     return out.str();
 }
 
-win32::Line readLine(std::istream &in)
+serial::LineSettings readLine(std::istream &in)
 {
-    win32::Line line;
-    int byteSize = 0, parity = 0, stopBits = 0, flow = 0;
-    in >> line.baudRate >> byteSize >> parity >> stopBits >> flow >> line.dataTerminalReady >> line.requestToSend;
-    line.byteSize = static_cast<unsigned char>(byteSize);
-    line.parity = static_cast<unsigned char>(parity);
-    line.stopBits = static_cast<unsigned char>(stopBits);
-    line.flow = static_cast<win32::Line::Flow>(flow);
+    serial::LineSettings line;
+    int dataBits = 0, parity = 0, stopBits = 0, flow = 0;
+    in >> line.baudRate >> dataBits >> parity >> stopBits >> flow >> line.dataTerminalReady >> line.requestToSend;
+    line.dataBits = static_cast<serial::DataBits>(dataBits);
+    line.parity = static_cast<serial::Parity>(parity);
+    line.stopBits = static_cast<serial::StopBits>(stopBits);
+    line.flowControl = static_cast<serial::FlowControl>(flow);
     return line;
 }
 
-const char *openText(win32::ComPort::OpenResult result)
+const char *openText(serial::OpenResult result)
 {
     switch (result) {
-    case win32::ComPort::OpenResult::Opened:
+    case serial::OpenResult::Opened:
         return "opened";
-    case win32::ComPort::OpenResult::Missing:
+    case serial::OpenResult::Missing:
         return "missing";
-    case win32::ComPort::OpenResult::Busy:
+    case serial::OpenResult::Busy:
         return "busy";
-    case win32::ComPort::OpenResult::Failed:
+    case serial::OpenResult::Failed:
         break;
     }
     return "failed";
@@ -113,11 +115,11 @@ int main()
             in >> n;
             answer = openText(port.open(n));
         } else if (verb == "readline") {
-            win32::Line line;
+            serial::LineSettings line;
             if (port.readLine(line)) {
                 std::ostringstream out;
-                out << "ok " << line.baudRate << ' ' << int(line.byteSize) << ' ' << int(line.parity) << ' '
-                    << int(line.stopBits) << ' ' << int(line.flow) << ' ' << line.dataTerminalReady << ' '
+                out << "ok " << line.baudRate << ' ' << int(line.dataBits) << ' ' << int(line.parity) << ' '
+                    << int(line.stopBits) << ' ' << int(line.flowControl) << ' ' << line.dataTerminalReady << ' '
                     << line.requestToSend;
                 answer = out.str();
             } else {
