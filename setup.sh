@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
           qt6-charts-dev libqt6opengl6-dev libgl-dev libxlsxwriter-dev python3-openpyxl
           fonts-dejavu-core) # the one face the tests draw with (tests/fonts)
-# The picture tests read saved PDFs back with poppler's pdftotext and pdfinfo.
+# The tests read saved PDFs and the report back with poppler's pdftotext, pdfinfo and pdftoppm.
 packages+=(poppler-utils)
 
 scripts/install-packages.sh "${packages[@]}"

@@ -7,9 +7,11 @@
 // archive runs, a 1 ms timer measures the longest the event loop went
 // unserved, drawing and writing included: a user drags a window or moves the
 // marker meanwhile, and one frame is 16 ms.
+#include "benchrecords.h"
 #include "pacedwindows.h"
 #include "protocol/record.h"
 #include "sim/memory.h"
+#include "stallprobe.h"
 #include "windows/filedialogs.h"
 
 #include <QAction>
@@ -18,9 +20,7 @@
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,14 +43,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     PacedWindows w([](sim::Engine &e) {
         e.memory(sim::Mode::Sat) = sim::Memory();
-        for (int p = 0; p < Positions; ++p) {
-            sim::SatSettings s;
-            s.name = "BENCH " + QByteArray::number(p);
-            sim::MemoryRecord r;
-            r.header = sim::satHeader(s);
-            r.points = sim::satSpectrum(s.startFreq, s.stopFreq, quint32(p + 1));
-            e.setRecord(sim::Mode::Sat, p, r);
-        }
+        for (int p = 0; p < Positions; ++p)
+            e.setRecord(sim::Mode::Sat, p, benchSatRecord(p));
     });
     if (!w.session.portOpen())
         return 1;
@@ -68,15 +62,7 @@ int main(int argc, char **argv)
     const QString saved = QStringLiteral("Saved %1 of %1 SAT positions to ").arg(Positions);
 
     std::vector<double> reads, archives;
-    double longestStallMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, sinceTick.nsecsElapsed() / 1e6 - 1.0);
-        sinceTick.start();
-    });
+    StallProbe probe;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -87,7 +73,6 @@ int main(int argc, char **argv)
         reads.push_back(clock.nsecsElapsed() / 1e6);
 
         clock.start();
-        sinceTick.start();
         probe.start();
         form1.saveAllAction()->trigger();
         probe.stop();
@@ -100,6 +85,6 @@ int main(int argc, char **argv)
     report("20 SAT reads, no files", reads, floor, "(for comparison)");
     report("archive of 20 SAT positions", archives, floor, "(target <= 1.02)");
     std::printf("longest the event loop went unserved during the archives: %.1f ms (target <= 16 ms)\n",
-                longestStallMs);
+                probe.longestMs());
     return 0;
 }

@@ -117,7 +117,7 @@ std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int
     return writeWhole(path, recordFileBytes(mode, position, response, downloaded));
 }
 
-RecordFileResult readRecordFile(const QString &path)
+std::variant<QByteArray, QString> readFileAtMost(const QString &path, qint64 maxBytes, const QString &tooLarge)
 {
     const QString notAFile = QStringLiteral("not a file");
     QFile file;
@@ -146,13 +146,27 @@ RecordFileResult readRecordFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
 #endif
-    if (file.size() > MaxRecordFileBytes)
-        return QStringLiteral("larger than 1 MB");
+    if (file.size() > maxBytes)
+        return tooLarge;
     // Bounded all the same, should the file have grown since.
-    const QByteArray bytes = file.read(MaxRecordFileBytes);
+    QByteArray bytes = file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
-    return parse(bytes);
+    return bytes;
+}
+
+RecordFileResult readRecordFile(const QString &path)
+{
+    const std::variant<QByteArray, QString> bytes
+        = readFileAtMost(path, MaxRecordFileBytes, QStringLiteral("larger than 1 MB"));
+    if (const QString *reason = std::get_if<QString>(&bytes))
+        return *reason;
+    return parse(std::get<QByteArray>(bytes));
+}
+
+QString otherModeReason(RecordMode found, RecordMode wanted)
+{
+    return QStringLiteral("a %1 record, not a %2 record").arg(modeWord(found), modeWord(wanted));
 }
 
 QString cannotOpenText(const QString &path, const QString &reason)

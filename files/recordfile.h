@@ -45,6 +45,14 @@ std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int
 // a response that the mode's decoder does not take.
 RecordFileResult readRecordFile(const QString &path);
 
+// The bytes of a plain file of at most maxBytes, or why not: the system's
+// reason, "not a file" for a folder, a pipe or a device (without waiting for
+// it), or `tooLarge`.
+std::variant<QByteArray, QString> readFileAtMost(const QString &path, qint64 maxBytes, const QString &tooLarge);
+
+// Why a record of one mode cannot stand where one of another is wanted: "a TV record, not a SAT record".
+QString otherModeReason(RecordMode found, RecordMode wanted);
+
 // "Cannot open <file>: <reason>", with the path as the caller gave it, so the
 // user sees the file they chose.
 QString cannotOpenText(const QString &path, const QString &reason);

@@ -161,7 +161,8 @@ private slots:
         QTest::newRow("main window") << "Form1"
                                      << "Right-click for:\n"
                                         "Save All Positions... (Ctrl+Shift+S)\n"
-                                        "Open Saved Record... (Ctrl+O)";
+                                        "Open Saved Record... (Ctrl+O)\n"
+                                        "Open Archive... (Ctrl+Shift+O)";
         // Both charts offer the same, and "Spec-Memory" one more command.
         const QString chartCommands = "Right-click for:\n"
                                       "Copy\n"

@@ -4,6 +4,7 @@
 #include "files/recordfile.h"
 #include "sim/memory.h"
 #include "support/apptest.h"
+#include "support/offline.h"
 #include "support/systemreasons.h"
 #include "windows/filedialogs.h"
 #include "windows/messagebox.h"
@@ -103,40 +104,23 @@ void pick(windows::TForm1 &f, const QString &entry)
     QTest::keyClick(f.ComboBox1, index > 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
-// The three windows with no serial port at all.
-struct Offline
+struct RecordDialogs : windows::FileDialogs
 {
-    Offline()
-        : session(
-            {}, [](int) { return QString(); }, boxes)
-        , form1(session, boxes)
-        , form2(boxes)
-        , form4(boxes)
+    QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &filters) override
     {
-        form1.FormCreate();
-        form4.setMainWindow(&form1);
-        form1.setChartWindows(&form2, &form4);
-        form1.setFileDialogs(dialogs);
+        asked << caption + " | " + folder + " | " + filters;
+        return answer;
     }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
 
-    struct : windows::FileDialogs
-    {
-        QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &filters) override
-        {
-            asked << caption + " | " + folder + " | " + filters;
-            return answer;
-        }
-        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-        {
-            return saveAnswer;
-        }
-        QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    QString answer;
+    QString saveAnswer;
+    QStringList asked;
+};
 
-        QString answer;
-        QString saveAnswer;
-        QStringList asked;
-    } dialogs;
-
+struct Offline : OfflineWindows<RecordDialogs>
+{
     // Ctrl+O in the main window, answered with the given file.
     void pressCtrlO(const QString &answer)
     {
@@ -145,12 +129,6 @@ struct Offline
         QVERIFY(QTest::qWaitForWindowActive(&form1));
         QTest::keyClick(&form1, Qt::Key_O, Qt::ControlModifier);
     }
-
-    BoxRecorder boxes;
-    session::InstrumentSession session;
-    windows::TForm1 form1;
-    windows::TForm2 form2;
-    windows::TForm4 form4;
 };
 
 }
@@ -366,7 +344,7 @@ private slots:
         QVERIFY(o.boxes.texts.isEmpty());
     }
 
-    // A real right click on the client area opens the menu with its two commands.
+    // A real right click on the client area opens the menu with its commands.
     void contextMenu()
     {
         Offline o;
@@ -381,7 +359,9 @@ private slots:
         });
         const QPoint at = o.form1.Panel1->mapTo(&o.form1, QPoint(100, 110));
         QTest::mouseClick(o.form1.windowHandle(), Qt::RightButton, {}, at);
-        QCOMPARE(entries, (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O"}));
+        QCOMPARE(entries,
+                 (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O",
+                              "Open Archive... Ctrl+Shift+O"}));
         QVERIFY(o.dialogs.asked.isEmpty());
     }
 

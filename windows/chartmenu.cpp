@@ -156,9 +156,7 @@ void ChartMenu::loadReference()
     }
     const files::SavedRecord &saved = std::get<files::SavedRecord>(result);
     if (saved.mode != m_mode) {
-        m_messages.message(files::cannotOpenText(
-            path,
-            QStringLiteral("a %1 record, not a %2 record").arg(files::modeWord(saved.mode), files::modeWord(m_mode))));
+        m_messages.message(files::cannotOpenText(path, files::otherModeReason(saved.mode, m_mode)));
         return;
     }
     // A version 1 file keeps no time of its own; it was written when the record was downloaded.

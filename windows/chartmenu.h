@@ -57,6 +57,8 @@ public:
     void setShownTrace(std::optional<files::ReferenceTrace> shown);
     // The reference shown, or null.
     const files::ReferenceTrace *reference() const { return m_reference ? &*m_reference : nullptr; }
+    // Shows a reference, or none, as "Set As Reference" and "Clear Reference" do.
+    void setReference(std::optional<files::ReferenceTrace> reference) { showReference(std::move(reference)); }
     // Adds a command of the window's own below the others.
     QAction *addCommand(const QString &text, const QKeySequence &shortcut);
 

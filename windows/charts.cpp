@@ -222,6 +222,12 @@ ChartPictures::~ChartPictures()
     m_series.reset();
 }
 
+void ChartPictures::setReference(files::RecordMode mode, const files::ReferenceTrace *reference)
+{
+    auto copy = reference ? std::make_unique<files::ReferenceTrace>(*reference) : nullptr;
+    (mode == files::RecordMode::Sat ? m_satReference : m_tvReference) = std::move(copy);
+}
+
 QByteArray ChartPictures::picture(const session::SatView &view)
 {
     const RecordPicture shown = show(view);

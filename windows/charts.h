@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/archivejob.h"
+#include "files/names.h"
 #include "windows/pictures.h"
 
 #include <QSize>
@@ -105,6 +106,9 @@ public:
     // chart shows it until the next record of that mode.
     RecordPicture show(const session::SatView &view);
     RecordPicture show(const session::TvView &view);
+    // The reference of the mode's pictures from now on, in place of the one
+    // given at the start; null for none.
+    void setReference(files::RecordMode mode, const files::ReferenceTrace *reference);
 
 private:
     std::unique_ptr<chart::Tsp_XYPlot> m_satPlot;

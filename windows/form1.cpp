@@ -1,6 +1,7 @@
 #include "windows/form1.h"
 
 #include "protocol/directory.h"
+#include "windows/archivewindow.h"
 #include "windows/banner.h"
 #include "windows/busycursor.h"
 #include "windows/filedialogs.h"
@@ -163,7 +164,9 @@ void TForm1::buildContextMenu()
     m_saveAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     m_openRecord = new QAction(QStringLiteral("Open Saved Record..."), this);
     m_openRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    for (QAction *action : {m_saveAll, m_openRecord}) {
+    m_openArchive = new QAction(QStringLiteral("Open Archive..."), this);
+    m_openArchive->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    for (QAction *action : {m_saveAll, m_openRecord, m_openArchive}) {
         action->setShortcutContext(Qt::WindowShortcut);
         Panel1->addAction(action);
         addAction(action);
@@ -174,11 +177,16 @@ void TForm1::buildContextMenu()
         QMenu menu;
         menu.addAction(m_saveAll);
         menu.addAction(m_openRecord);
+        menu.addAction(m_openArchive);
         menu.exec(Panel1->mapToGlobal(at));
     });
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
     connect(m_openRecord, &QAction::triggered, this, &TForm1::openSavedRecord);
-    Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord}));
+    connect(m_openArchive, &QAction::triggered, this, [this] {
+        if (m_form2 && m_form4)
+            ArchiveWindow::openChosen(this, {*m_dialogs, m_messages, *m_form2, *m_form4});
+    });
+    Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord, m_openArchive}));
     updateSaveAll();
 }
 

@@ -72,6 +72,7 @@ public:
     // The commands of the client area's context menu.
     QAction *saveAllAction() const { return m_saveAll; }
     QAction *openRecordAction() const { return m_openRecord; }
+    QAction *openArchiveAction() const { return m_openArchive; }
 
     // Saved record files shown in the chart windows without the instrument,
     // as "Open Saved Record..." and the command line do.
@@ -116,6 +117,7 @@ private:
     FileDialogs *m_dialogs;
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
+    QAction *m_openArchive = nullptr;
 };
 
 }

@@ -205,6 +205,11 @@ const files::ReferenceTrace *TForm2::reference() const
     return m_chartMenu->reference();
 }
 
+void TForm2::setReference(std::optional<files::ReferenceTrace> reference)
+{
+    m_chartMenu->setReference(std::move(reference));
+}
+
 QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
 {
     if (!referenceLevel)

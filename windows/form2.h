@@ -71,6 +71,8 @@ public:
 
     // The reference trace the chart shows, or null.
     const files::ReferenceTrace *reference() const;
+    // Shows a reference trace, or none, as the chart's menu does.
+    void setReference(std::optional<files::ReferenceTrace> reference);
 
     static QString helpText();
     // "Δ +3.2 dB", or "Δ –" without a reference level.

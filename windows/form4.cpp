@@ -85,6 +85,11 @@ const files::ReferenceTrace *TForm4::reference() const
     return m_chartMenu->reference();
 }
 
+void TForm4::setReference(std::optional<files::ReferenceTrace> reference)
+{
+    m_chartMenu->setReference(std::move(reference));
+}
+
 void TForm4::setMainWindow(QWidget *form1)
 {
     m_form1 = form1;

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 namespace files {
 struct ReferenceTrace;
 }
@@ -55,6 +57,8 @@ public:
 
     // The reference trace the chart shows, or null.
     const files::ReferenceTrace *reference() const;
+    // Shows a reference trace, or none, as the chart's menu does.
+    void setReference(std::optional<files::ReferenceTrace> reference);
 
 public slots:
     void sp_XYPlotSpec1Click();

@@ -1,3 +1,5 @@
+#include "windows/openrecord.h"
+
 #include "files/names.h"
 #include "files/recordfile.h"
 #include "windows/filedialogs.h"
@@ -29,22 +31,34 @@ void TForm1::openRecordFiles(const QStringList &paths)
 
 void TForm1::openRecordFile(const QString &path)
 {
+    showRecordFile(*m_form2, *m_form4, m_messages, path, RecordFocus::ChartWindow);
+}
+
+bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages, const QString &path, RecordFocus focus)
+{
     const files::RecordFileResult result = files::readRecordFile(path);
     if (const QString *reason = std::get_if<QString>(&result)) {
-        m_messages.message(files::cannotOpenText(path, *reason));
-        return;
+        messages.message(files::cannotOpenText(path, *reason));
+        return false;
     }
     const files::SavedRecord &saved = std::get<files::SavedRecord>(result);
     // A version 1 file keeps no time of its own; it was written when the record was downloaded.
     const QDateTime downloaded = saved.downloaded.isValid() ? saved.downloaded : QFileInfo(path).lastModified();
     // The reader has decoded the response already, so the views are there.
-    if (saved.mode == files::RecordMode::Sat) {
-        m_form2->showRecord(*session::satView(saved.position, saved.response, downloaded));
-        m_form2->SetFocus();
-    } else {
-        m_form4->showRecord(*session::tvView(saved.position, saved.response, downloaded));
-        m_form4->SetFocus();
-    }
+    const auto present = [focus](auto &window, const auto &view) {
+        window.showRecord(view);
+        if (focus == RecordFocus::ChartWindow) {
+            window.SetFocus();
+        } else {
+            window.show();
+            window.raise();
+        }
+    };
+    if (saved.mode == files::RecordMode::Sat)
+        present(form2, *session::satView(saved.position, saved.response, downloaded));
+    else
+        present(form4, *session::tvView(saved.position, saved.response, downloaded));
+    return true;
 }
 
 }

@@ -1,0 +1,125 @@
+// "Save Report As PDF..." over an archive of 100 SAT positions, from the
+// command to the file on disk, as a ratio to the sum of 100 PDFs of one
+// chart each, laid out, drawn and written the same way. While the report is
+// written, a 1 ms timer measures the longest the event loop went unserved:
+// a user drags a window meanwhile, and one frame is 16 ms.
+#include "benchrecords.h"
+#include "files/archivefolder.h"
+#include "files/names.h"
+#include "files/recordfile.h"
+#include "files/safewrite.h"
+#include "pacedwindows.h"
+#include "stallprobe.h"
+#include "windows/archivereport.h"
+#include "windows/archivewindow.h"
+#include "windows/charts.h"
+#include "windows/filedialogs.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int Runs = 3;
+constexpr int Positions = 100;
+
+class ReportDialog : public windows::FileDialogs
+{
+public:
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    QString path;
+};
+
+double median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// An archive as "Save All Positions..." writes it: every position with a spectrum of its own.
+QList<session::SatView> writeArchive(const QString &folder)
+{
+    QList<session::SatView> views;
+    QList<files::ArchiveEntry> entries;
+    for (int p = 0; p < Positions; ++p) {
+        const session::SatView view
+            = session::satView(p, benchSatRecord(p).text(), QDateTime::currentDateTime()).value();
+        const QString base = files::baseName(view);
+        files::writeRecordFile(QDir(folder).filePath(base + QStringLiteral(".qcrec")), files::RecordMode::Sat, p,
+                               view.response, view.downloaded);
+        entries << files::ArchiveEntry{p, QString::fromLatin1(view.record.MemoryName.data()).trimmed(),
+                                       base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
+                                       base + QStringLiteral(".svg")};
+        views << view;
+    }
+    files::writeWhole(QDir(folder).filePath(QStringLiteral("index.csv")), files::archiveIndex(entries));
+    return views;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("SAT-BENCH"));
+    QDir().mkpath(folder);
+    const QList<session::SatView> views = writeArchive(folder);
+
+    StderrSink sink;
+    windows::TForm2 form2(sink);
+    windows::TForm4 form4(sink);
+    ReportDialog dialog;
+    dialog.path = dir.filePath(QStringLiteral("report.pdf"));
+    windows::ArchiveWindow *window = windows::ArchiveWindow::open(folder, nullptr, {dialog, sink, form2, form4});
+    if (!window || window->archive().positions.size() != Positions)
+        return 1;
+    QElapsedTimer wait;
+    wait.start();
+    while (!window->picturesDrawn() && wait.elapsed() < 30000)
+        QCoreApplication::processEvents();
+
+    std::vector<double> reports, singles;
+    StallProbe probe;
+    const QPageSize page = windows::reportPageSize();
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        windows::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
+        for (const session::SatView &view : views) {
+            const QString path = dir.filePath(QStringLiteral("single.pdf"));
+            const QByteArray pdf = windows::singleChartPdf(pictures.show(view), page, files::traceName(view));
+            if (files::writeWhole(path, pdf))
+                return 1;
+        }
+        singles.push_back(clock.nsecsElapsed() / 1e6);
+
+        QFile::remove(dialog.path);
+        clock.start();
+        probe.start();
+        window->reportAction()->trigger();
+        probe.stop();
+        reports.push_back(clock.nsecsElapsed() / 1e6);
+        if (!sink.last.isEmpty() || !QFile::exists(dialog.path)) {
+            std::fprintf(stderr, "the report was not written\n");
+            return 1;
+        }
+    }
+    const double single = median(singles), report = median(reports);
+    std::printf("100 single-chart PDFs                median %8.1f ms\n", single);
+    std::printf("report of 100 positions              median %8.1f ms  ratio %.3f (target <= 1.2)\n", report,
+                report / single);
+    std::printf("longest the event loop went unserved during the reports: %.1f ms (target <= 16 ms)\n",
+                probe.longestMs());
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "files/names.h"
+#include "files/reference.h"
+#include "session/instrumentsession.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+namespace files {
+
+// One position of an archive folder, read back from its record file.
+struct ArchivedPosition
+{
+    // The record file, as a path inside the folder.
+    QString recordPath;
+    // Its time of download is the file's own, or the file's modification time
+    // for a version 1 file, which keeps none.
+    std::variant<session::SatView, session::TvView> view;
+
+    int position() const;
+    RecordMode mode() const;
+    // The record's name for SAT, its caption for TV, as index.csv gives them.
+    QString name() const;
+    QDateTime downloaded() const;
+    ReferenceTrace reference() const;
+};
+
+// An archive folder as "Save All Positions..." writes it, read without writing
+// anything into it.
+struct OpenedArchive
+{
+    QString folder;
+    RecordMode mode = RecordMode::Sat;
+    // In the order of index.csv, or of the record files' names when there is no index.
+    QList<ArchivedPosition> positions;
+    // "Cannot open <file>: <reason>" for each thing in the folder that could
+    // not be read or does not belong, each once.
+    QStringList problems;
+    // "Cannot open archive <folder>: <reason>" when nothing at all can be
+    // read; then there are no positions.
+    QString refusal;
+
+    // The first and the last time of download.
+    std::pair<QDateTime, QDateTime> downloadSpan() const;
+    // The position of that number, or null.
+    const ArchivedPosition *find(int position) const;
+};
+
+// Reads index.csv and the record files it names. Without a readable index the
+// folder's record files (".qcrec") are taken in the order of their names. The
+// archive's mode is the one its index's file names give ("SAT-05-….qcrec"),
+// else that of its first record; a record of the other mode, of another
+// position than its row says, or that does not open is a problem, as is a
+// row that cannot be read.
+OpenedArchive readArchive(const QString &folder);
+
+// An earlier archive of the same mode that the positions of an archive are
+// compared with: each position takes the earlier one's of the same number as
+// its reference.
+struct ArchiveComparison
+{
+    QString folder;
+    // One for each position of the archive compared, in its order; none where
+    // the earlier archive does not have the position.
+    QList<std::optional<ReferenceTrace>> references;
+};
+
+// The archives must be of the same mode.
+ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArchive &earlier);
+
+// The point that stands for a record in a table: for SAT the marker's, the
+// point nearest the record's marker frequency that the window's scroll bar
+// can put the marker on (the last of equally near ones: the one the window
+// takes when the frequency is a point's); for TV, which has no marker, the
+// highest level's, the first of equal highs.
+struct ReadingPoint
+{
+    double frequency = 0;
+    double level = 0;
+};
+ReadingPoint readingPoint(const ArchivedPosition &position);
+
+// A position's level at its reading point minus the reference's there;
+// none where the reference does not reach.
+std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const ReferenceTrace &reference);
+
+}

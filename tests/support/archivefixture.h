@@ -1,0 +1,115 @@
+#pragma once
+
+#include "files/archivefolder.h"
+#include "files/names.h"
+#include "files/recordfile.h"
+#include "files/safewrite.h"
+#include "protocol/directory.h"
+#include "session/instrumentsession.h"
+#include "sim/memory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <functional>
+
+// Archive folders as "Save All Positions..." writes them, from the simulated
+// instrument's memory, for the tests that read them back.
+
+inline QByteArray memoryResponse(files::RecordMode mode, int position)
+{
+    return mode == files::RecordMode::Sat ? sim::defaultSatMemory().record(position)
+                                          : sim::defaultTvMemory().record(position);
+}
+
+// A response of the memory with every level lowered by `tenths` of a dB.
+inline QByteArray lowered(files::RecordMode mode, int position, int tenths)
+{
+    const sim::Memory memory = mode == files::RecordMode::Sat ? sim::defaultSatMemory() : sim::defaultTvMemory();
+    sim::MemoryRecord record = *memory.positions[size_t(position)];
+    for (sim::Point &p : record.points)
+        p.second -= tenths;
+    return record.text();
+}
+
+inline void writeFileOrDie(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// One position to write: its response (the memory's own unless set), the
+// record file's version, and its time of download.
+struct FixturePosition
+{
+    int position = 0;
+    QByteArray response;
+    int version = 2;
+    QDateTime downloaded = QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::OffsetFromUTC, 3600);
+};
+
+// Writes the record files and index.csv; the record files' names, in order.
+inline QStringList writeArchive(const QString &folder, files::RecordMode mode, QList<FixturePosition> positions)
+{
+    QDir().mkpath(folder);
+    QList<files::ArchiveEntry> entries;
+    QStringList names;
+    for (FixturePosition &p : positions) {
+        if (p.response.isEmpty())
+            p.response = memoryResponse(mode, p.position);
+        QString base, name;
+        if (mode == files::RecordMode::Sat) {
+            const session::SatView view = session::satView(p.position, p.response, p.downloaded).value();
+            base = files::baseName(view);
+            name = QString::fromLatin1(view.record.MemoryName.data()).trimmed();
+        } else {
+            const session::TvView view = session::tvView(p.position, p.response, p.downloaded).value();
+            base = files::baseName(view);
+            name = view.caption;
+        }
+        const QString record = base + QStringLiteral(".qcrec");
+        const QByteArray bytes = p.version == 1
+            ? QStringLiteral("QuorvanColor record 1 %1 %2\n")
+                    .arg(files::modeWord(mode), protocol::directoryEntryText(p.position))
+                    .toLatin1()
+                + p.response
+            : files::recordFileBytes(mode, p.position, p.response, p.downloaded);
+        writeFileOrDie(QDir(folder).filePath(record), bytes);
+        entries << files::ArchiveEntry{p.position, name, record, base + QStringLiteral(".csv"),
+                                       base + QStringLiteral(".svg")};
+        names << record;
+    }
+    writeFileOrDie(QDir(folder).filePath(QStringLiteral("index.csv")), files::archiveIndex(entries));
+    return names;
+}
+
+inline QList<FixturePosition> fixturePositions(const QList<int> &numbers)
+{
+    QList<FixturePosition> positions;
+    for (const int n : numbers)
+        positions << FixturePosition{n, {}};
+    return positions;
+}
+
+// Every entry under a folder with its size and modification time, to show that nothing was written.
+inline QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    state.sort();
+    state << QFileInfo(folder).lastModified().toString(Qt::ISODateWithMs);
+    return state;
+}

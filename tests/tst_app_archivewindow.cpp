@@ -1,0 +1,595 @@
+#include "chart/xyplot.h"
+#include "files/recordfile.h"
+#include "support/apptest.h"
+#include "support/archivefixture.h"
+#include "support/archiverun.h"
+#include "support/offline.h"
+#include "windows/archivewindow.h"
+#include "windows/filedialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+#include <QTreeWidget>
+
+Q_DECLARE_METATYPE(files::RecordMode)
+
+namespace {
+
+using files::RecordMode;
+using windows::ArchiveWindow;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The folder dialogs answer in turn from a list, the save dialog with one
+// path; every question is kept as "caption | start".
+class ScriptedDialogs : public windows::FileDialogs
+{
+public:
+    QString saveFileName(QWidget *, const QString &caption, const QString &suggested, const QString &filters) override
+    {
+        asked << caption + " | " + suggested + " | " + filters;
+        return savePath;
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        qFatal("unexpected open dialog");
+    }
+    QString existingFolder(QWidget *, const QString &caption, const QString &start) override
+    {
+        asked << caption + " | " + start;
+        return folders.isEmpty() ? QString() : folders.takeFirst();
+    }
+
+    QStringList folders;
+    QString savePath;
+    QStringList asked;
+};
+
+using Offline = OfflineWindows<ScriptedDialogs>;
+
+// The window becomes the active one. A window whose child window is active
+// counts as active itself to QTest::qWaitForWindowActive, so that does not do here.
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// Ctrl+Shift+O in the main window, answered with `folder`; the window it opened, or null.
+ArchiveWindow *pressOpenArchive(windows::TForm1 &form1, ScriptedDialogs &dialogs, const QString &folder)
+{
+    const QList<ArchiveWindow *> before = form1.findChildren<ArchiveWindow *>();
+    dialogs.folders << folder;
+    if (!activate(&form1))
+        qFatal("the main window does not become active");
+    QTest::keyClick(&form1, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    for (ArchiveWindow *w : form1.findChildren<ArchiveWindow *>()) {
+        if (!before.contains(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// The list as the user reads it: a row's cells joined with " | ".
+QStringList listed(const ArchiveWindow &w)
+{
+    QStringList rows;
+    const QTreeWidget *list = w.positionList();
+    QStringList header;
+    for (int c = 0; c < list->columnCount(); ++c)
+        header << list->headerItem()->text(c);
+    rows << header.join(" | ");
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->topLevelItem(i)->text(c);
+        rows << cells.join(" | ");
+    }
+    return rows;
+}
+
+void clickRow(ArchiveWindow &w, int row)
+{
+    QTreeWidget *list = w.positionList();
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QAction *chartAction(QWidget *window, const QString &text)
+{
+    for (QAction *action : window->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    qFatal("no action %s", qPrintable(text));
+}
+
+QString localTime(const QDateTime &t, const char *format = "yyyy-MM-dd HH:mm:ss")
+{
+    return t.toLocalTime().toString(QString::fromLatin1(format));
+}
+
+const QDateTime March = QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc());
+const QDateTime September = QDateTime(QDate(2026, 9, 20), QTime(15, 45), QTimeZone::utc());
+
+QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
+{
+    QList<FixturePosition> positions = fixturePositions(numbers);
+    for (FixturePosition &p : positions)
+        p.downloaded = time;
+    return positions;
+}
+
+// What poppler makes of a PDF.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of each page, in reading order. Ligatures such as "ff" come out as
+// the ligature's own character: the text is in compatibility form, where the
+// micro sign is the Greek mu.
+QStringList pdfPages(const QString &pdf)
+{
+    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).normalized(QString::NormalizationForm_KC).split(u'\f');
+    if (pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QString pdfInfo(const QString &pdf, const QString &field)
+{
+    for (const QString &line : run("pdfinfo", {pdf}).split(u'\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed();
+    }
+    return {};
+}
+
+// Runs a command that shows a progress dialog; `during` is called on every
+// pass of the event loop while the dialog is up.
+void whileProgress(const std::function<void()> &command, const std::function<void(QProgressDialog *)> &during)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
+            during(progress);
+    });
+    poll.start(0);
+    command();
+}
+
+}
+
+// The archive as a document: opened without the instrument, compared with an
+// earlier one, handed on as a PDF report.
+class TestAppArchiveWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The report's first page puts the times of download in local time.
+        qputenv("TZ", "Europe/Berlin");
+    }
+
+    // An archive that "Save All Positions..." wrote opens with every
+    // position in its order and a picture of each; a click or the arrow keys
+    // show a position as "Open Saved Record..." shows its file, with nothing
+    // sent to the instrument and the main window left as it was.
+    void opensAndShowsAsSaved_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::newRow("SAT") << true;
+        QTest::newRow("TV") << false;
+    }
+
+    void opensAndShowsAsSaved()
+    {
+        QFETCH(bool, sat);
+        AppRig rig;
+        sat ? rig.chooseSat() : rig.chooseTv();
+        windows::TForm1 &f = *rig.form1;
+        QTemporaryDir parent;
+        FolderDialog folderDialog;
+        folderDialog.folder = parent.path();
+        runArchive(f, folderDialog);
+        const QString folder = onlyFolder(parent.path());
+        QVERIFY(!folder.isEmpty());
+        rig.boxes.texts.clear();
+        rig.instrument->clearLogs();
+        const QString status = f.status();
+        const QString list = f.ComboBox1->itemText(0) + f.ComboBox1->itemText(f.ComboBox1->count() - 1);
+        const QStringList before = folderState(folder);
+
+        ScriptedDialogs dialogs;
+        f.setFileDialogs(dialogs);
+        rig.form2->setFileDialogs(dialogs);
+        rig.form4->setFileDialogs(dialogs);
+        ArchiveWindow *w = pressOpenArchive(f, dialogs, folder);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(dialogs.asked, QStringList{"Open Archive | " + QDir::homePath()});
+        QCOMPARE(rig.boxes.texts, QStringList());
+        const QString mode = sat ? "SAT" : "TV";
+        QCOMPARE(w->windowTitle(), "Archive - " + mode + " - " + folder);
+
+        const QList<QByteArray> index = readAll(QDir(folder).filePath("index.csv")).split('\n');
+        QStringList expected{QString("Position | %1 | Downloaded").arg(sat ? "Name" : "Caption")};
+        QStringList records;
+        for (int i = 0; i < f.ComboBox1->count(); ++i) {
+            const QString record = QString::fromLatin1(index[i + 1].split(',')[2]);
+            const auto saved = std::get<files::SavedRecord>(files::readRecordFile(QDir(folder).filePath(record)));
+            const QString name = sat
+                ? QString::fromLatin1(session::satView(0, saved.response, {})->record.MemoryName.data()).trimmed()
+                : session::tvView(saved.position, saved.response, {})->caption.trimmed();
+            expected << f.ComboBox1->itemText(i) + " | " + name + " | " + localTime(saved.downloaded);
+            records << record;
+        }
+        QCOMPARE(listed(*w), expected);
+
+        // Each picture is drawn, has the trace on it and is the position's own; SAT's have the red marker.
+        QTRY_VERIFY(w->picturesDrawn());
+        const QListWidget *sheet = w->contactSheet();
+        QCOMPARE(sheet->count(), f.ComboBox1->count());
+        QList<QImage> pictures;
+        for (int i = 0; i < sheet->count(); ++i) {
+            const QImage image = sheet->item(i)->icon().pixmap(sheet->iconSize()).toImage();
+            QCOMPARE(image.size(), sheet->iconSize());
+            int dark = 0, red = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    dark += c.lightness() < 100;
+                    red += c.red() > 180 && c.green() < 150 && c.blue() < 150;
+                }
+            }
+            QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+            QCOMPARE(red > 0, sat);
+            QVERIFY(!pictures.contains(image));
+            pictures << image;
+        }
+
+        // Clicked in the list's order, each shows what the chart window showed
+        // when it was saved: its picture and its data, byte for byte.
+        QWidget *chartWindow = sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get();
+        QTemporaryDir exports;
+        for (int i = 0; i < records.size(); ++i) {
+            const QString base = records[i].chopped(6);
+            if (i < 2) {
+                clickRow(*w, i);
+            } else {
+                QTest::keyClick(w->positionList(), Qt::Key_Down);
+                QVERIFY(w->positionList()->hasFocus());
+            }
+            QVERIFY(chartWindow->isVisible());
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            // The window's own picture of it, the readout strip under the chart.
+            dialogs.savePath = exports.filePath("picture.svg");
+            chartAction(chartWindow, "Save Picture As...")->trigger();
+            QCOMPARE(readAll(dialogs.savePath), readAll(QDir(folder).filePath(base + ".svg")));
+            dialogs.savePath = exports.filePath("export.csv");
+            chartAction(chartWindow, "Export Data As CSV...")->trigger();
+            QCOMPARE(readAll(dialogs.savePath), readAll(QDir(folder).filePath(base + ".csv")));
+        }
+        // Enter brings the chart window to the front, as "Open Saved Record..." does.
+        QTest::keyClick(w->positionList(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeWindow(), chartWindow);
+
+        QCOMPARE(rig.instrument->received(), QByteArray());
+        QCOMPARE(f.status(), status);
+        QCOMPARE(f.ComboBox1->itemText(0) + f.ComboBox1->itemText(f.ComboBox1->count() - 1), list);
+        QCOMPARE(f.instrument().mode(), sat ? session::Mode::Sat : session::Mode::Tv);
+        QCOMPARE(rig.boxes.texts, QStringList());
+        w->close();
+        QCOMPARE(folderState(folder), before);
+    }
+
+    // A damaged archive opens with what can be read and names each problem in
+    // one box; one with nothing to read is refused. Neither is written to.
+    void damagedThroughTheMenu_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("missing file and bad row") << "missing"
+                                                  << "Cannot open %1/index.csv: line 4: bad memory position \"x\"\r\n"
+                                                     "Cannot open %1/SAT-05-HOTBIRD_H.qcrec: No such file or directory"
+                                                  << 1;
+        QTest::newRow("empty folder") << "empty"
+                                      << "Cannot open archive %1: there is neither an index.csv nor a record file in it"
+                                      << -1;
+        QTest::newRow("nothing readable") << "garbage"
+                                          << "Cannot open archive %1: none of its records can be read\r\n"
+                                             "Cannot open %1/SAT-00-ASTRA_19E.qcrec: not a record file"
+                                          << -1;
+    }
+
+    void damagedThroughTheMenu()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, box);
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        if (damage == "missing") {
+            const QStringList names = writeArchive(folder, RecordMode::Sat, fixturePositions({0, 5, 12}));
+            QVERIFY(QFile::remove(QDir(folder).filePath(names[1])));
+            QByteArray index = readAll(QDir(folder).filePath("index.csv"));
+            index.replace("\n12,", "\nx,");
+            writeFileOrDie(QDir(folder).filePath("index.csv"), index);
+        } else if (damage == "garbage") {
+            const QStringList names = writeArchive(folder, RecordMode::Sat, fixturePositions({0}));
+            writeFileOrDie(QDir(folder).filePath(names[0]), "garbage");
+        }
+        const QStringList before = folderState(folder);
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QCOMPARE(o.boxes.texts, QStringList{box.arg(folder)});
+        QCOMPARE(bool(w), rows >= 0);
+        if (w) {
+            QCOMPARE(w->positionList()->topLevelItemCount(), rows);
+            clickRow(*w, 0);
+            QVERIFY(o.form2.isVisible());
+            QCOMPARE(o.boxes.texts.size(), 1);
+            w->close();
+        }
+        QCOMPARE(folderState(folder), before);
+    }
+
+    // Each position takes the earlier archive's of the same number as its
+    // reference, as one set by hand: the trace, the legend and the difference
+    // at the marker, in the list too; one that the earlier archive lacks says so.
+    void comparison_data()
+    {
+        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<QList<int>>("positions");
+        QTest::addColumn<QStringList>("deltas");
+        QTest::newRow("SAT") << RecordMode::Sat << QList<int>{0, 5, 12}
+                             << QStringList{"not in the compared archive", "\u0394 +2.5 dB", "\u0394 +0.0 dB"};
+        QTest::newRow("TV") << RecordMode::Tv << QList<int>{3, 10, 61}
+                            << QStringList{"\u0394 +2.5 dB", "not in the compared archive", "\u0394 +0.0 dB"};
+    }
+
+    void comparison()
+    {
+        QFETCH(RecordMode, mode);
+        QFETCH(QList<int>, positions);
+        QFETCH(QStringList, deltas);
+        const bool sat = mode == RecordMode::Sat;
+        QTemporaryDir dir;
+        const QString now = dir.filePath("september");
+        const QString earlier = dir.filePath("march");
+        writeArchive(now, mode, at(September, positions));
+        // The earlier archive lacks one position and had one 2.5 dB lower.
+        QList<FixturePosition> before;
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            if (deltas[i].startsWith("not"))
+                continue;
+            FixturePosition p{positions[i], {}, 2, March};
+            if (deltas[i].contains("2.5"))
+                p.response = lowered(mode, positions[i], 25);
+            before << p;
+        }
+        writeArchive(earlier, mode, before);
+        const QDir tv(dir.filePath("tv"));
+        writeArchive(tv.path(), RecordMode::Tv, fixturePositions({3}));
+        const QStringList untouched = folderState(dir.path());
+
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, now);
+        QVERIFY(w);
+        // An archive of the other mode is refused, and nothing changes.
+        if (sat) {
+            o.dialogs.folders << tv.path();
+            QVERIFY(activate(w));
+            QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
+            QCOMPARE(o.boxes.texts,
+                     QStringList{"Cannot open archive " + tv.path() + ": a TV archive, not a SAT archive"});
+            QCOMPARE(w->positionList()->columnCount(), 3);
+            o.boxes.texts.clear();
+        }
+        o.dialogs.asked.clear();
+        o.dialogs.folders << earlier;
+        w->compareAction()->trigger();
+        QCOMPARE(o.dialogs.asked, QStringList{"Compare With Archive | " + dir.path()});
+        QCOMPARE(o.boxes.texts, QStringList());
+        const QStringList rows = listed(*w);
+        QCOMPARE(rows.value(0),
+                 QString("Position | %1 | Downloaded | \u0394 at %2")
+                     .arg(sat ? "Name" : "Caption", sat ? "marker" : "peak"));
+        for (qsizetype i = 0; i < positions.size(); ++i)
+            QVERIFY2(rows.value(i + 1).endsWith(" | " + deltas[i]), qPrintable(rows.value(i + 1)));
+        QVERIFY2(w->summary()->text().endsWith("; compared with " + earlier + ", which has 2 of them"),
+                 qPrintable(w->summary()->text()));
+
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            clickRow(*w, int(i));
+            const files::ReferenceTrace *reference = sat ? o.form2.reference() : o.form4.reference();
+            const bool missing = deltas[i].startsWith("not");
+            QCOMPARE(reference == nullptr, missing);
+            if (missing)
+                continue;
+            QCOMPARE(reference->downloaded, March);
+            QVERIFY(reference->name.startsWith(QString("Memory %1").arg(positions[i], 2, 10, QChar('0'))));
+            if (sat) {
+                const QLabel *delta = child<QLabel>(&o.form2, "LabelDelta");
+                QVERIFY(delta->isVisibleTo(&o.form2));
+                QCOMPARE(delta->text(), deltas[i]);
+            }
+        }
+        QCOMPARE(o.boxes.texts, QStringList());
+        w->close();
+        QCOMPARE(folderState(dir.path()), untouched);
+    }
+
+    // The report: a first page with the archive and a table of its
+    // positions, then a page for each with its picture and settings, on the
+    // locale's paper, with its title, subject and creator, its text
+    // selectable.
+    void report_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("compared");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("paper");
+        QTest::newRow("A4, compared") << "de_DE" << true << 3 << "595 x 842 pts (A4)";
+        QTest::newRow("Letter") << "en_US" << false << 3 << "612 x 792 pts (letter)";
+        // The table of a full memory still fits on the first page.
+        QTest::newRow("A4, 100 positions") << "de_DE" << false << 100 << "595 x 842 pts (A4)";
+    }
+
+    void report()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, compared);
+        QFETCH(int, count);
+        QFETCH(QString, paper);
+        const QLocale defaultLocale;
+        QLocale::setDefault(QLocale(locale));
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("SAT-2026-09-20-154500");
+        const QString earlier = dir.filePath("SAT-2026-03-14-093000");
+        // Each row: position, name, marker frequency and level, and the marker of
+        // the readout strip. The picture's marker stands where the window's would
+        // after reading the positions in turn: where the record's frequency is no
+        // point's, at the first point when the scroll bar had to move there, else
+        // at the frequency with no level.
+        QList<QStringList> expected;
+        if (count == 3) {
+            writeArchive(folder, RecordMode::Sat, at(September, {0, 5, 12}));
+            expected = {{"00", "ASTRA 19E", "11200MHz", "40.1 dBuV", "11200 MHz, 40.1 dBμV"},
+                        {"05", "HOTBIRD H", "11701MHz", "38.1 dBuV", "11550 MHz, 38.7 dBμV"},
+                        {"12", "ASTRA 23E", "11978MHz", "42.0 dBuV", "11977 MHz Frequency"}};
+        } else {
+            QList<FixturePosition> full;
+            for (int p = 0; p < count; ++p) {
+                full << FixturePosition{p, memoryResponse(RecordMode::Sat, 5), 2, September};
+                expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')), "HOTBIRD H", "11701MHz", "38.1 dBuV",
+                                        p == 0 ? "11550 MHz, 38.7 dBμV" : "11700 MHz Frequency"};
+            }
+            writeArchive(folder, RecordMode::Sat, full);
+        }
+        writeArchive(earlier, RecordMode::Sat, {{5, lowered(RecordMode::Sat, 5, 25), 2, March}});
+        const QStringList before = folderState(dir.path());
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        if (compared) {
+            o.dialogs.folders << earlier;
+            w->compareAction()->trigger();
+        }
+        QTemporaryDir out;
+        o.dialogs.savePath = out.filePath("report.pdf");
+        o.dialogs.asked.clear();
+        QVERIFY(activate(w));
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        QLocale::setDefault(defaultLocale);
+        QCOMPARE(o.dialogs.asked, QStringList{"Save Report As PDF | " + folder + ".pdf | PDF document (*.pdf)"});
+        QCOMPARE(o.boxes.texts, QStringList());
+        const QString pdf = o.dialogs.savePath;
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+
+        const QString pages = QString::number(count + 1);
+        QCOMPARE(pdfInfo(pdf, "Title"), QString("Archive SAT-2026-09-20-154500 (SAT)"));
+        QCOMPARE(pdfInfo(pdf, "Subject"),
+                 QString("%1 memory positions of SAT mode, downloaded 2026-09-20 17:45 to "
+                         "2026-09-20 17:45")
+                         .arg(count)
+                     + (compared ? ", compared with archive SAT-2026-03-14-093000" : ""));
+        QCOMPARE(pdfInfo(pdf, "Creator"), QString("Quorvan Color V2.2"));
+        QCOMPARE(pdfInfo(pdf, "Page size"), paper);
+        QCOMPARE(pdfInfo(pdf, "Pages"), pages);
+        run("pdftoppm", {"-r", "10", "-png", pdf, out.filePath("page")});
+        QCOMPARE(QDir(out.path()).entryList({"page-*.png"}).size(), count + 1);
+
+        const QStringList texts = pdfPages(pdf);
+        QCOMPARE(texts.size(), count + 1);
+        const QString first = texts[0].simplified();
+        QVERIFY2(first.startsWith("Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + folder
+                                  + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 Positions: "
+                                  + QString::number(count) + (compared ? " Compared with: " + earlier : "")
+                                  + " Position Name Marker Level" + (compared ? " Δ" : "")),
+                 qPrintable(first));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QString row = " " + expected[i].first(4).join(' ');
+            if (compared)
+                row += i == 1 ? " Δ +2.5 dB" : " not in the compared archive";
+            QVERIFY2(first.contains(row + ' '), qPrintable(row + " in " + first));
+            const QString page = texts[i + 1].simplified();
+            const QString &number = expected[i][0];
+            QVERIFY2(page.startsWith("Memory " + number + ' ' + expected[i][1] + ", 2026-09-20 17:45"),
+                     qPrintable(page));
+            // The chart's own labels are text too.
+            QVERIFY2(page.contains("Memory:" + number), qPrintable(page));
+            QVERIFY2(page.contains("Memory position: " + number + " Name: " + expected[i][1]), qPrintable(page));
+            QVERIFY2(page.contains("Marker: " + expected[i][2] + ", " + expected[i][3]), qPrintable(page));
+            QVERIFY2(page.contains(QString("Page %1 of %2").arg(i + 2).arg(pages)), qPrintable(page));
+            QCOMPARE(page.contains("Δ at marker: Δ +2.5 dB"), compared && i == 1);
+            QCOMPARE(page.contains("Reference: Memory 05 HOTBIRD H"), compared && i == 1);
+            // The picture's readout strip, in its own words.
+            QVERIFY2(page.contains("Marker: " + expected[i][4]), qPrintable(page));
+            QVERIFY2(page.contains("Frequency in MHz (left axis), level in dBμV (bottom axis)"), qPrintable(page));
+            QCOMPARE(page.contains("Difference at marker: +2.5 dB"), compared && i == 1);
+        }
+        QCOMPARE(folderState(dir.path()), before);
+    }
+
+    // A cancel while the report is written leaves nothing: a file of that
+    // name keeps what it held. A report that cannot be written says why.
+    void cancelAndFailure()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("archive");
+        QList<FixturePosition> positions;
+        for (int p = 0; p < 40; ++p)
+            positions << FixturePosition{p, memoryResponse(RecordMode::Sat, 5), 2, September};
+        writeArchive(folder, RecordMode::Sat, positions);
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QTemporaryDir out;
+        o.dialogs.savePath = out.filePath("report.pdf");
+        writeFileOrDie(o.dialogs.savePath, "old report");
+
+        QStringList labels;
+        whileProgress([&] { w->reportAction()->trigger(); },
+                      [&](QProgressDialog *progress) {
+                          labels << progress->labelText();
+                          if (progress->labelText() == "Writing page 3 of 41...")
+                              QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+                      });
+        QVERIFY2(labels.contains("Writing page 3 of 41..."), qPrintable(labels.join(", ")));
+        QVERIFY(!labels.contains("Writing page 5 of 41..."));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(o.boxes.texts, QStringList());
+        QCOMPARE(readAll(o.dialogs.savePath), QByteArray("old report"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+
+        o.dialogs.savePath = out.filePath("missing/report.pdf");
+        w->reportAction()->trigger();
+        QCOMPARE(o.boxes.texts, QStringList{"Cannot save " + o.dialogs.savePath + ": No such file or directory"});
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"report.pdf"});
+    }
+};
+
+QTEST_MAIN(TestAppArchiveWindow)
+#include "tst_app_archivewindow.moc"

@@ -1,0 +1,284 @@
+#include "files/archivereader.h"
+#include "support/archivefixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+using files::RecordMode;
+
+namespace {
+
+QString positionsOf(const files::OpenedArchive &archive)
+{
+    QStringList shown;
+    for (const files::ArchivedPosition &p : archive.positions)
+        shown << protocol::directoryEntryText(p.position()) + u' ' + p.name();
+    return shown.join(QStringLiteral(" | "));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of the folder's index.csv, to change one by one.
+QList<QByteArray> indexLines(const QString &folder)
+{
+    QList<QByteArray> lines = readAll(QDir(folder).filePath("index.csv")).split('\n');
+    lines.removeLast();
+    return lines;
+}
+
+void writeIndexLines(const QString &folder, const QList<QByteArray> &lines)
+{
+    writeFileOrDie(QDir(folder).filePath("index.csv"), lines.join('\n') + '\n');
+}
+
+QByteArray tvRecordFile(int position)
+{
+    return files::recordFileBytes(RecordMode::Tv, position, memoryResponse(RecordMode::Tv, 3),
+                                  QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc()));
+}
+
+}
+
+// Archive folders read back as they were written, and as they may be found.
+class TestArchiveReader : public QObject
+{
+    Q_OBJECT
+
+    static constexpr const char *Sat05 = "SAT-05-HOTBIRD_H.qcrec";
+
+private slots:
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+    }
+
+    // Index rows in their order, names quoted where they hold a comma,
+    // record files of both versions: the time of download from the file
+    // where it keeps one, else the file's modification time.
+    void asWritten()
+    {
+        const QString folder = dir().filePath("SAT-2026-03-14-093000");
+        sim::MemoryRecord quoted = *sim::defaultSatMemory().positions[12];
+        sim::putText(quoted.header, 80, 12, "SES \"5\", 5E");
+        QList<FixturePosition> positions = fixturePositions({33, 0, 12});
+        positions[1].version = 1;
+        positions[2].response = quoted.text();
+        const QStringList files = writeArchive(folder, RecordMode::Sat, positions);
+        const QDateTime fileTime(QDate(2020, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
+        QFile old(QDir(folder).filePath(files[1]));
+        QVERIFY(old.open(QIODevice::ReadWrite) && old.setFileTime(fileTime, QFileDevice::FileModificationTime));
+        old.close();
+
+        const files::OpenedArchive archive = files::readArchive(folder);
+        QCOMPARE(archive.refusal, QString());
+        QCOMPARE(archive.problems, QStringList());
+        QCOMPARE(archive.mode, RecordMode::Sat);
+        QCOMPARE(archive.folder, folder);
+        QCOMPARE(positionsOf(archive), QString("33 C-BAND | 00 ASTRA 19E | 12 SES \"5\", 5E"));
+        QCOMPARE(archive.positions[0].recordPath, QDir(folder).filePath("SAT-33-C-BAND.qcrec"));
+        const QDateTime stored(QDate(2026, 3, 14), QTime(8, 30), QTimeZone::utc());
+        QCOMPARE(archive.positions[0].downloaded(), stored);
+        QCOMPARE(archive.positions[1].downloaded(), fileTime);
+        QCOMPARE(archive.downloadSpan(), std::pair(fileTime, stored));
+        const auto &view = std::get<session::SatView>(archive.positions[2].view);
+        QCOMPARE(view.response, quoted.text());
+    }
+
+    void tvArchive()
+    {
+        writeArchive(dir().path(), RecordMode::Tv, fixturePositions({3, 61}));
+        const files::OpenedArchive archive = files::readArchive(dir().path());
+        QCOMPARE(archive.problems, QStringList());
+        QCOMPARE(archive.mode, RecordMode::Tv);
+        QCOMPARE(positionsOf(archive),
+                 QString("03 Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz   | "
+                         "61 Memory: 61  Atten: 30dB  SPAN:   8MHz  VBW: 100KHz  RBW: 300KHz"));
+    }
+
+    void damaged_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("positions");
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<QString>("refusal");
+        const QString all = "00 ASTRA 19E | 05 HOTBIRD H | 12 ASTRA 23E";
+        const QString two = "00 ASTRA 19E | 12 ASTRA 23E";
+        const QString index = "Cannot open %1/index.csv: ";
+        const QString sat05 = QString("Cannot open %1/") + Sat05 + ": ";
+        QTest::newRow("index with CR LF") << "crlf" << all << QStringList() << "";
+        QTest::newRow("missing record file")
+            << "remove 05" << two << QStringList{sat05 + "No such file or directory"} << "";
+        QTest::newRow("missing record file named twice")
+            << "remove 05, list it twice" << two << QStringList{sat05 + "No such file or directory"} << "";
+        QTest::newRow("bad record file") << "garbage in 05" << two << QStringList{sat05 + "not a record file"} << "";
+        QTest::newRow("record of another position")
+            << "12 in 05" << two << QStringList{sat05 + "memory 12, not memory 05 as index.csv says"} << "";
+        QTest::newRow("record of the other mode")
+            << "TV in 05" << two << QStringList{sat05 + "a TV record, not a SAT record"} << "";
+        QTest::newRow("index of another mode than its files")
+            << "TV in all"
+            << ""
+            << QStringList{"Cannot open %1/SAT-00-ASTRA_19E.qcrec: a TV record, not a SAT record",
+                           sat05 + "a TV record, not a SAT record",
+                           "Cannot open %1/SAT-12-ASTRA_23E.qcrec: a TV record, not a SAT record"}
+            << "Cannot open archive %1: none of its records can be read";
+        QTest::newRow("position listed twice")
+            << "list 05 twice" << all << QStringList{sat05 + "a second record of memory 05"} << "";
+        QTest::newRow("bad position in a row")
+            << "line 3: 5x" << two << QStringList{index + "line 3: bad memory position \"5x\""} << "";
+        QTest::newRow("row short of fields")
+            << "line 3: 05,HOTBIRD H" << two << QStringList{index + "line 3: 2 fields, not 5"} << "";
+        QTest::newRow("row naming a file outside the folder")
+            << "line 3: ../" << two
+            << QStringList{index + "line 3: \"../SAT-05-HOTBIRD_H.qcrec\" names no file in the folder"} << "";
+        QTest::newRow("quote not closed")
+            << "line 5: open quote" << all << QStringList{index + "line 5: a quote is not closed"} << "";
+        QTest::newRow("no index") << "remove index" << all << QStringList{index + "No such file or directory"} << "";
+        QTest::newRow("not an index") << "index: hello" << all << QStringList{index + "not an archive index"} << "";
+        QTest::newRow("index without rows")
+            << "index: header only"
+            << "" << QStringList() << "Cannot open archive %1: index.csv lists no position";
+        QTest::newRow("empty folder")
+            << "remove all"
+            << "" << QStringList() << "Cannot open archive %1: there is neither an index.csv nor a record file in it";
+        QTest::newRow("a file, not a folder")
+            << "open index.csv"
+            << "" << QStringList() << "Cannot open archive %1/index.csv: not a folder";
+        QTest::newRow("no such folder") << "open missing"
+                                        << "" << QStringList()
+                                        << "Cannot open archive %1/missing: No such file or directory";
+    }
+
+    // Each problem is named once, the rest opens, and nothing in the folder changes.
+    void damaged()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, positions);
+        QFETCH(QStringList, problems);
+        QFETCH(QString, refusal);
+        const QString folder = dir().path();
+        writeArchive(folder, RecordMode::Sat, fixturePositions({0, 5, 12}));
+        const QString sat05 = QDir(folder).filePath(Sat05);
+        QList<QByteArray> lines = indexLines(folder);
+        QString opened = folder;
+        if (damage == "crlf") {
+            writeFileOrDie(QDir(folder).filePath("index.csv"), lines.join("\r\n") + "\r\n");
+        } else if (damage.startsWith("remove 05")) {
+            QVERIFY(QFile::remove(sat05));
+            if (damage.endsWith("twice"))
+                writeIndexLines(folder, lines << lines[2]);
+        } else if (damage == "garbage in 05") {
+            writeFileOrDie(sat05, "garbage\n");
+        } else if (damage == "12 in 05") {
+            writeFileOrDie(sat05, readAll(QDir(folder).filePath("SAT-12-ASTRA_23E.qcrec")));
+        } else if (damage == "TV in 05") {
+            writeFileOrDie(sat05, tvRecordFile(5));
+        } else if (damage == "TV in all") {
+            for (const int p : {0, 5, 12}) {
+                const QString name = QString::fromLatin1(lines[p == 0 ? 1 : p == 5 ? 2 : 3].split(',')[2]);
+                writeFileOrDie(QDir(folder).filePath(name), tvRecordFile(p));
+            }
+        } else if (damage == "list 05 twice") {
+            writeIndexLines(folder, lines << lines[2]);
+        } else if (damage.startsWith("line 3: ")) {
+            const QByteArray change = damage.mid(8).toLatin1();
+            if (change == "5x")
+                lines[2].replace(0, 2, "5x");
+            else if (change == "../")
+                lines[2].replace(",SAT-05", ",../SAT-05");
+            else
+                lines[2] = change;
+            writeIndexLines(folder, lines);
+        } else if (damage == "line 5: open quote") {
+            writeIndexLines(folder, lines << "33,\"C-BAND,SAT-33-C-BAND.qcrec,SAT-33-C-BAND.csv,SAT-33-C-BAND.svg");
+        } else if (damage == "remove index") {
+            QVERIFY(QFile::remove(QDir(folder).filePath("index.csv")));
+        } else if (damage == "index: hello") {
+            writeIndexLines(folder, {"hello"});
+        } else if (damage == "index: header only") {
+            writeIndexLines(folder, {lines[0]});
+        } else if (damage == "remove all") {
+            for (const QString &name : QDir(folder).entryList(QDir::Files))
+                QVERIFY(QFile::remove(QDir(folder).filePath(name)));
+        } else if (damage.startsWith("open ")) {
+            opened = QDir(folder).filePath(damage.mid(5));
+        }
+        const QStringList before = folderState(folder);
+
+        const files::OpenedArchive archive = files::readArchive(opened);
+        QCOMPARE(positionsOf(archive), positions);
+        for (QString &p : problems)
+            p = p.arg(folder);
+        QCOMPARE(archive.problems, problems);
+        QCOMPARE(archive.refusal, refusal.isEmpty() ? QString() : refusal.arg(folder));
+        QCOMPARE(folderState(folder), before);
+    }
+
+    // For SAT the marker's point, the one nearest the record's marker
+    // frequency (05's lies between points); for TV the highest level's.
+    void readingPoints_data()
+    {
+        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("level");
+        QTest::newRow("SAT 00, on a point") << RecordMode::Sat << 0 << 11200.0 << 40.1;
+        QTest::newRow("SAT 05, between points") << RecordMode::Sat << 5 << 11701.0 << 38.1;
+        QTest::newRow("TV 03, the peak") << RecordMode::Tv << 3 << 1.25 << 80.0;
+    }
+
+    void readingPoints()
+    {
+        QFETCH(RecordMode, mode);
+        QFETCH(int, position);
+        QFETCH(double, frequency);
+        QFETCH(double, level);
+        writeArchive(dir().path(), mode, fixturePositions({position}));
+        const files::OpenedArchive archive = files::readArchive(dir().path());
+        QCOMPARE(archive.positions.size(), 1);
+        const files::ReadingPoint point = files::readingPoint(archive.positions[0]);
+        QCOMPARE(point.frequency, frequency);
+        QCOMPARE(point.level, level);
+    }
+
+    // Each position takes the earlier archive's of the same number; one it
+    // lacks has none.
+    void comparison()
+    {
+        const QString now = dir().filePath("now");
+        const QString earlier = dir().filePath("earlier");
+        writeArchive(now, RecordMode::Sat, fixturePositions({0, 5, 12}));
+        QList<FixturePosition> before = fixturePositions({12, 33, 0});
+        before[2].response = lowered(RecordMode::Sat, 0, 25);
+        writeArchive(earlier, RecordMode::Sat, before);
+        const files::OpenedArchive a = files::readArchive(now);
+        const files::ArchiveComparison c = files::compareArchives(a, files::readArchive(earlier));
+        QCOMPARE(c.folder, earlier);
+        QCOMPARE(c.references.size(), 3);
+        QVERIFY(c.references[0] && !c.references[1] && c.references[2]);
+        QCOMPARE(
+            c.references[0]->name,
+            QString("Memory 00 ASTRA 19E, 2026-03-14 %1")
+                .arg(QDateTime(QDate(2026, 3, 14), QTime(8, 30), QTimeZone::utc()).toLocalTime().toString("HH:mm")));
+        QCOMPARE(files::deltaAtReadingPoint(a.positions[0], *c.references[0]).value(), 2.5);
+        QCOMPARE(files::deltaAtReadingPoint(a.positions[2], *c.references[2]).value(), 0.0);
+        // 00's marker lies below the frequencies of 12: no difference there.
+        QCOMPARE(files::deltaAtReadingPoint(a.positions[0], *c.references[2]), std::nullopt);
+    }
+
+private:
+    QTemporaryDir &dir() { return *m_tmp; }
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+};
+
+QTEST_MAIN(TestArchiveReader)
+#include "tst_archivereader.moc"

@@ -1,0 +1,512 @@
+#include "windows/archivereport.h"
+
+#include "chart/xyplot.h"
+#include "files/csv.h"
+#include "files/reference.h"
+#include "files/safewrite.h"
+#include "protocol/directory.h"
+#include "protocol/record.h"
+#include "windows/charts.h"
+#include "windows/form2.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <numeric>
+
+namespace windows {
+
+namespace {
+
+// Ten device units to a point.
+constexpr int Dpi = 720;
+constexpr double MarginMm = 20;
+constexpr double BodyPoints = 10;
+constexpr double TablePoints = 9;
+
+double points(double value)
+{
+    return value * Dpi / 72.0;
+}
+
+QFont reportFont(double size, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    // Ligatures would turn "off" into a character that a search for "off" does not find.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setPointSizeF(size);
+    font.setBold(bold);
+    return font;
+}
+
+// The report's paper and margins; the area drawn in, less the footer's.
+QRectF setUpWriter(QPdfWriter &writer, const QPageSize &pageSize, const QString &title)
+{
+    writer.setResolution(Dpi);
+    writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm),
+                                     QPageLayout::Millimeter));
+    writer.setTitle(title);
+    writer.setCreator(reportCreator());
+    QRectF area(QPointF(), writer.pageLayout().paintRectPixels(Dpi).size());
+    area.setBottom(area.bottom() - points(2 * BodyPoints));
+    return area;
+}
+
+// A picture as wide as the page, or as high as a little more than half of it.
+QRectF pictureBox(const QRectF &area, double top, QSize chart)
+{
+    const double height = chart.isEmpty() ? 0 : area.width() * chart.height() / chart.width();
+    return QRectF(0, top, area.width(), std::min(height, area.height() * 0.55));
+}
+
+// The text, or as much of it as fits with "…" in the middle. A column is as
+// wide as its widest text, give or take a rounding, which must not elide it.
+QString fitted(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    constexpr double rounding = 0.5;
+    return metrics.horizontalAdvance(text) <= width + rounding ? text
+                                                               : metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
+QString localTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString folderName(const QString &folder)
+{
+    return QFileInfo(folder).fileName();
+}
+
+// The record's settings as its CSV names them, so that the report and the CSV never disagree.
+QList<std::pair<QString, QString>> csvSettings(const QByteArray &csv)
+{
+    QList<std::pair<QString, QString>> settings;
+    for (const QByteArray &line : csv.split('\n')) {
+        if (!line.startsWith("# "))
+            break;
+        const QString text = QString::fromUtf8(line.mid(2));
+        const qsizetype colon = text.indexOf(QLatin1String(": "));
+        QString name = text.left(colon);
+        name[0] = name[0].toUpper();
+        settings.append({name, colon < 0 ? QString() : text.mid(colon + 2)});
+    }
+    return settings;
+}
+
+// A PDF string in UTF-16, which every reader takes for any text.
+QByteArray pdfText(const QString &text)
+{
+    QByteArray utf16("\xfe\xff", 2);
+    for (const QChar c : text) {
+        utf16 += char(c.unicode() >> 8);
+        utf16 += char(c.unicode() & 0xff);
+    }
+    return '<' + utf16.toHex() + '>';
+}
+
+// QPdfWriter sets no subject: an incremental update replaces the document
+// information with the writer's own plus the subject, leaving every byte
+// before it as it was.
+QByteArray withSubject(const QByteArray &pdf, const QString &subject)
+{
+    static const QRegularExpression trailer(
+        QStringLiteral("trailer\\s*<<(?=.*/Size (\\d+))(?=.*/Info (\\d+) 0 R)(?=.*/Root (\\d+) 0 R).*>>\\s*"
+                       "startxref\\s*(\\d+)\\s*%%EOF\\s*$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const qsizetype tailStart = std::max<qsizetype>(0, pdf.size() - 1024);
+    const QRegularExpressionMatch m = trailer.match(QString::fromLatin1(pdf.mid(tailStart)));
+    if (!m.hasMatch())
+        return pdf;
+    const qint64 xref = m.captured(4).toLongLong();
+    const int info = m.captured(2).toInt();
+    // The entry of the information dictionary in the writer's one cross-reference section.
+    const QByteArray section = pdf.mid(xref, 64);
+    const qsizetype entries = section.indexOf('\n', section.indexOf('\n') + 1) + 1;
+    const qint64 infoAt = pdf.mid(xref + entries + 20 * info, 10).toLongLong();
+    const QByteArray head = QByteArray::number(info) + " 0 obj";
+    // The dictionary's own end is the last ">>" of its object; its strings may hold any bytes.
+    const qsizetype dictEnd = pdf.lastIndexOf(">>", pdf.indexOf("endobj", infoAt));
+    if (entries <= 0 || !pdf.mid(infoAt).startsWith(head) || dictEnd < 0)
+        return pdf;
+    const QByteArray dictionary = pdf.mid(infoAt + head.size(), dictEnd - infoAt - head.size());
+
+    QByteArray update = pdf.endsWith('\n') ? QByteArray() : QByteArray("\n");
+    const qint64 objectAt = pdf.size() + update.size();
+    update += head + dictionary + "/Subject " + pdfText(subject) + "\n>>\nendobj\n";
+    const qint64 xrefAt = pdf.size() + update.size();
+    update += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(info) + " 1\n"
+        + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    update += "trailer\n<<\n/Size " + m.captured(1).toLatin1() + "\n/Info " + QByteArray::number(info) + " 0 R\n/Root "
+        + m.captured(3).toLatin1() + " 0 R\n/Prev " + QByteArray::number(xref) + "\n>>\nstartxref\n"
+        + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return pdf + update;
+}
+
+}
+
+QString readingFrequencyText(const files::ArchivedPosition &position)
+{
+    const files::ReadingPoint point = files::readingPoint(position);
+    if (position.mode() == files::RecordMode::Sat)
+        return protocol::mhzText(qint64(point.frequency));
+    return QString::number(point.frequency, 'f', 2) + QStringLiteral("MHz");
+}
+
+QString readingLevelText(const files::ArchivedPosition &position)
+{
+    return QString::asprintf("%2.1f dBuV", files::readingPoint(position).level).trimmed();
+}
+
+QString deltaText(const files::ArchivedPosition &position, const std::optional<files::ReferenceTrace> &reference)
+{
+    if (!reference)
+        return QStringLiteral("not in the compared archive");
+    const files::ReadingPoint point = files::readingPoint(position);
+    return TForm2::deltaText(point.level, reference->levelAt(point.frequency));
+}
+
+QString readingPointWord(files::RecordMode mode)
+{
+    return mode == files::RecordMode::Sat ? QStringLiteral("Marker") : QStringLiteral("Peak");
+}
+
+QPageSize reportPageSize(const QLocale &locale)
+{
+    return QPageSize(locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
+}
+
+void paintPicture(QPainter &painter, const RecordPicture &picture, const QRectF &box)
+{
+    const QSize size = recordPictureSize(*picture.chart, picture.strip);
+    if (size.isEmpty() || box.isEmpty())
+        return;
+    const double scale = std::min(box.width() / size.width(), box.height() / size.height());
+    QRectF target(QPointF(), QSizeF(size) * scale);
+    target.moveCenter(box.center());
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(scale, scale);
+    paintRecordPicture(painter, QRect(QPoint(), size), *picture.chart, picture.strip);
+    painter.restore();
+}
+
+QString reportCreator()
+{
+    return QStringLiteral("Quorvan Color V2.2");
+}
+
+QByteArray singleChartPdf(const RecordPicture &picture, const QPageSize &pageSize, const QString &title)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        const QRectF area = setUpWriter(writer, pageSize, title);
+        QPainter painter(&writer);
+        paintPicture(painter, picture, pictureBox(area, 0, recordPictureSize(*picture.chart, picture.strip)));
+    }
+    return buffer.data();
+}
+
+// The writer and its painter, drawing one page at a time.
+class ReportJob::Pages
+{
+public:
+    Pages(const ReportJob &job, QIODevice *device)
+        : m_job(job)
+        , m_writer(device)
+    {
+        m_area = setUpWriter(m_writer, job.m_pageSize, job.title());
+        m_painter.begin(&m_writer);
+    }
+
+    void draw(int page)
+    {
+        if (page > 0)
+            m_writer.newPage();
+        if (page == 0)
+            firstPage();
+        else
+            positionPage(int(page - 1));
+        footer(page);
+    }
+
+    void end() { m_painter.end(); }
+
+private:
+    const files::OpenedArchive &archive() const { return m_job.m_archive; }
+    const files::ArchiveComparison *comparison() const { return m_job.m_comparison; }
+    std::optional<files::ReferenceTrace> reference(int index) const
+    {
+        return comparison() ? comparison()->references.value(index) : std::nullopt;
+    }
+
+    // Of the painter's font on the page, in fractions of a unit.
+    QFontMetricsF fontMetrics() const { return QFontMetricsF(m_painter.font(), &m_writer); }
+
+    // One line of text from the left edge; the height it took.
+    double line(const QString &text, double y, const QFont &font, double left = 0)
+    {
+        m_painter.setFont(font);
+        const QFontMetricsF metrics = fontMetrics();
+        m_painter.drawText(QPointF(left, y + metrics.ascent()), fitted(metrics, text, m_area.width() - left));
+        return metrics.lineSpacing();
+    }
+
+    // Name and value pairs in two columns.
+    double pairs(const QList<std::pair<QString, QString>> &rows, double y)
+    {
+        const QFont font = reportFont(BodyPoints);
+        m_painter.setFont(font);
+        double keyWidth = 0;
+        for (const auto &[name, value] : rows)
+            keyWidth = std::max(keyWidth, fontMetrics().horizontalAdvance(name + QStringLiteral(":")));
+        const double top = y;
+        for (const auto &[name, value] : rows) {
+            line(name + QStringLiteral(":"), y, font);
+            y += line(value, y, font, keyWidth + points(BodyPoints));
+        }
+        return y - top;
+    }
+
+    void firstPage()
+    {
+        const files::OpenedArchive &a = archive();
+        double y = 0;
+        y += line(m_job.title(), y, reportFont(18, true)) * 1.4;
+        const auto [first, last] = a.downloadSpan();
+        QList<std::pair<QString, QString>> facts{
+            {QStringLiteral("Mode"), files::modeWord(a.mode)},
+            {QStringLiteral("Folder"), QDir::toNativeSeparators(a.folder)},
+            {QStringLiteral("Downloaded"), QStringLiteral("%1 to %2").arg(localTime(first), localTime(last))},
+            {QStringLiteral("Positions"), QString::number(a.positions.size())}};
+        if (comparison())
+            facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
+        y += pairs(facts, y);
+        y += points(BodyPoints);
+        table(y);
+    }
+
+    void table(double top)
+    {
+        const files::OpenedArchive &a = archive();
+        const bool sat = a.mode == files::RecordMode::Sat;
+        QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
+                           readingPointWord(a.mode), QStringLiteral("Level")};
+        if (comparison())
+            header << QStringLiteral("\u0394");
+        QList<QStringList> rows;
+        for (qsizetype i = 0; i < a.positions.size(); ++i) {
+            const files::ArchivedPosition &p = a.positions[i];
+            QStringList row{protocol::directoryEntryText(p.position()), p.name().trimmed(), readingFrequencyText(p),
+                            readingLevelText(p)};
+            if (comparison())
+                row << deltaText(p, reference(int(i)));
+            rows << row;
+        }
+
+        // Every position on this one page, every text whole: the font gets
+        // smaller as the rows get more or the captions longer.
+        constexpr double rowFactor = 1.35;
+        const auto columnWidths = [&](double size) {
+            const QFontMetricsF regular(reportFont(size), &m_writer);
+            const QFontMetricsF bold(reportFont(size, true), &m_writer);
+            QList<double> widths;
+            for (qsizetype c = 0; c < header.size(); ++c) {
+                double w = bold.horizontalAdvance(header[c]);
+                for (const QStringList &row : std::as_const(rows))
+                    w = std::max(w, regular.horizontalAdvance(row[c]));
+                widths << w + points(size);
+            }
+            return widths;
+        };
+        const QList<double> widest = columnWidths(TablePoints);
+        const double needed = std::accumulate(widest.begin(), widest.end(), 0.0);
+        const double room = m_area.bottom() - top;
+        const double gutter = points(2 * TablePoints);
+        // Many short rows read better side by side in two blocks, with a larger font.
+        struct Layout
+        {
+            double size;
+            double blockWidth;
+            qsizetype perBlock;
+        };
+        const auto layout = [&](int blocks) {
+            const double width = (m_area.width() - gutter * (blocks - 1)) / blocks;
+            const qsizetype perBlock = (rows.size() + blocks - 1) / blocks;
+            const double size = std::min(
+                {TablePoints, room / points(rowFactor) / double(perBlock + 1), TablePoints * width / needed});
+            return Layout{size, width, perBlock};
+        };
+        const Layout chosen = layout(2).size > layout(1).size ? layout(2) : layout(1);
+        const double size = chosen.size;
+        const double blockWidth = chosen.blockWidth;
+        const qsizetype perBlock = chosen.perBlock;
+        const QFont font = reportFont(size);
+        const QFont bold = reportFont(size, true);
+        const double rowHeight = points(size * rowFactor);
+        const double gap = points(size);
+        QList<double> widths = columnWidths(size);
+        // The name or caption takes what the other columns leave.
+        widths[1] += blockWidth - std::accumulate(widths.begin(), widths.end(), 0.0);
+
+        const auto drawRow = [&](const QStringList &cells, double left, double y, const QFont &f) {
+            m_painter.setFont(f);
+            const QFontMetricsF metrics = fontMetrics();
+            double x = left;
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                m_painter.drawText(QPointF(x, y + (rowHeight + metrics.ascent() - metrics.descent()) / 2),
+                                   fitted(metrics, cells[c], widths[c] - gap));
+                x += widths[c];
+            }
+        };
+        for (qsizetype first = 0, block = 0; first < rows.size(); first += perBlock, ++block) {
+            const double left = double(block) * (blockWidth + gutter);
+            drawRow(header, left, top, bold);
+            double y = top + rowHeight;
+            m_painter.setPen(QPen(Qt::black, points(0.5)));
+            m_painter.drawLine(QPointF(left, y), QPointF(left + blockWidth, y));
+            for (qsizetype i = first; i < std::min(first + perBlock, rows.size()); ++i) {
+                if ((i - first) % 2 == 1)
+                    m_painter.fillRect(QRectF(left, y, blockWidth, rowHeight), QColor(0xee, 0xee, 0xee));
+                drawRow(rows[i], left, y, font);
+                y += rowHeight;
+            }
+        }
+    }
+
+    void positionPage(int index)
+    {
+        const files::ArchivedPosition &p = archive().positions[index];
+        const std::optional<files::ReferenceTrace> ref = reference(index);
+        m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
+        const files::ReferenceTrace *shown = ref ? &*ref : nullptr;
+        RecordPicture picture;
+        QByteArray csv;
+        QString heading;
+        if (const auto *sat = std::get_if<session::SatView>(&p.view)) {
+            picture = m_job.m_pictures.show(*sat);
+            csv = files::csv(*sat, shown);
+            heading = files::traceName(*sat);
+        } else {
+            const session::TvView &tv = std::get<session::TvView>(p.view);
+            picture = m_job.m_pictures.show(tv);
+            csv = files::csv(tv, shown);
+            heading = files::traceName(tv);
+        }
+
+        const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3,
+                                      recordPictureSize(*picture.chart, picture.strip));
+        paintPicture(m_painter, picture, box);
+        const double y = box.bottom() + points(BodyPoints);
+
+        QList<std::pair<QString, QString>> settings = csvSettings(csv);
+        const QString word = readingPointWord(p.mode());
+        settings.append({word, readingFrequencyText(p) + QStringLiteral(", ") + readingLevelText(p)});
+        if (comparison())
+            settings.append({QStringLiteral("\u0394 at ") + word.toLower(), deltaText(p, ref)});
+        settings.append({QStringLiteral("Record file"), QFileInfo(p.recordPath).fileName()});
+        pairs(settings, y);
+    }
+
+    void footer(int page)
+    {
+        const QFont font = reportFont(8);
+        m_painter.setFont(font);
+        const QFontMetricsF metrics = fontMetrics();
+        const double y = m_area.bottom() + points(2 * BodyPoints) - metrics.height();
+        const QString number = QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_job.pageCount());
+        line(m_job.title(), y, font);
+        m_painter.drawText(QPointF(m_area.width() - metrics.horizontalAdvance(number), y + metrics.ascent()), number);
+    }
+
+    const ReportJob &m_job;
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    QRectF m_area;
+};
+
+ReportJob::ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison,
+                     ChartPictures &pictures, const QPageSize &pageSize, QObject *parent)
+    : QObject(parent)
+    , m_archive(archive)
+    , m_comparison(comparison)
+    , m_pictures(pictures)
+    , m_pageSize(pageSize)
+{}
+
+ReportJob::~ReportJob() = default;
+
+QString ReportJob::title() const
+{
+    return QStringLiteral("Archive %1 (%2)").arg(folderName(m_archive.folder), files::modeWord(m_archive.mode));
+}
+
+QString ReportJob::subject() const
+{
+    const auto [first, last] = m_archive.downloadSpan();
+    QString text = QStringLiteral("%1 memory positions of %2 mode, downloaded %3 to %4")
+                       .arg(m_archive.positions.size())
+                       .arg(files::modeWord(m_archive.mode), localTime(first), localTime(last));
+    if (m_comparison)
+        text += QStringLiteral(", compared with archive ") + folderName(m_comparison->folder);
+    return text;
+}
+
+void ReportJob::cancel()
+{
+    m_cancelled = true;
+}
+
+ReportResult ReportJob::run(const QString &path)
+{
+    m_cancelled = false;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    Pages pages(*this, &buffer);
+    ReportResult result;
+    QEventLoop loop;
+    QTimer step;
+    step.setSingleShot(true);
+    step.setInterval(0);
+    // A page a pass; then the writer's end, where it embeds its fonts; then the file.
+    int done = 0;
+    connect(&step, &QTimer::timeout, &loop, [&] {
+        if (done < pageCount()) {
+            // A modal progress dialog runs the event loop here, so cancel() may come just now.
+            emit progressChanged(done, pageCount());
+            if (m_cancelled) {
+                pages.end();
+                result.cancelled = true;
+                loop.quit();
+                return;
+            }
+            pages.draw(done);
+        } else if (done == pageCount()) {
+            pages.end();
+        } else {
+            result.writeError = files::writeWhole(path, withSubject(buffer.data(), subject()));
+            loop.quit();
+            return;
+        }
+        ++done;
+        step.start();
+    });
+    step.start();
+    loop.exec();
+    return result;
+}
+
+}

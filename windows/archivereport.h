@@ -1,0 +1,93 @@
+#pragma once
+
+#include "files/archivereader.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QObject>
+#include <QPageSize>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace windows {
+
+class ChartPictures;
+struct RecordPicture;
+
+// The texts an archive's list and its report show for a position: the
+// reading point's frequency and level, as the SAT window's readouts give
+// them ("11700MHz", "52.3 dBuV"), and the difference to its reference there
+// ("Δ +3.2 dB", "Δ –" where the reference does not reach, or a note that the
+// compared archive lacks the position).
+QString readingFrequencyText(const files::ArchivedPosition &position);
+QString readingLevelText(const files::ArchivedPosition &position);
+QString deltaText(const files::ArchivedPosition &position, const std::optional<files::ReferenceTrace> &reference);
+// What the reading point is called: "Marker" for SAT, "Peak" for TV.
+QString readingPointWord(files::RecordMode mode);
+
+// The paper of the locale's printed documents: Letter where it measures in
+// the US system, A4 everywhere else.
+QPageSize reportPageSize(const QLocale &locale = QLocale());
+
+// A record's picture, the chart as it is on screen with its readout strip
+// under it, scaled to fit `box` and centred in it.
+void paintPicture(QPainter &painter, const RecordPicture &picture, const QRectF &box);
+
+// How the writing of a report ended.
+struct ReportResult
+{
+    bool cancelled = false;
+    // Why the file could not be written.
+    std::optional<QString> writeError;
+};
+
+// Writes an archive's report as PDF: a first page with the mode, the folder,
+// the time span of the downloads, the compared archive and a table of every
+// position; then a page for each position with its picture, readout strip
+// included, and its settings. One
+// page is drawn per pass of the event loop, so the windows stay served while
+// it is written, and the file is written whole at the end, or not at all
+// after a cancel.
+class ReportJob : public QObject
+{
+    Q_OBJECT
+public:
+    // The comparison may be null; the pictures are drawn with `pictures`, as the archive's are.
+    ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison, ChartPictures &pictures,
+              const QPageSize &pageSize, QObject *parent = nullptr);
+    ~ReportJob() override;
+
+    ReportResult run(const QString &path);
+    // Ends the report within a pass of the event loop, before its file is written.
+    void cancel();
+
+    int pageCount() const { return int(m_archive.positions.size()) + 1; }
+    QString title() const;
+    QString subject() const;
+
+signals:
+    // Before each page: how many are done.
+    void progressChanged(int done, int total);
+
+private:
+    class Pages;
+
+    const files::OpenedArchive &m_archive;
+    const files::ArchiveComparison *m_comparison;
+    ChartPictures &m_pictures;
+    QPageSize m_pageSize;
+    bool m_cancelled = false;
+};
+
+// The PDF's creator.
+QString reportCreator();
+
+// One record's picture on a page of its own, laid out and drawn as on a page
+// of the report: what the report's time is measured against.
+QByteArray singleChartPdf(const RecordPicture &picture, const QPageSize &pageSize, const QString &title);
+
+}

@@ -1,0 +1,367 @@
+#include "windows/archivewindow.h"
+
+#include "chart/xyplot.h"
+#include "protocol/directory.h"
+#include "windows/archivereport.h"
+#include "windows/charts.h"
+#include "windows/filedialogs.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace windows {
+
+namespace {
+
+// The width of a picture on the contact sheet.
+constexpr int PictureWidth = 200;
+
+// The archive's refusal, if any, and then each problem, in one box.
+void showProblems(serial::MessageSink &messages, const files::OpenedArchive &archive)
+{
+    QStringList lines = archive.problems;
+    if (!archive.refusal.isEmpty())
+        lines.prepend(archive.refusal);
+    if (!lines.isEmpty())
+        messages.message(lines.join(QStringLiteral("\r\n")));
+}
+
+QString parentFolder(const QString &folder)
+{
+    return QFileInfo(folder).absolutePath();
+}
+
+// Where a dialog starts: the folder used last, else `fallback`.
+QString startFolder(const FileDialogs &dialogs, const QString &fallback)
+{
+    const QString last = dialogs.lastFolder();
+    return last.isEmpty() ? fallback : last;
+}
+
+}
+
+ArchiveWindow *ArchiveWindow::openChosen(QWidget *parent, const Parts &parts)
+{
+    const QString folder = parts.dialogs.existingFolder(parent, QStringLiteral("Open Archive"),
+                                                        startFolder(parts.dialogs, QDir::homePath()));
+    if (folder.isEmpty())
+        return nullptr;
+    // Archives are made side by side in one folder; the next is likely beside this one.
+    parts.dialogs.setLastFolder(parentFolder(folder));
+    return open(folder, parent, parts);
+}
+
+ArchiveWindow *ArchiveWindow::open(const QString &folder, QWidget *parent, const Parts &parts)
+{
+    files::OpenedArchive archive = files::readArchive(folder);
+    showProblems(parts.messages, archive);
+    if (!archive.refusal.isEmpty())
+        return nullptr;
+    auto *window = new ArchiveWindow(std::move(archive), parent, parts);
+    window->show();
+    return window;
+}
+
+ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, const Parts &parts)
+    : QWidget(parent, Qt::Window)
+    , m_archive(std::move(archive))
+    , m_dialogs(parts.dialogs)
+    , m_messages(parts.messages)
+    , m_form2(&parts.form2)
+    , m_form4(&parts.form4)
+    , m_list(new QTreeWidget)
+    , m_sheet(new QListWidget)
+    , m_summary(new QLabel)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the main window ends the program, whatever else is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setObjectName(QStringLiteral("Archive"));
+    setWindowTitle(QStringLiteral("Archive - %1 - %2")
+                       .arg(files::modeWord(m_archive.mode), QDir::toNativeSeparators(m_archive.folder)));
+
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setStretchLastSection(false);
+    m_sheet->setViewMode(QListView::IconMode);
+    m_sheet->setMovement(QListView::Static);
+    m_sheet->setResizeMode(QListView::Adjust);
+    m_sheet->setUniformItemSizes(true);
+    m_sheet->setWordWrap(true);
+
+    m_splitter = new QSplitter;
+    m_splitter->addWidget(m_list);
+    m_splitter->addWidget(m_sheet);
+    m_splitter->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_summary);
+
+    m_compare = new QAction(QStringLiteral("Compare With Archive..."), this);
+    m_compare->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_report = new QAction(QStringLiteral("Save Report As PDF..."), this);
+    m_report->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    for (QAction *action : {m_compare, m_report}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        m_list->addAction(action);
+        m_sheet->addAction(action);
+    }
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_sheet->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_compare, &QAction::triggered, this, &ArchiveWindow::compareWithArchive);
+    connect(m_report, &QAction::triggered, this, &ArchiveWindow::saveReport);
+
+    // A position is shown when it becomes the one selected, by a click or the arrow keys;
+    // the one that is only current when the window opens is not.
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+        if (!selected.isEmpty())
+            setCurrentRow(m_list->indexOfTopLevelItem(selected.first()));
+    });
+    connect(m_sheet, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> selected = m_sheet->selectedItems();
+        if (!selected.isEmpty())
+            setCurrentRow(m_sheet->row(selected.first()));
+    });
+    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+        showPosition(m_list->indexOfTopLevelItem(item), RecordFocus::ChartWindow);
+    });
+    connect(m_sheet, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { showPosition(m_sheet->row(item), RecordFocus::ChartWindow); });
+
+    m_pictureStep.setSingleShot(true);
+    m_pictureStep.setInterval(0);
+    connect(&m_pictureStep, &QTimer::timeout, this, &ArchiveWindow::drawNextPicture);
+
+    resize(1000, 600);
+    restartPictures();
+    fillList();
+    updateSummary();
+    m_list->setFocus();
+}
+
+ArchiveWindow::~ArchiveWindow() = default;
+
+void ArchiveWindow::fillList()
+{
+    const bool sat = m_archive.mode == files::RecordMode::Sat;
+    QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
+                       QStringLiteral("Downloaded")};
+    if (m_comparison)
+        header << QStringLiteral("\u0394 at ") + readingPointWord(m_archive.mode).toLower();
+    m_list->setHeaderLabels(header);
+    const QSignalBlocker blockList(m_list);
+    const QSignalBlocker blockSheet(m_sheet);
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    const int current = selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+    m_list->clear();
+    m_sheet->clear();
+    // A white picture holds each place on the sheet until its own is drawn.
+    QPixmap blank(m_sheet->iconSize());
+    blank.fill(Qt::white);
+    for (qsizetype i = 0; i < m_archive.positions.size(); ++i) {
+        const files::ArchivedPosition &p = m_archive.positions[i];
+        const QString number = protocol::directoryEntryText(p.position());
+        QStringList cells{number, p.name().trimmed(),
+                          p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+        if (m_comparison)
+            cells << deltaText(p, m_comparison->references.value(i));
+        m_list->addTopLevelItem(new QTreeWidgetItem(cells));
+        m_sheet->addItem(new QListWidgetItem(
+            QIcon(blank), sat && !p.name().trimmed().isEmpty() ? number + u' ' + p.name().trimmed() : number));
+    }
+    for (int c = 0; c < header.size(); ++c)
+        m_list->resizeColumnToContents(c);
+    // The list as wide as its columns, the sheet the rest.
+    const int listWidth
+        = m_list->header()->length() + 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    m_splitter->setSizes({listWidth, std::max(width() - listWidth, PictureWidth)});
+    if (current >= 0) {
+        m_list->setCurrentItem(m_list->topLevelItem(current));
+        m_sheet->setCurrentRow(current);
+    } else if (!m_archive.positions.isEmpty()) {
+        m_list->selectionModel()->setCurrentIndex(m_list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        m_sheet->selectionModel()->setCurrentIndex(m_sheet->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void ArchiveWindow::updateSummary()
+{
+    const auto [first, last] = m_archive.downloadSpan();
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    QString text = QStringLiteral("%1 %2 positions, downloaded %3 to %4")
+                       .arg(m_archive.positions.size())
+                       .arg(files::modeWord(m_archive.mode), first.toLocalTime().toString(format),
+                            last.toLocalTime().toString(format));
+    if (m_comparison) {
+        const auto present = std::count_if(m_comparison->references.begin(), m_comparison->references.end(),
+                                           [](const auto &r) { return r.has_value(); });
+        text += QStringLiteral("; compared with %1, which has %2 of them")
+                    .arg(QDir::toNativeSeparators(m_comparison->folder))
+                    .arg(present);
+    }
+    m_summary->setText(text);
+}
+
+void ArchiveWindow::setCurrentRow(int row)
+{
+    if (m_syncing || row < 0)
+        return;
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        m_list->setCurrentItem(m_list->topLevelItem(row));
+        m_sheet->setCurrentRow(row);
+    }
+    showPosition(row, RecordFocus::Kept);
+}
+
+const files::ReferenceTrace *ArchiveWindow::referenceOf(int row) const
+{
+    if (!m_comparison || row < 0 || row >= m_comparison->references.size())
+        return nullptr;
+    const std::optional<files::ReferenceTrace> &reference = m_comparison->references[row];
+    return reference ? &*reference : nullptr;
+}
+
+void ArchiveWindow::showPosition(int row, RecordFocus focus)
+{
+    if (row < 0 || row >= m_archive.positions.size() || !m_form2 || !m_form4)
+        return;
+    const files::ArchivedPosition &p = m_archive.positions[row];
+    if (!showRecordFile(*m_form2, *m_form4, m_messages, p.recordPath, focus))
+        return;
+    // A compared position takes its counterpart as the reference, as one set by hand.
+    if (m_comparison) {
+        const files::ReferenceTrace *reference = referenceOf(row);
+        std::optional<files::ReferenceTrace> copy = reference ? std::optional(*reference) : std::nullopt;
+        if (p.mode() == files::RecordMode::Sat)
+            m_form2->setReference(std::move(copy));
+        else
+            m_form4->setReference(std::move(copy));
+    }
+    // Showing a window that was hidden may have taken the keyboard from the list.
+    if (focus == RecordFocus::Kept && !isActiveWindow())
+        activateWindow();
+}
+
+void ArchiveWindow::restartPictures()
+{
+    if (!m_form2 || !m_form4)
+        return;
+    // As the chart windows draw now, each picture after the one before, as the windows would show them in turn.
+    const QSize satSize = m_form2->chartSize();
+    const QSize tvSize = m_form4->chartSize();
+    m_pictures = std::make_unique<ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
+    const QSize chartSize = m_archive.mode == files::RecordMode::Sat ? satSize : tvSize;
+    if (!chartSize.isEmpty())
+        m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
+    m_nextPicture = 0;
+    // One picture per pass of the event loop.
+    m_pictureStep.start();
+}
+
+void ArchiveWindow::drawNextPicture()
+{
+    if (m_nextPicture >= m_archive.positions.size())
+        return;
+    const qsizetype row = m_nextPicture++;
+    const files::ArchivedPosition &p = m_archive.positions[row];
+    m_pictures->setReference(p.mode(), referenceOf(int(row)));
+    // A thumbnail is the chart alone: the strip's text would be too small to read at this scale.
+    const RecordPicture shown{std::visit([this](const auto &view) { return m_pictures->show(view); }, p.view).chart,
+                              {}};
+    const QSize size = shown.chart->size();
+    if (!size.isEmpty()) {
+        const QSize picture(PictureWidth, PictureWidth * size.height() / size.width());
+        const qreal ratio = devicePixelRatioF();
+        QImage image(picture * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            // Without antialiasing the trace and the marker stay a whole pixel wide at this scale.
+            QPainter painter(&image);
+            paintPicture(painter, shown, QRectF(QPointF(), QSizeF(picture)));
+        }
+        if (QListWidgetItem *item = m_sheet->item(int(row)))
+            item->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+    if (m_nextPicture < m_archive.positions.size())
+        m_pictureStep.start();
+}
+
+void ArchiveWindow::compareWithArchive()
+{
+    const QString folder = m_dialogs.existingFolder(this, QStringLiteral("Compare With Archive"),
+                                                    startFolder(m_dialogs, parentFolder(m_archive.folder)));
+    if (folder.isEmpty())
+        return;
+    m_dialogs.setLastFolder(parentFolder(folder));
+    files::OpenedArchive earlier = files::readArchive(folder);
+    if (earlier.refusal.isEmpty() && earlier.mode != m_archive.mode) {
+        earlier.problems.clear();
+        earlier.refusal = QStringLiteral("Cannot open archive %1: a %2 archive, not a %3 archive")
+                              .arg(QDir::toNativeSeparators(earlier.folder), files::modeWord(earlier.mode),
+                                   files::modeWord(m_archive.mode));
+    }
+    showProblems(m_messages, earlier);
+    if (!earlier.refusal.isEmpty())
+        return;
+    m_comparison = files::compareArchives(m_archive, earlier);
+    restartPictures();
+    fillList();
+    updateSummary();
+    // The position shown takes its reference at once.
+    if (const QList<QTreeWidgetItem *> selected = m_list->selectedItems(); !selected.isEmpty())
+        showPosition(m_list->indexOfTopLevelItem(selected.first()), RecordFocus::Kept);
+}
+
+void ArchiveWindow::saveReport()
+{
+    if (!m_form2 || !m_form4)
+        return;
+    const QString name = QFileInfo(m_archive.folder).fileName() + QStringLiteral(".pdf");
+    const QString folder = startFolder(m_dialogs, parentFolder(m_archive.folder));
+    const QString path = m_dialogs.saveFileName(this, QStringLiteral("Save Report As PDF"), QDir(folder).filePath(name),
+                                                QStringLiteral("PDF document (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
+
+    ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
+    ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, reportPageSize());
+    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, job.pageCount());
+    progress.setWindowTitle(QStringLiteral("Save Report As PDF"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(0);
+    connect(&progress, &QProgressDialog::canceled, &job, &ReportJob::cancel);
+    connect(&job, &ReportJob::progressChanged, &progress, [&progress](int done, int total) {
+        progress.setLabelText(QStringLiteral("Writing page %1 of %2...").arg(done + 1).arg(total));
+        progress.setValue(done);
+    });
+    progress.show();
+    const ReportResult result = job.run(path);
+    progress.hide();
+    // A cancel leaves nothing behind, and a file that was there as it was.
+    if (result.writeError)
+        m_messages.message(
+            QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *result.writeError));
+}
+
+}
