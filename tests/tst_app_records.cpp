@@ -400,7 +400,15 @@ private slots:
             x.unplugAfterBytes = fault == "unplug" ? 1000 : -1;
             x.stopAfterBytes = fault == "short" ? 2918 : -1;
         });
+        // The failure steps in their order: the box while the main window is
+        // still disabled and still says what it was doing, then the empty
+        // status line, then the window enabled.
+        QStringList atTheBox;
+        rig.boxes.onMessage
+            = [&](const QString &) { atTheBox << (f.isEnabled() ? "enabled" : "disabled") << f.status(); };
         pick(f, f.ComboBox1->itemText(0) == "07" ? f.ComboBox1->itemText(1) : f.ComboBox1->itemText(0));
+        QCOMPARE(atTheBox,
+                 (QStringList{"disabled", sat ? "Reading instrument..." : "Retrieving data from instrument"}));
 
         const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
         // Also a line that went away mid-read gives the one box: the port
