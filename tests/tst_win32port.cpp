@@ -89,6 +89,23 @@ private slots:
         prefix.reset();
     }
 
+    // The line's settings bound every write to 500 ms and leave the read
+    // time-outs as they were: reads never ask for more than is waiting.
+    void onlyTheWriteTimeOutIsSet()
+    {
+        meterAt(1);
+        WinePort port(*prefix);
+        QCOMPARE(port.open(1), serial::Port::OpenResult::Opened);
+        const QByteArrayList before = port.request("timeouts").split(' ');
+        QCOMPARE(before.value(0), QByteArray("ok"));
+        serial::LineSettings asRead;
+        QVERIFY(port.readSettings(asRead));
+        QVERIFY(port.writeSettings(serial::instrumentLineSettings(asRead)));
+        const QByteArrayList after = port.request("timeouts").split(' ');
+        QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+        QCOMPARE(after.mid(4), (QByteArrayList{"0", "500"}));
+    }
+
     // What the port holds after the program set its line, through Wine's
     // GetCommState and on the pseudo-terminal itself.
     void lineSettingsReachThePort()

@@ -137,13 +137,18 @@ bool ComPort::writeLine(const serial::LineSettings &line)
     return writeState(dcb) && boundWrites();
 }
 
+bool ComPort::readTimeouts(COMMTIMEOUTS &timeouts) const
+{
+    return isOpen() && GetCommTimeouts(m_handle, &timeouts) != 0;
+}
+
 bool ComPort::boundWrites()
 {
     // A meter that sends XOFF and never XON would otherwise hold a write, and
     // the program with it, for ever. The read time-outs stay as they are:
     // reads never ask for more than is waiting.
     COMMTIMEOUTS timeouts{};
-    if (!GetCommTimeouts(m_handle, &timeouts))
+    if (!readTimeouts(timeouts))
         return false;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;

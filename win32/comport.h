@@ -57,6 +57,8 @@ public:
     unsigned long read(char *data, unsigned long maxBytes);
     // Whether all of it was written is not reported: the line has no use for it.
     void write(const char *data, unsigned long count);
+    // GetCommTimeouts on the open port.
+    bool readTimeouts(COMMTIMEOUTS &timeouts) const;
     void close();
     bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
 

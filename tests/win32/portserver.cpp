@@ -137,6 +137,17 @@ int main()
         } else if (verb == "state") {
             DCB dcb;
             answer = port.readState(dcb) ? "ok " + stateText(dcb) : "fail";
+        } else if (verb == "timeouts") {
+            COMMTIMEOUTS t{};
+            if (port.readTimeouts(t)) {
+                std::ostringstream out;
+                out << "ok " << t.ReadIntervalTimeout << ' ' << t.ReadTotalTimeoutMultiplier << ' '
+                    << t.ReadTotalTimeoutConstant << ' ' << t.WriteTotalTimeoutMultiplier << ' '
+                    << t.WriteTotalTimeoutConstant;
+                answer = out.str();
+            } else {
+                answer = "fail";
+            }
         } else if (verb == "waiting") {
             const std::optional<unsigned long> waiting = port.waiting();
             answer = waiting ? "ok " + std::to_string(*waiting) : "fail";
