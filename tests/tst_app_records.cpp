@@ -1,4 +1,5 @@
 #include "support/apptest.h"
+#include "support/checktimes.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -8,8 +9,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-
-#include <ctime>
 
 // Reading and presenting SAT and TV records against the simulated instrument.
 class TestAppRecords : public QObject
@@ -448,9 +447,7 @@ private slots:
         QCOMPARE(rig.boxes.texts, QStringList{"ERROR Reading TV-mode"});
         QVERIFY(f.isEnabled());
         // Later ticks and the idle loop do nothing harmful, and keep no core busy.
-        const std::clock_t before = std::clock();
-        QTest::qWait(1000);
-        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        const double cpuMs = processorMsWhileWaiting(1000);
         QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
         QCOMPARE(rig.boxes.texts.size(), 1);
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = -1; });

@@ -1,4 +1,5 @@
 #include "support/apptest.h"
+#include "support/checktimes.h"
 #include "support/siminstrument_fixture.h"
 #include "windows/form1.h"
 
@@ -11,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <ctime>
 #include <termios.h>
 
 class TestAppSearch : public QObject
@@ -240,9 +240,7 @@ private slots:
         instrument.unplug();
         // The port stays open on the vanished device until the search closes
         // it, and nothing spins: the idle loop with the receive timer stays quiet.
-        const std::clock_t before = std::clock();
-        QTest::qWait(1000);
-        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        const double cpuMs = processorMsWhileWaiting(1000);
         QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
         QVERIFY(f.instrument().link().portOpen());
         QVERIFY(instrument.replug());

@@ -1,6 +1,7 @@
 #include "serial/qtserialport.h"
 #include "session/instrumentsession.h"
 #include "support/boxrecorder.h"
+#include "support/checktimes.h"
 #include "support/shorttimings.h"
 #include "support/siminstrument_fixture.h"
 #include "support/wineport.h"
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <ctime>
 #include <termios.h>
 
 using serial::Link;
@@ -352,9 +352,7 @@ private slots:
         QCOMPARE(record.failure, session::Failure::Exchange);
         QCOMPARE(boxes.texts, QStringList{"ERROR Reading SAT-mode."});
         QVERIFY(session.link().portOpen());
-        const std::clock_t before = std::clock();
-        QTest::qWait(1000);
-        const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        const double cpuMs = processorMsWhileWaiting(1000);
         QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
         QCOMPARE(boxes.texts.size(), 1);
         // A search closes it, and finds nothing there now.

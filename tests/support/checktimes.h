@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 
 // Timers never fire early, and a busy machine makes them late: every time
 // must reach its figure, and the earliest of them must lie close to it.
@@ -19,4 +20,12 @@ inline void checkTimes(const char *what, const QList<qint64> &times, int expecte
     QVERIFY2(!times.isEmpty(), message.constData());
     const qint64 earliest = *std::min_element(times.cbegin(), times.cend());
     QVERIFY2(earliest >= expectedMs - 5 && earliest <= expectedMs + 40, message.constData());
+}
+
+// The processor time this process spends while the event loop runs for `ms`.
+inline double processorMsWhileWaiting(int ms)
+{
+    const std::clock_t before = std::clock();
+    QTest::qWait(ms);
+    return double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
 }
