@@ -7,6 +7,8 @@
 #include "support/wineport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <termios.h>
@@ -104,6 +106,29 @@ private slots:
         const QByteArrayList after = port.request("timeouts").split(' ');
         QCOMPARE(after.mid(0, 4), before.mid(0, 4));
         QCOMPARE(after.mid(4), (QByteArrayList{"0", "500"}));
+    }
+
+    // Wine cannot read back a port's queue sizes or tell a purge, so what the
+    // port may call is read from the import table of the Windows program that
+    // holds it: the line's state and time-outs and the error and queue counts,
+    // and never SetupComm (queue sizes), PurgeComm or any other comm call.
+    void onlyTheLinesStateAndTimeOutsAreSet()
+    {
+        QProcess objdump;
+        objdump.start(QStringLiteral(QC_MINGW_OBJDUMP),
+                      {QStringLiteral("-p"), QStringLiteral(QC_WIN32_BIN "/portserver.exe")});
+        QVERIFY(objdump.waitForFinished(30000));
+        QCOMPARE(objdump.exitCode(), 0);
+        QStringList commCalls;
+        static const QRegularExpression import(QStringLiteral("^\\s+[0-9a-f]+\\s+\\d+\\s+(\\w+)$"));
+        for (const QByteArray &line : objdump.readAllStandardOutput().split('\n')) {
+            const QRegularExpressionMatch m = import.match(QString::fromLatin1(line));
+            if (m.hasMatch() && m.captured(1).contains(QLatin1String("Comm")))
+                commCalls << m.captured(1);
+        }
+        commCalls.sort();
+        QCOMPARE(commCalls,
+                 (QStringList{"ClearCommError", "GetCommState", "GetCommTimeouts", "SetCommState", "SetCommTimeouts"}));
     }
 
     // What the port holds after the program set its line, through Wine's
