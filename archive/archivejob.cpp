@@ -114,8 +114,8 @@ ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
 {
     const QDir folder(m_folder);
     const QString base = files::baseName(view);
-    const files::ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
-                             base + QStringLiteral(".svg")};
+    const files::ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"),
+                                    base + QStringLiteral(".csv"), base + QStringLiteral(".svg")};
     const QString recordPath = folder.filePath(entry.recordFile);
     const QString csvPath = folder.filePath(entry.csvFile);
     const QString picturePath = folder.filePath(entry.pictureFile);

@@ -58,8 +58,8 @@ class ArchiveJob : public QObject
     Q_OBJECT
 public:
     // positions in the order they are read; the folder exists and is empty.
-    ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, protocol::Mode mode, const QString &folder,
-               QList<int> positions, QObject *parent = nullptr);
+    ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, protocol::Mode mode,
+               const QString &folder, QList<int> positions, QObject *parent = nullptr);
     ~ArchiveJob() override;
 
     ArchiveResult run();
