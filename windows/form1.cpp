@@ -78,9 +78,13 @@ TForm1::TForm1(session::InstrumentSession &session, serial::MessageSink &message
     , m_session(session)
     , m_messages(messages)
     , m_dialogs(&QtFileDialogs::instance())
+    , m_archiver(session, messages, *this)
+    , m_recordOpener(messages, *this)
 {
     buildWindow();
     buildContextMenu();
+    connect(&m_archiver, &PositionArchiver::readingStarted, this, &TForm1::archiveReadingStarted);
+    connect(&m_archiver, &PositionArchiver::readingFinished, this, &TForm1::archiveReadingFinished);
 }
 
 TForm1::~TForm1()
@@ -155,6 +159,14 @@ void TForm1::buildWindow()
     setWindowIcon(applicationIcon());
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, ComboBox1);
+
+    const std::pair<QObject *, const char *> names[]
+        = {{MainMenu1, "MainMenu1"}, {Panel1, "Panel1"}, {ComboBox1, "ComboBox1"},       {Label5, "Label5"},
+           {Update1, "Update1"},     {Panel3, "Panel3"}, {Comport1, "Comport1"},         {Search1, "Search1"},
+           {Label1, "Label1"},       {Label2, "Label2"}, {RadioButton1, "RadioButton1"}, {RadioButton2, "RadioButton2"},
+           {Panel2, "Panel2"},       {Image1, "Image1"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
 }
 
 void TForm1::buildContextMenu()
@@ -181,7 +193,7 @@ void TForm1::buildContextMenu()
         menu.exec(Panel1->mapToGlobal(at));
     });
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
-    connect(m_openRecord, &QAction::triggered, this, &TForm1::openSavedRecord);
+    connect(m_openRecord, &QAction::triggered, this, [this] { m_recordOpener.openChosen(); });
     connect(m_openArchive, &QAction::triggered, this, [this] {
         if (m_form2 && m_form4)
             ArchiveWindow::openChosen(this, {*m_dialogs, m_messages, *m_form2, *m_form4});
@@ -196,10 +208,55 @@ void TForm1::updateSaveAll()
                           && m_session.busy() == session::InstrumentSession::Busy::Idle && isEnabled());
 }
 
+void TForm1::saveAllPositions()
+{
+    // The shortcut reaches here in states the menu never shows the command in.
+    updateSaveAll();
+    if (!m_saveAll->isEnabled())
+        return;
+    QList<int> positions;
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(i)))
+            positions << *number;
+    }
+    m_archiver.save(positions);
+}
+
+void TForm1::archiveReadingStarted(const QString &status)
+{
+    setEnabled(false);
+    setStatus(status);
+}
+
+void TForm1::archiveReadingFinished()
+{
+    setStatus(QString());
+    setEnabled(true);
+    ComboBox1->setEnabled(true);
+    // The progress dialog had the focus; it goes back to the list, as after a read.
+    activateWindow();
+    ComboBox1->setFocus();
+    updateSaveAll();
+}
+
+void TForm1::openRecordFiles(const QStringList &paths)
+{
+    m_recordOpener.open(paths);
+}
+
 void TForm1::setChartWindows(TForm2 *form2, TForm4 *form4)
 {
     m_form2 = form2;
     m_form4 = form4;
+    m_archiver.setChartWindows(form2, form4);
+    m_recordOpener.setChartWindows(form2, form4);
+}
+
+void TForm1::setFileDialogs(FileDialogs &dialogs)
+{
+    m_dialogs = &dialogs;
+    m_archiver.setFileDialogs(dialogs);
+    m_recordOpener.setFileDialogs(dialogs);
 }
 
 QString TForm1::status() const

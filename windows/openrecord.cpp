@@ -2,8 +2,8 @@
 
 #include "files/names.h"
 #include "files/recordfile.h"
+#include "session/instrumentsession.h"
 #include "windows/filedialogs.h"
-#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -11,25 +11,38 @@
 
 namespace windows {
 
-void TForm1::openSavedRecord()
+RecordOpener::RecordOpener(serial::MessageSink &messages, QWidget &window)
+    : m_messages(messages)
+    , m_window(window)
+    , m_dialogs(&QtFileDialogs::instance())
+{}
+
+void RecordOpener::setChartWindows(TForm2 *form2, TForm4 *form4)
 {
-    const QString path = m_dialogs->openFileName(this, QStringLiteral("Open Saved Record"), m_dialogs->lastFolder(),
-                                                 QStringLiteral("Saved records (*.qcrec);;All files (*)"));
+    m_form2 = form2;
+    m_form4 = form4;
+}
+
+void RecordOpener::openChosen()
+{
+    const QString path
+        = m_dialogs->openFileName(&m_window, QStringLiteral("Open Saved Record"), m_dialogs->lastFolder(),
+                                  QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
     m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
-    openRecordFiles({path});
+    open({path});
 }
 
-void TForm1::openRecordFiles(const QStringList &paths)
+void RecordOpener::open(const QStringList &paths)
 {
     if (!m_form2 || !m_form4)
         return;
     for (const QString &path : paths)
-        openRecordFile(path);
+        openFile(path);
 }
 
-void TForm1::openRecordFile(const QString &path)
+void RecordOpener::openFile(const QString &path)
 {
     showRecordFile(*m_form2, *m_form4, m_messages, path, RecordFocus::ChartWindow);
 }

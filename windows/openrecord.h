@@ -3,11 +3,41 @@
 #include "serial/messagesink.h"
 
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace windows {
 
+class FileDialogs;
 class TForm2;
 class TForm4;
+
+// "Open Saved Record..." and the record files the command line names, each
+// shown in its chart window without the instrument.
+class RecordOpener
+{
+public:
+    // `window` parents the file dialog.
+    RecordOpener(serial::MessageSink &messages, QWidget &window);
+
+    // Nothing is shown before the chart windows are there.
+    void setChartWindows(TForm2 *form2, TForm4 *form4);
+    void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
+
+    // Asks for a record file and shows it.
+    void openChosen();
+    void open(const QStringList &paths);
+
+private:
+    void openFile(const QString &path);
+
+    serial::MessageSink &m_messages;
+    QWidget &m_window;
+    FileDialogs *m_dialogs;
+    TForm2 *m_form2 = nullptr;
+    TForm4 *m_form4 = nullptr;
+};
 
 // Where the keyboard goes once a saved record is shown.
 enum class RecordFocus {

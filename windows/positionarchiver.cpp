@@ -1,3 +1,5 @@
+#include "windows/positionarchiver.h"
+
 #include "files/archivefolder.h"
 #include "files/archivejob.h"
 #include "files/names.h"
@@ -5,34 +7,37 @@
 #include "windows/busycursor.h"
 #include "windows/charts.h"
 #include "windows/filedialogs.h"
-#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QProgressDialog>
 #include <QStyle>
 
 namespace windows {
 
-void TForm1::saveAllPositions()
+PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window)
+    : m_session(session)
+    , m_messages(messages)
+    , m_window(window)
+    , m_dialogs(&QtFileDialogs::instance())
+{}
+
+void PositionArchiver::setChartWindows(TForm2 *form2, TForm4 *form4)
 {
-    // The shortcut reaches here in states the menu never shows the command in.
-    updateSaveAll();
-    if (!m_saveAll->isEnabled() || !m_form2 || !m_form4)
+    m_form2 = form2;
+    m_form4 = form4;
+}
+
+void PositionArchiver::save(const QList<int> &positions)
+{
+    if (!m_form2 || !m_form4)
         return;
     const bool sat = m_session.mode() == session::Mode::Sat;
     const files::RecordMode mode = sat ? files::RecordMode::Sat : files::RecordMode::Tv;
-    QList<int> positions;
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        if (const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(i)))
-            positions << *number;
-    }
 
     const QString lastFolder = m_dialogs->lastFolder();
-    const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"),
+    const QString parent = m_dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),
                                                      lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
     if (parent.isEmpty())
         return;
@@ -46,8 +51,8 @@ void TForm1::saveAllPositions()
     }
     const QString &folder = made.path;
 
-    setEnabled(false);
-    setStatus(sat ? QStringLiteral("Reading instrument...") : QStringLiteral("Retrieving data from instrument"));
+    emit readingStarted(sat ? QStringLiteral("Reading instrument...")
+                            : QStringLiteral("Retrieving data from instrument"));
     ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize(), m_form2->reference(),
                            m_form4->reference());
     files::ArchiveJob job(m_session, pictures, mode, folder, positions);
@@ -75,13 +80,7 @@ void TForm1::saveAllPositions()
     const files::ArchiveResult result = whileBusy([&job] { return job.run(); });
     progress.hide();
 
-    setStatus(QString());
-    setEnabled(true);
-    ComboBox1->setEnabled(true);
-    // The progress dialog had the focus; it goes back to the list, as after a read.
-    activateWindow();
-    ComboBox1->setFocus();
-    updateSaveAll();
+    emit readingFinished();
     m_messages.message(result.summary());
 }
 
