@@ -77,9 +77,9 @@ TForm1::TForm1(session::InstrumentSession &session, serial::MessageSink &message
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
-    , m_dialogs(&QtFileDialogs::instance())
-    , m_archiver(session, messages, *this)
-    , m_recordOpener(messages, *this)
+    , m_parts{&QtFileDialogs::instance()}
+    , m_archiver(session, messages, *this, m_parts)
+    , m_recordOpener(messages, *this, m_parts)
 {
     buildWindow();
     buildContextMenu();
@@ -195,8 +195,8 @@ void TForm1::buildContextMenu()
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
     connect(m_openRecord, &QAction::triggered, this, [this] { m_recordOpener.openChosen(); });
     connect(m_openArchive, &QAction::triggered, this, [this] {
-        if (m_form2 && m_form4)
-            ArchiveWindow::openChosen(this, {*m_dialogs, m_messages, *m_form2, *m_form4});
+        if (m_parts.form2 && m_parts.form4)
+            ArchiveWindow::openChosen(this, {*m_parts.dialogs, m_messages, *m_parts.form2, *m_parts.form4});
     });
     Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord, m_openArchive}));
     updateSaveAll();
@@ -246,17 +246,13 @@ void TForm1::openRecordFiles(const QStringList &paths)
 
 void TForm1::setChartWindows(TForm2 *form2, TForm4 *form4)
 {
-    m_form2 = form2;
-    m_form4 = form4;
-    m_archiver.setChartWindows(form2, form4);
-    m_recordOpener.setChartWindows(form2, form4);
+    m_parts.form2 = form2;
+    m_parts.form4 = form4;
 }
 
 void TForm1::setFileDialogs(FileDialogs &dialogs)
 {
-    m_dialogs = &dialogs;
-    m_archiver.setFileDialogs(dialogs);
-    m_recordOpener.setFileDialogs(dialogs);
+    m_parts.dialogs = &dialogs;
 }
 
 QString TForm1::status() const
@@ -358,8 +354,8 @@ bool TForm1::refuseModeClick()
 session::SwitchSteps TForm1::switchSteps()
 {
     return {[this] {
-                if (m_form2)
-                    m_form2->emptyTrace();
+                if (m_parts.form2)
+                    m_parts.form2->emptyTrace();
             },
             [](bool) {}};
 }
@@ -480,15 +476,15 @@ void TForm1::ComboBox1Change()
     // usable while it waits.
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
-    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_form2
-        || !m_form4)
+    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_parts.form2
+        || !m_parts.form4)
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
     if (m_session.mode() == session::Mode::Sat)
-        readRecord(m_form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
+        readRecord(m_parts.form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
                    number.value_or(-1));
     else
-        readRecord(m_form4, QStringLiteral("Retrieving data from instrument"),
+        readRecord(m_parts.form4, QStringLiteral("Retrieving data from instrument"),
                    &session::InstrumentSession::readTvRecord, number.value_or(-1));
 }
 

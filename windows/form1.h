@@ -114,9 +114,7 @@ private:
     QRadioButton *RadioButton2;
     QFrame *Panel2;
     QLabel *Image1;
-    TForm2 *m_form2 = nullptr;
-    TForm4 *m_form4 = nullptr;
-    FileDialogs *m_dialogs;
+    CommandParts m_parts;
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
     QAction *m_openArchive = nullptr;

@@ -11,32 +11,26 @@
 
 namespace windows {
 
-RecordOpener::RecordOpener(serial::MessageSink &messages, QWidget &window)
+RecordOpener::RecordOpener(serial::MessageSink &messages, QWidget &window, const CommandParts &parts)
     : m_messages(messages)
     , m_window(window)
-    , m_dialogs(&QtFileDialogs::instance())
+    , m_parts(parts)
 {}
-
-void RecordOpener::setChartWindows(TForm2 *form2, TForm4 *form4)
-{
-    m_form2 = form2;
-    m_form4 = form4;
-}
 
 void RecordOpener::openChosen()
 {
     const QString path
-        = m_dialogs->openFileName(&m_window, QStringLiteral("Open Saved Record"), m_dialogs->lastFolder(),
-                                  QStringLiteral("Saved records (*.qcrec);;All files (*)"));
+        = m_parts.dialogs->openFileName(&m_window, QStringLiteral("Open Saved Record"), m_parts.dialogs->lastFolder(),
+                                        QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
+    m_parts.dialogs->setLastFolder(QFileInfo(path).absolutePath());
     open({path});
 }
 
 void RecordOpener::open(const QStringList &paths)
 {
-    if (!m_form2 || !m_form4)
+    if (!m_parts.form2 || !m_parts.form4)
         return;
     for (const QString &path : paths)
         openFile(path);
@@ -44,7 +38,7 @@ void RecordOpener::open(const QStringList &paths)
 
 void RecordOpener::openFile(const QString &path)
 {
-    showRecordFile(*m_form2, *m_form4, m_messages, path, RecordFocus::ChartWindow);
+    showRecordFile(*m_parts.form2, *m_parts.form4, m_messages, path, RecordFocus::ChartWindow);
 }
 
 bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages, const QString &path, RecordFocus focus)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/messagesink.h"
+#include "windows/commandparts.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,24 +10,17 @@ class QWidget;
 
 namespace windows {
 
-class FileDialogs;
-class TForm2;
-class TForm4;
-
 // "Open Saved Record..." and the record files the command line names, each
 // shown in its chart window without the instrument.
 class RecordOpener
 {
 public:
     // `window` parents the file dialog.
-    RecordOpener(serial::MessageSink &messages, QWidget &window);
-
-    // Nothing is shown before the chart windows are there.
-    void setChartWindows(TForm2 *form2, TForm4 *form4);
-    void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
+    RecordOpener(serial::MessageSink &messages, QWidget &window, const CommandParts &parts);
 
     // Asks for a record file and shows it.
     void openChosen();
+    // Nothing is shown before the chart windows are there.
     void open(const QStringList &paths);
 
 private:
@@ -34,9 +28,7 @@ private:
 
     serial::MessageSink &m_messages;
     QWidget &m_window;
-    FileDialogs *m_dialogs;
-    TForm2 *m_form2 = nullptr;
-    TForm4 *m_form4 = nullptr;
+    const CommandParts &m_parts;
 };
 
 // Where the keyboard goes once a saved record is shown.

@@ -16,32 +16,27 @@
 
 namespace windows {
 
-PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window)
+PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window,
+                                   const CommandParts &parts)
     : m_session(session)
     , m_messages(messages)
     , m_window(window)
-    , m_dialogs(&QtFileDialogs::instance())
+    , m_parts(parts)
 {}
-
-void PositionArchiver::setChartWindows(TForm2 *form2, TForm4 *form4)
-{
-    m_form2 = form2;
-    m_form4 = form4;
-}
 
 void PositionArchiver::save(const QList<int> &positions)
 {
-    if (!m_form2 || !m_form4)
+    if (!m_parts.form2 || !m_parts.form4)
         return;
     const bool sat = m_session.mode() == session::Mode::Sat;
     const files::RecordMode mode = sat ? files::RecordMode::Sat : files::RecordMode::Tv;
 
-    const QString lastFolder = m_dialogs->lastFolder();
-    const QString parent = m_dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),
-                                                     lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
+    const QString lastFolder = m_parts.dialogs->lastFolder();
+    const QString parent = m_parts.dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),
+                                                           lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
     if (parent.isEmpty())
         return;
-    m_dialogs->setLastFolder(parent);
+    m_parts.dialogs->setLastFolder(parent);
     const files::NewFolder made
         = files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
     if (made.path.isEmpty()) {
@@ -53,8 +48,8 @@ void PositionArchiver::save(const QList<int> &positions)
 
     emit readingStarted(sat ? QStringLiteral("Reading instrument...")
                             : QStringLiteral("Retrieving data from instrument"));
-    ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize(), m_form2->reference(),
-                           m_form4->reference());
+    ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(), m_parts.form4->chartSize(),
+                           m_parts.form2->reference(), m_parts.form4->reference());
     files::ArchiveJob job(m_session, pictures, mode, folder, positions);
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
     progress.setWindowTitle(QStringLiteral("Save All Positions"));

@@ -2,6 +2,7 @@
 
 #include "serial/messagesink.h"
 #include "session/instrumentsession.h"
+#include "windows/commandparts.h"
 
 #include <QList>
 #include <QObject>
@@ -9,10 +10,6 @@
 class QWidget;
 
 namespace windows {
-
-class FileDialogs;
-class TForm2;
-class TForm4;
 
 // "Save All Positions...": asks for a folder, makes an archive folder in it and
 // reads the given positions of the instrument's mode into it behind a progress
@@ -22,12 +19,10 @@ class PositionArchiver : public QObject
 {
     Q_OBJECT
 public:
-    // `window` parents the folder dialog.
-    PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window);
-
-    // The chart windows give the archive's pictures their settings, sizes and references.
-    void setChartWindows(TForm2 *form2, TForm4 *form4);
-    void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
+    // `window` parents the folder dialog; the chart windows give the archive's
+    // pictures their settings, sizes and references.
+    PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window,
+                     const CommandParts &parts);
 
     void save(const QList<int> &positions);
 
@@ -41,9 +36,7 @@ private:
     session::InstrumentSession &m_session;
     serial::MessageSink &m_messages;
     QWidget &m_window;
-    FileDialogs *m_dialogs;
-    TForm2 *m_form2 = nullptr;
-    TForm4 *m_form4 = nullptr;
+    const CommandParts &m_parts;
 };
 
 }
