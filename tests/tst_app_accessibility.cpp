@@ -331,32 +331,33 @@ private slots:
     {
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
+        QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         QVERIFY(activate(&f));
         QTest::keyClick(&f, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), child<QRadioButton>(&f, "RadioButton1"));
+        QCOMPARE(QApplication::focusWidget(), RadioButton1);
 
         // The two buttons are one stop of the Tab chain; the arrow keys move between them.
-        QTest::keyClick(child<QRadioButton>(&f, "RadioButton1"), Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), child<QRadioButton>(&f, "RadioButton2"));
+        QTest::keyClick(RadioButton1, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), RadioButton2);
         QCOMPARE(f.instrument().mode(), session::Mode::None);
-        QTest::keyClick(child<QRadioButton>(&f, "RadioButton2"), Qt::Key_Space);
+        QTest::keyClick(RadioButton2, Qt::Key_Space);
         QCOMPARE(f.instrument().mode(), session::Mode::Tv);
         QTRY_VERIFY(f.instrument().listLoaded());
-        QVERIFY(child<QComboBox>(&f, "ComboBox1")->count() > 1);
+        QVERIFY(ComboBox1->count() > 1);
         // The filled list takes the focus, ready for the first record.
-        QCOMPARE(QApplication::focusWidget(), child<QComboBox>(&f, "ComboBox1"));
-        QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), ComboBox1);
+        QTest::keyClick(ComboBox1, Qt::Key_Down);
         QVERIFY(rig.form4->isVisible());
-        QVERIFY(tvCaption(rig).startsWith(
-            "Memory: " + QString::number(child<QComboBox>(&f, "ComboBox1")->itemText(1).toInt()) + " "));
+        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(ComboBox1->itemText(1).toInt()) + " "));
         QVERIFY(rig.tvTrace().Count() > 0);
 
         // Back in the main window, the keyboard reaches the list again for the next record.
         QVERIFY(activate(&f));
-        QCOMPARE(QApplication::focusWidget(), child<QComboBox>(&f, "ComboBox1"));
-        QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_Down);
-        QVERIFY(tvCaption(rig).startsWith(
-            "Memory: " + QString::number(child<QComboBox>(&f, "ComboBox1")->itemText(2).toInt()) + " "));
+        QCOMPARE(QApplication::focusWidget(), ComboBox1);
+        QTest::keyClick(ComboBox1, Qt::Key_Down);
+        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(ComboBox1->itemText(2).toInt()) + " "));
         QCOMPARE(rig.boxes.texts, QStringList());
     }
 };

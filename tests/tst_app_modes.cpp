@@ -45,20 +45,21 @@ private slots:
     {
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
+        QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         rig.instrument->clearLogs();
         fillTrace(rig.satTrace());
         rig.chooseSat();
         QVERIFY((f.instrument().mode() == session::Mode::Sat));
-        QVERIFY(child<QRadioButton>(&f, "RadioButton1")->isChecked()
-                && !child<QRadioButton>(&f, "RadioButton2")->isChecked());
+        QVERIFY(RadioButton1->isChecked() && !RadioButton2->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rS\r\rMS?\r"));
         QVERIFY(!child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QCOMPARE(rig.satTrace().Count(), 0);
         QCOMPARE(listEntries(f), occupiedOf(sim::defaultSatMemory()));
-        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->currentIndex(), 0);
-        QVERIFY(child<QComboBox>(&f, "ComboBox1")->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
-        QVERIFY(child<QRadioButton>(&f, "RadioButton1")->isEnabled()
-                && child<QRadioButton>(&f, "RadioButton2")->isEnabled());
+        QCOMPARE(ComboBox1->currentIndex(), 0);
+        QVERIFY(ComboBox1->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
+        QVERIFY(RadioButton1->isEnabled() && RadioButton2->isEnabled());
         QCOMPARE(f.status(), QString());
         QVERIFY(rig.boxes.texts.isEmpty());
         // The selection made by the read itself reads no record.
@@ -69,7 +70,7 @@ private slots:
         rig.chooseSat();
         QTest::qWait(100);
         QVERIFY(rig.instrument->received().isEmpty());
-        QVERIFY(child<QRadioButton>(&f, "RadioButton1")->isChecked());
+        QVERIFY(RadioButton1->isChecked());
 
         // The Comport menu stays disabled whatever mode comes next.
         rig.chooseTv();
@@ -123,15 +124,16 @@ private slots:
         session::InstrumentSession noPorts(
             timings, [](int) { return QString(); }, boxes);
         windows::TForm1 f(noPorts, boxes);
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
         f.show();
-        AppRig::clickRadio(child<QRadioButton>(&f, "RadioButton1"));
+        AppRig::clickRadio(RadioButton1);
         QCOMPARE(boxes.texts, QStringList{"ERROR, No commport."});
         QVERIFY(!child<QAction>(&f, "Update1")->isEnabled());
         QVERIFY(child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QCOMPARE(f.status(), QString("Changing mode..."));
         QVERIFY(!child<QComboBox>(&f, "ComboBox1")->isEnabled());
-        QVERIFY(child<QRadioButton>(&f, "RadioButton1")->isEnabled()
-                && child<QRadioButton>(&f, "RadioButton2")->isEnabled());
+        QVERIFY(RadioButton1->isEnabled() && RadioButton2->isEnabled());
     }
 
     void searchWithModeChosenReadsTheDirectoryAgain()
@@ -163,6 +165,8 @@ private slots:
         QFETCH(QByteArray, probes);
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
         rig.chooseTv();
         const QStringList entries = listEntries(f);
         QVERIFY(!entries.isEmpty());
@@ -173,8 +177,7 @@ private slots:
         rig.instrument->clearLogs();
         child<QAction>(&f, "Search1")->trigger();
         QCOMPARE(f.status(), status);
-        QVERIFY(!child<QRadioButton>(&f, "RadioButton1")->isEnabled()
-                && !child<QRadioButton>(&f, "RadioButton2")->isEnabled());
+        QVERIFY(!RadioButton1->isEnabled() && !RadioButton2->isEnabled());
         QVERIFY(!child<QAction>(&f, "Update1")->isEnabled());
         QVERIFY(child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QVERIFY(!f.instrument().portOpen());

@@ -98,10 +98,11 @@ QStringList mainWindow(windows::TForm1 &f)
 // Picks an entry of the list as the user does, with the keyboard.
 void pick(windows::TForm1 &f, const QString &entry)
 {
-    const int index = child<QComboBox>(&f, "ComboBox1")->findText(entry);
-    QVERIFY(index >= 0 && child<QComboBox>(&f, "ComboBox1")->count() > 1);
-    child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(index > 0 ? index - 1 : 1);
-    QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+    const int index = list->findText(entry);
+    QVERIFY(index >= 0 && list->count() > 1);
+    list->setCurrentIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
 struct RecordDialogs : windows::FileDialogs

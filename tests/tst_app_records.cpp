@@ -62,10 +62,11 @@ class TestAppRecords : public QObject
     // Picks an entry of the list as the user does, with the keyboard.
     static void pick(windows::TForm1 &f, const QString &entry)
     {
-        const int index = child<QComboBox>(&f, "ComboBox1")->findText(entry);
-        QVERIFY(index >= 0 && child<QComboBox>(&f, "ComboBox1")->count() > 1);
-        child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(index > 0 ? index - 1 : 1);
-        QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), index > 0 ? Qt::Key_Down : Qt::Key_Up);
+        QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+        const int index = list->findText(entry);
+        QVERIFY(index >= 0 && list->count() > 1);
+        list->setCurrentIndex(index > 0 ? index - 1 : 1);
+        QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
     }
 
     static void setSatRecord(AppRig &rig, const sim::MemoryRecord &r)
@@ -405,9 +406,8 @@ private slots:
         QStringList atTheBox;
         rig.boxes.onMessage
             = [&](const QString &) { atTheBox << (f.isEnabled() ? "enabled" : "disabled") << f.status(); };
-        pick(f,
-             child<QComboBox>(&f, "ComboBox1")->itemText(0) == "07" ? child<QComboBox>(&f, "ComboBox1")->itemText(1)
-                                                                    : child<QComboBox>(&f, "ComboBox1")->itemText(0));
+        const QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+        pick(f, list->itemText(0) == "07" ? list->itemText(1) : list->itemText(0));
         QCOMPARE(atTheBox,
                  (QStringList{"disabled", sat ? "Reading instrument..." : "Retrieving data from instrument"}));
 

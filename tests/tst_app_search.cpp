@@ -277,16 +277,16 @@ private slots:
         BoxRecorder boxes;
         MainWindowOn main9(ports);
         windows::TForm1 &f = main9.form;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
         f.show();
-        QSignalSpy clicks(child<QRadioButton>(&f, "RadioButton1"), &QRadioButton::clicked);
+        QSignalSpy clicks(RadioButton1, &QRadioButton::clicked);
         QTimer::singleShot(200, &f, [&] {
-            QTest::mouseClick(child<QRadioButton>(&f, "RadioButton1"), Qt::LeftButton, {},
-                              QPoint(6, child<QRadioButton>(&f, "RadioButton1")->height() / 2));
+            QTest::mouseClick(RadioButton1, Qt::LeftButton, {}, QPoint(6, RadioButton1->height() / 2));
         });
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         QCOMPARE(clicks.count(), 1);
-        QVERIFY(!child<QRadioButton>(&f, "RadioButton1")->isChecked());
+        QVERIFY(!RadioButton1->isChecked());
         QCOMPARE(f.instrument().mode(), session::Mode::None);
         QVERIFY(!silent.received().contains("rS"));
         QVERIFY(boxes.texts.isEmpty());
