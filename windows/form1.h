@@ -23,7 +23,8 @@ class TForm4;
 
 // The main window: mode buttons, memory list, status line and menus. Its
 // handlers run the instrument session and hand what it reads to the chart
-// windows.
+// windows. The commands of its context menu are classes of their own that it
+// owns and wires (`PositionArchiver`, `RecordOpener`).
 //
 // Its components keep the names the instrument's documentation gives them, and
 // carry them as object names, for tests and for accessibility tools:
