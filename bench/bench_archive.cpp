@@ -49,9 +49,10 @@ int main(int argc, char **argv)
     if (!w.session.portOpen())
         return 1;
     windows::TForm1 &form1 = w.form1;
-    form1.RadioButton1->click();
-    if (form1.ComboBox1->count() != Positions) {
-        std::fprintf(stderr, "the SAT directory lists %d positions\n", form1.ComboBox1->count());
+    form1.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->click();
+    const int listed = form1.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->count();
+    if (listed != Positions) {
+        std::fprintf(stderr, "the SAT directory lists %d positions\n", listed);
         return 1;
     }
     QTemporaryDir parent;

@@ -41,11 +41,12 @@ int main(int argc, char **argv)
                floorMs(*profile, protocol::DirectoryLength), Target);
     }
 
-    form1.RadioButton1->click();
-    const int position = form1.ComboBox1->findText(QStringLiteral("05"));
+    form1.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->click();
+    auto *list = form1.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    const int position = list->findText(QStringLiteral("05"));
     if (position < 0)
         return 1;
-    form1.ComboBox1->setCurrentIndex(position);
+    list->setCurrentIndex(position);
     form2.show();
     auto *chart = form2.findChild<QWidget *>(QStringLiteral("sp_XYPlotSpec"));
     auto *trace = form2.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));

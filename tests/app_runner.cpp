@@ -96,9 +96,10 @@ int main(int argc, char *argv[])
         void message(const QString &text, const QString &) override
         {
             if (form1) {
+                const QComboBox *list = child<QComboBox>(form1, "ComboBox1");
                 QStringList entries;
-                for (int i = 0; i < form1->ComboBox1->count(); ++i)
-                    entries << form1->ComboBox1->itemText(i);
+                for (int i = 0; i < list->count(); ++i)
+                    entries << list->itemText(i);
                 print(QStringLiteral("LIST:") + entries.join(u' '));
                 print(form1->isEnabled() ? QStringLiteral("FORM1:enabled") : QStringLiteral("FORM1:disabled"));
             }
@@ -124,11 +125,11 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &form1, [&] {
             for (const QString &step : steps) {
                 if (step == QLatin1String("sat"))
-                    form1.RadioButton1->click();
+                    child<QRadioButton>(&form1, "RadioButton1")->click();
                 else if (step == QLatin1String("tv"))
-                    form1.RadioButton2->click();
+                    child<QRadioButton>(&form1, "RadioButton2")->click();
                 else if (step == QLatin1String("update"))
-                    form1.Update1->trigger();
+                    child<QAction>(&form1, "Update1")->trigger();
                 else if (step == QLatin1String("silent"))
                     changeFaults([](sim::Faults &f) { f.silent = true; });
                 else if (step == QLatin1String("nonhex"))

@@ -145,12 +145,13 @@ private slots:
             noPorts.emplace(
                 serial::Timings{}, [](int) { return QString(); }, boxes);
             alone = std::make_unique<windows::TForm1>(*noPorts, boxes);
-            QCOMPARE(name(findObject(alone.get(), alone->Panel3)), QString("Select instrumentmode."));
+            QCOMPARE(name(findObject(alone.get(), child<QLabel>(alone.get(), "Panel3"))),
+                     QString("Select instrumentmode."));
             alone->FormCreate();
             f = alone.get();
         }
 
-        QAccessibleInterface *statusLine = findObject(f, f->Panel3);
+        QAccessibleInterface *statusLine = findObject(f, child<QLabel>(f, "Panel3"));
         QVERIFY(statusLine);
         QCOMPARE(statusLine->role(), QAccessible::StaticText);
         QCOMPARE(name(statusLine), status);
@@ -211,9 +212,9 @@ private slots:
         QVERIFY(chosen && other);
         QVERIFY(chosen->state().checked);
         QVERIFY(!other->state().checked);
-        QCOMPARE(name(findObject(&f, f.Panel3)), QString());
+        QCOMPARE(name(findObject(&f, child<QLabel>(&f, "Panel3"))), QString());
 
-        QAccessibleInterface *combo = findObject(&f, f.ComboBox1);
+        QAccessibleInterface *combo = findObject(&f, child<QComboBox>(&f, "ComboBox1"));
         QVERIFY(combo);
         QCOMPARE(combo->role(), QAccessible::ComboBox);
         QVERIFY(!combo->state().disabled);
@@ -235,7 +236,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         windows::TForm2 &sat = *rig.form2;
         rig.chooseSat();
-        QTest::keyClick(f.ComboBox1, Qt::Key_Down);
+        QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_Down);
         QVERIFY(sat.isVisible());
         QVERIFY(rig.satTrace().Count() > 0);
 
@@ -330,30 +331,33 @@ private slots:
     {
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
+        QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         QVERIFY(activate(&f));
         QTest::keyClick(&f, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.RadioButton1);
+        QCOMPARE(QApplication::focusWidget(), RadioButton1);
 
         // The two buttons are one stop of the Tab chain; the arrow keys move between them.
-        QTest::keyClick(f.RadioButton1, Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), f.RadioButton2);
+        QTest::keyClick(RadioButton1, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), RadioButton2);
         QVERIFY(!f.instrument().mode());
-        QTest::keyClick(f.RadioButton2, Qt::Key_Space);
+        QTest::keyClick(RadioButton2, Qt::Key_Space);
         QCOMPARE(f.instrument().mode(), protocol::Mode::Tv);
         QTRY_VERIFY(f.instrument().listLoaded());
-        QVERIFY(f.ComboBox1->count() > 1);
+        QVERIFY(ComboBox1->count() > 1);
         // The filled list takes the focus, ready for the first record.
-        QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
-        QTest::keyClick(f.ComboBox1, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), ComboBox1);
+        QTest::keyClick(ComboBox1, Qt::Key_Down);
         QVERIFY(rig.form4->isVisible());
-        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(f.ComboBox1->itemText(1).toInt()) + " "));
+        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(ComboBox1->itemText(1).toInt()) + " "));
         QVERIFY(rig.tvTrace().Count() > 0);
 
         // Back in the main window, the keyboard reaches the list again for the next record.
         QVERIFY(activate(&f));
-        QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
-        QTest::keyClick(f.ComboBox1, Qt::Key_Down);
-        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(f.ComboBox1->itemText(2).toInt()) + " "));
+        QCOMPARE(QApplication::focusWidget(), ComboBox1);
+        QTest::keyClick(ComboBox1, Qt::Key_Down);
+        QVERIFY(tvCaption(rig).startsWith("Memory: " + QString::number(ComboBox1->itemText(2).toInt()) + " "));
         QCOMPARE(rig.boxes.texts, QStringList());
     }
 };

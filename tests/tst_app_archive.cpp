@@ -104,7 +104,7 @@ class TestAppArchive : public QObject
         return c;
     }
 
-    static QString listed(AppRig &rig, int i) { return rig.form1->ComboBox1->itemText(i); }
+    static QString listed(AppRig &rig, int i) { return child<QComboBox>(rig.form1.get(), "ComboBox1")->itemText(i); }
 
     static QByteArray simRecord(AppRig &rig, sim::Mode mode, int position)
     {
@@ -132,8 +132,8 @@ class TestAppArchive : public QObject
         windows::TForm1 &f = *rig.form1;
         QVERIFY(f.isEnabled());
         QCOMPARE(f.status(), QString());
-        QVERIFY(f.ComboBox1->isEnabled());
-        QTRY_VERIFY(f.ComboBox1->hasFocus());
+        QVERIFY(child<QComboBox>(&f, "ComboBox1")->isEnabled());
+        QTRY_VERIFY(child<QComboBox>(&f, "ComboBox1")->hasFocus());
         QVERIFY(f.saveAllAction()->isEnabled());
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -247,7 +247,7 @@ private slots:
             sim::putText(r.header, 80, 12, "SES \"5\", 5E");
         });
         sat ? rig.chooseSat() : rig.chooseTv();
-        QCOMPARE(rig.form1->ComboBox1->count(), positions.size());
+        QCOMPARE(child<QComboBox>(rig.form1.get(), "ComboBox1")->count(), positions.size());
         QTemporaryDir parent;
         FolderDialog dialog;
         dialog.folder = parent.path();
@@ -296,7 +296,7 @@ private slots:
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
-        f.ComboBox1->setCurrentIndex(1);
+        child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(1);
         f.ComboBox1Change();
         QWidget *window = sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get();
         QVERIFY(window->isVisible());
@@ -314,7 +314,7 @@ private slots:
 
         const QString folder = newFolder(parent.path(), {});
         const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
-        QCOMPARE(index.size(), f.ComboBox1->count() + 1);
+        QCOMPARE(index.size(), child<QComboBox>(&f, "ComboBox1")->count() + 1);
         QVERIFY(window->isVisible());
         QCOMPARE(chart->svgPicture(), shown);
 
@@ -602,8 +602,9 @@ private slots:
         f.setFileDialogs(dialog);
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        const auto pressShortcut
-            = [&] { QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); };
+        const auto pressShortcut = [&] {
+            QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        };
         const auto offered = [&] {
             std::optional<bool> enabled;
             QTimer::singleShot(50, [&] {
@@ -617,7 +618,8 @@ private slots:
                 }
             });
             // Through the window, as the platform delivers a click, so that it turns into a context menu request.
-            QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, f.Panel1->mapTo(&f, QPoint(20, 120)));
+            QTest::mouseClick(f.windowHandle(), Qt::RightButton, {},
+                              child<QFrame>(&f, "Panel1")->mapTo(&f, QPoint(20, 120)));
             QTest::qWait(100);
             return enabled;
         };
@@ -640,14 +642,14 @@ private slots:
         QTimer::singleShot(50, [&] { pressShortcut(); });
         rig.chooseTv();
         QCOMPARE(dialog.asked, 1);
-        QCOMPARE(f.ComboBox1->count(), 5);
+        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(true));
 
         // The list stays when the port is closed, as a search that finds no
         // meter leaves it, but there is nothing left to read it from.
         rig.instrument->unplug();
         f.instrument().closePort();
-        QCOMPARE(f.ComboBox1->count(), 5);
+        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(false));
         pressShortcut();
         QCOMPARE(dialog.asked, 1);

@@ -208,6 +208,7 @@ private slots:
         AppRig rig;
         sat ? rig.chooseSat() : rig.chooseTv();
         windows::TForm1 &f = *rig.form1;
+        QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         QTemporaryDir parent;
         FolderDialog folderDialog;
         folderDialog.folder = parent.path();
@@ -217,7 +218,7 @@ private slots:
         rig.boxes.texts.clear();
         rig.instrument->clearLogs();
         const QString status = f.status();
-        const QString list = f.ComboBox1->itemText(0) + f.ComboBox1->itemText(f.ComboBox1->count() - 1);
+        const QString list = ComboBox1->itemText(0) + ComboBox1->itemText(ComboBox1->count() - 1);
         const QStringList before = folderState(folder);
 
         ScriptedDialogs dialogs;
@@ -234,13 +235,13 @@ private slots:
         const QList<QByteArray> index = readAll(QDir(folder).filePath("index.csv")).split('\n');
         QStringList expected{QString("Position | %1 | Downloaded").arg(sat ? "Name" : "Caption")};
         QStringList records;
-        for (int i = 0; i < f.ComboBox1->count(); ++i) {
+        for (int i = 0; i < ComboBox1->count(); ++i) {
             const QString record = QString::fromLatin1(index[i + 1].split(',')[2]);
             const auto saved = std::get<files::SavedRecord>(files::readRecordFile(QDir(folder).filePath(record)));
             const QString name = sat
                 ? QString::fromLatin1(protocol::satView(0, saved.response, {})->record.MemoryName.data()).trimmed()
                 : protocol::tvView(saved.position, saved.response, {})->caption.trimmed();
-            expected << f.ComboBox1->itemText(i) + " | " + name + " | " + localTime(saved.downloaded);
+            expected << ComboBox1->itemText(i) + " | " + name + " | " + localTime(saved.downloaded);
             records << record;
         }
         QCOMPARE(listed(*w), expected);
@@ -248,7 +249,7 @@ private slots:
         // Each picture is drawn, has the trace on it and is the position's own; SAT's have the red marker.
         QTRY_VERIFY(w->picturesDrawn());
         const QListWidget *sheet = w->contactSheet();
-        QCOMPARE(sheet->count(), f.ComboBox1->count());
+        QCOMPARE(sheet->count(), ComboBox1->count());
         QList<QImage> pictures;
         for (int i = 0; i < sheet->count(); ++i) {
             const QImage image = sheet->item(i)->icon().pixmap(sheet->iconSize()).toImage();
@@ -295,7 +296,7 @@ private slots:
 
         QCOMPARE(rig.instrument->received(), QByteArray());
         QCOMPARE(f.status(), status);
-        QCOMPARE(f.ComboBox1->itemText(0) + f.ComboBox1->itemText(f.ComboBox1->count() - 1), list);
+        QCOMPARE(ComboBox1->itemText(0) + ComboBox1->itemText(ComboBox1->count() - 1), list);
         QCOMPARE(f.instrument().mode(), sat ? protocol::Mode::Sat : protocol::Mode::Tv);
         QCOMPARE(rig.boxes.texts, QStringList());
         w->close();

@@ -27,8 +27,8 @@ int cursorShape()
 // Picks an entry of the list as the user does, with the keyboard.
 void pick(windows::TForm1 &f, int index)
 {
-    f.ComboBox1->setCurrentIndex(index > 0 ? index - 1 : 1);
-    QTest::keyClick(f.ComboBox1, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), index > 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
 }
@@ -80,7 +80,7 @@ private slots:
         } else {
             sat ? rig.chooseSat() : rig.chooseTv();
             QCOMPARE(cursorShape(), -1);
-            QVERIFY(f.ComboBox1->count() > 1);
+            QVERIFY(child<QComboBox>(&f, "ComboBox1")->count() > 1);
             if (action.endsWith(QLatin1String("bad record")))
                 rig.setFaults([](sim::Faults &x) { x.malformedPointGroup = 5; });
             if (action.endsWith(QLatin1String("archive"))) {
@@ -183,7 +183,7 @@ private slots:
         AppRig rig;
         QWidget *shown = rig.form1.get();
         // Over a label of the client area, which has no tip of its own.
-        QWidget *under = rig.form1->Label5;
+        QWidget *under = child<QLabel>(rig.form1.get(), "Label5");
         if (window == "Form2") {
             shown = rig.form2.get();
             under = child<QWidget>(rig.form2.get(), "sp_XYPlotSpec");

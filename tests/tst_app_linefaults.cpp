@@ -68,7 +68,7 @@ private slots:
         rig.instrument->clearLogs();
         QElapsedTimer clock;
         clock.start();
-        f.ComboBox1->setCurrentIndex(1);
+        child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(1);
         f.ComboBox1Change();
         const qint64 took = clock.elapsed();
         QVERIFY2(took >= 5 * 2000 && took < 5 * 2000 + 8000, qPrintable(QString::number(took)));
@@ -129,7 +129,7 @@ private slots:
         QTest::qWait(1000);
         rig.boxes.texts.clear();
         rig.boxes.onMessage = {};
-        f.ComboBox1->setCurrentIndex(1);
+        child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(1);
         f.ComboBox1Change();
         QCOMPARE(rig.boxes.texts, QStringList{});
         QVERIFY(rig.form2->isVisible());

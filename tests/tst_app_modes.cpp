@@ -17,9 +17,10 @@ class TestAppModes : public QObject
 
     static QStringList listEntries(windows::TForm1 &f)
     {
+        const QComboBox *list = child<QComboBox>(&f, "ComboBox1");
         QStringList items;
-        for (int i = 0; i < f.ComboBox1->count(); ++i)
-            items << f.ComboBox1->itemText(i);
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
         return items;
     }
 
@@ -44,18 +45,21 @@ private slots:
     {
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
+        QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         rig.instrument->clearLogs();
         fillTrace(rig.satTrace());
         rig.chooseSat();
         QVERIFY((f.instrument().mode() == protocol::Mode::Sat));
-        QVERIFY(f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
+        QVERIFY(RadioButton1->isChecked() && !RadioButton2->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rS\r\rMS?\r"));
-        QVERIFY(!f.Comport1->menuAction()->isEnabled());
+        QVERIFY(!child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QCOMPARE(rig.satTrace().Count(), 0);
         QCOMPARE(listEntries(f), occupiedOf(sim::defaultSatMemory()));
-        QCOMPARE(f.ComboBox1->currentIndex(), 0);
-        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
-        QVERIFY(f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled());
+        QCOMPARE(ComboBox1->currentIndex(), 0);
+        QVERIFY(ComboBox1->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
+        QVERIFY(RadioButton1->isEnabled() && RadioButton2->isEnabled());
         QCOMPARE(f.status(), QString());
         QVERIFY(rig.boxes.texts.isEmpty());
         // The selection made by the read itself reads no record.
@@ -66,12 +70,12 @@ private slots:
         rig.chooseSat();
         QTest::qWait(100);
         QVERIFY(rig.instrument->received().isEmpty());
-        QVERIFY(f.RadioButton1->isChecked());
+        QVERIFY(RadioButton1->isChecked());
 
         // The Comport menu stays disabled whatever mode comes next.
         rig.chooseTv();
         QVERIFY(!(f.instrument().mode() == protocol::Mode::Sat));
-        QVERIFY(!f.Comport1->menuAction()->isEnabled());
+        QVERIFY(!child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
     }
 
     void tvSwitch()
@@ -83,13 +87,14 @@ private slots:
         fillTrace(rig.tvTrace());
         rig.chooseTv();
         QVERIFY(!(f.instrument().mode() == protocol::Mode::Sat));
-        QVERIFY(!f.RadioButton1->isChecked() && f.RadioButton2->isChecked());
+        QVERIFY(!child<QRadioButton>(&f, "RadioButton1")->isChecked()
+                && child<QRadioButton>(&f, "RadioButton2")->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rT\r\rPW0\rMS?\r"));
-        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QVERIFY(child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QCOMPARE(rig.satTrace().Count(), 0);
         QCOMPARE(rig.tvTrace().Count(), 3);
         QCOMPARE(listEntries(f), occupiedOf(sim::defaultTvMemory()));
-        QVERIFY(f.ComboBox1->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
+        QVERIFY(child<QComboBox>(&f, "ComboBox1")->isEnabled() && f.isEnabled() && f.instrument().listLoaded());
         QCOMPARE(f.status(), QString());
     }
 
@@ -103,8 +108,9 @@ private slots:
         QTimer::singleShot(150, [&] {
             sampled = true;
             QCOMPARE(f.status(), QString("Changing mode..."));
-            QVERIFY(!f.ComboBox1->isEnabled());
-            QVERIFY(!f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled());
+            QVERIFY(!child<QComboBox>(&f, "ComboBox1")->isEnabled());
+            QVERIFY(!child<QRadioButton>(&f, "RadioButton1")->isEnabled()
+                    && !child<QRadioButton>(&f, "RadioButton2")->isEnabled());
         });
         rig.chooseSat();
         QVERIFY(sampled);
@@ -118,14 +124,16 @@ private slots:
         session::InstrumentSession noPorts(
             timings, [](int) { return QString(); }, boxes);
         windows::TForm1 f(noPorts, boxes);
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
         f.show();
-        AppRig::clickRadio(f.RadioButton1);
+        AppRig::clickRadio(RadioButton1);
         QCOMPARE(boxes.texts, QStringList{"ERROR, No commport."});
-        QVERIFY(!f.Update1->isEnabled());
-        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QVERIFY(!child<QAction>(&f, "Update1")->isEnabled());
+        QVERIFY(child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QCOMPARE(f.status(), QString("Changing mode..."));
-        QVERIFY(!f.ComboBox1->isEnabled());
-        QVERIFY(f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled());
+        QVERIFY(!child<QComboBox>(&f, "ComboBox1")->isEnabled());
+        QVERIFY(RadioButton1->isEnabled() && RadioButton2->isEnabled());
     }
 
     void searchWithModeChosenReadsTheDirectoryAgain()
@@ -134,11 +142,11 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         rig.instrument->clearLogs();
-        f.Search1->trigger();
+        child<QAction>(&f, "Search1")->trigger();
         QCOMPARE(rig.instrument->received(), QByteArray("\rMS?\r"));
-        QVERIFY(!f.Comport1->menuAction()->isEnabled());
-        QVERIFY(f.Update1->isEnabled());
-        QVERIFY(f.ComboBox1->count() > 0);
+        QVERIFY(!child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
+        QVERIFY(child<QAction>(&f, "Update1")->isEnabled());
+        QVERIFY(child<QComboBox>(&f, "ComboBox1")->count() > 0);
     }
 
     void searchWithModeChosenThatFindsNothing_data()
@@ -157,6 +165,8 @@ private slots:
         QFETCH(QByteArray, probes);
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
+        QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
         rig.chooseTv();
         const QStringList entries = listEntries(f);
         QVERIFY(!entries.isEmpty());
@@ -165,11 +175,11 @@ private slots:
         else
             rig.setFaults([](sim::Faults &x) { x.silent = true; });
         rig.instrument->clearLogs();
-        f.Search1->trigger();
+        child<QAction>(&f, "Search1")->trigger();
         QCOMPARE(f.status(), status);
-        QVERIFY(!f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled());
-        QVERIFY(!f.Update1->isEnabled());
-        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QVERIFY(!RadioButton1->isEnabled() && !RadioButton2->isEnabled());
+        QVERIFY(!child<QAction>(&f, "Update1")->isEnabled());
+        QVERIFY(child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QVERIFY(!f.instrument().portOpen());
         // Nothing after the search: no directory read.
         QCOMPARE(rig.instrument->received(), probes);
@@ -185,8 +195,8 @@ private slots:
         noPorts.ports = [](int) { return QString(); };
         noPorts.messages = &boxes;
         runProgram(*qApp, noPorts, [&](windows::TForm1 &f1, windows::TForm2 &f2, windows::TForm4 &f4) {
-            seen << f1.status() << (f1.ComboBox1->isEnabled() ? "list enabled" : "list disabled")
-                 << QString("%1 entries").arg(f1.ComboBox1->count())
+            seen << f1.status() << (child<QComboBox>(&f1, "ComboBox1")->isEnabled() ? "list enabled" : "list disabled")
+                 << QString("%1 entries").arg(child<QComboBox>(&f1, "ComboBox1")->count())
                  << (f2.isVisible() ? "Form2 shown" : "Form2 hidden")
                  << (f4.isVisible() ? "Form4 shown" : "Form4 hidden");
             QTimer::singleShot(0, &f1, [&f1] { f1.close(); });
@@ -224,8 +234,8 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         QCOMPARE(listEntries(f), entries);
-        QCOMPARE(f.ComboBox1->currentIndex(), entries.isEmpty() ? -1 : 0);
-        QVERIFY(f.ComboBox1->isEnabled() && f.instrument().listLoaded());
+        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->currentIndex(), entries.isEmpty() ? -1 : 0);
+        QVERIFY(child<QComboBox>(&f, "ComboBox1")->isEnabled() && f.instrument().listLoaded());
         QCOMPARE(f.status(), QString());
     }
 
@@ -249,7 +259,7 @@ private slots:
         timings.tvSwitchMs = 75;
         AppRig rig(timings, AppRig::shortSwitch());
         windows::TForm1 &f = *rig.form1;
-        f.Update1->setEnabled(false);
+        child<QAction>(&f, "Update1")->setEnabled(false);
         f.setEnabled(false);
         rig.instrument->clearLogs();
         QElapsedTimer clock;
@@ -283,7 +293,7 @@ private slots:
         QVERIFY(f.instrument().listLoaded());
         std::optional<bool> loadedMeanwhile;
         QTimer::singleShot(0, &f, [&] { loadedMeanwhile = f.instrument().listLoaded(); });
-        f.Update1->trigger();
+        child<QAction>(&f, "Update1")->trigger();
         QCOMPARE(loadedMeanwhile, std::optional<bool>(false));
         QVERIFY(f.instrument().listLoaded());
     }
@@ -293,8 +303,8 @@ private slots:
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
         rig.instrument->clearLogs();
-        f.RadioButton2->setChecked(true);
-        f.RadioButton1->setChecked(true);
+        child<QRadioButton>(&f, "RadioButton2")->setChecked(true);
+        child<QRadioButton>(&f, "RadioButton1")->setChecked(true);
         QTest::qWait(100);
         QVERIFY(rig.instrument->received().isEmpty());
     }

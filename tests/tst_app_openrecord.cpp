@@ -83,11 +83,11 @@ QStringList tvWindow(const windows::TForm4 &w)
 QStringList mainWindow(windows::TForm1 &f)
 {
     QStringList entries;
-    for (int i = 0; i < f.ComboBox1->count(); ++i)
-        entries << f.ComboBox1->itemText(i);
+    for (int i = 0; i < child<QComboBox>(&f, "ComboBox1")->count(); ++i)
+        entries << child<QComboBox>(&f, "ComboBox1")->itemText(i);
     return {f.status(),
             entries.join(' '),
-            QString::number(f.ComboBox1->currentIndex()),
+            QString::number(child<QComboBox>(&f, "ComboBox1")->currentIndex()),
             f.instrument().mode() ? QString::number(int(*f.instrument().mode())) : QStringLiteral("no mode"),
             f.instrument().listLoaded() ? "listed" : "not listed",
             f.isEnabled() ? "enabled" : "disabled",
@@ -97,10 +97,11 @@ QStringList mainWindow(windows::TForm1 &f)
 // Picks an entry of the list as the user does, with the keyboard.
 void pick(windows::TForm1 &f, const QString &entry)
 {
-    const int index = f.ComboBox1->findText(entry);
-    QVERIFY(index >= 0 && f.ComboBox1->count() > 1);
-    f.ComboBox1->setCurrentIndex(index > 0 ? index - 1 : 1);
-    QTest::keyClick(f.ComboBox1, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+    const int index = list->findText(entry);
+    QVERIFY(index >= 0 && list->count() > 1);
+    list->setCurrentIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
 struct RecordDialogs : windows::FileDialogs
@@ -355,7 +356,7 @@ private slots:
                 entries << action->text() + " " + action->shortcut().toString();
             menu->close();
         });
-        const QPoint at = o.form1.Panel1->mapTo(&o.form1, QPoint(100, 110));
+        const QPoint at = child<QFrame>(&o.form1, "Panel1")->mapTo(&o.form1, QPoint(100, 110));
         QTest::mouseClick(o.form1.windowHandle(), Qt::RightButton, {}, at);
         QCOMPARE(entries,
                  (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O",

@@ -76,7 +76,7 @@ private slots:
         else if (action == "tv")
             rig.chooseTv();
         else
-            rig.form1->Search1->trigger();
+            child<QAction>(rig.form1.get(), "Search1")->trigger();
         const qint64 total = clock.elapsed();
 
         qint64 lastArrival = -1;
@@ -102,7 +102,7 @@ private slots:
         // The directory's 405 bytes at 5760 bytes per second follow the terminator.
         const qint64 read = total - lastArrival;
         QVERIFY2(read >= 405 * 1000 / 5760 && read < 2000, qPrintable(QString::number(read)));
-        QVERIFY(rig.form1->ComboBox1->count() > 0);
+        QVERIFY(child<QComboBox>(rig.form1.get(), "ComboBox1")->count() > 0);
         QVERIFY(rig.boxes.texts.isEmpty());
     }
 

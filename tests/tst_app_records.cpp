@@ -62,10 +62,11 @@ class TestAppRecords : public QObject
     // Picks an entry of the list as the user does, with the keyboard.
     static void pick(windows::TForm1 &f, const QString &entry)
     {
-        const int index = f.ComboBox1->findText(entry);
-        QVERIFY(index >= 0 && f.ComboBox1->count() > 1);
-        f.ComboBox1->setCurrentIndex(index > 0 ? index - 1 : 1);
-        QTest::keyClick(f.ComboBox1, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+        QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+        const int index = list->findText(entry);
+        QVERIFY(index >= 0 && list->count() > 1);
+        list->setCurrentIndex(index > 0 ? index - 1 : 1);
+        QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
     }
 
     static void setSatRecord(AppRig &rig, const sim::MemoryRecord &r)
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(child<QLabel>(&w, "Label8")->text(), QString("11300MHz"));
         QCOMPARE(child<QLabel>(&w, "Label9")->text(), QString("45.3 dBuV "));
         QCOMPARE(f.status(), QString());
-        QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
+        QVERIFY(f.isEnabled() && child<QComboBox>(&f, "ComboBox1")->isEnabled());
         QVERIFY(rig.boxes.texts.isEmpty());
 
         // The marker follows the scroll bar point by point.
@@ -176,10 +177,10 @@ private slots:
         rig.chooseSat();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        QCOMPARE(QApplication::focusWidget(), f.ComboBox1);
-        QCOMPARE(f.ComboBox1->currentText(), QString("00"));
+        QCOMPARE(QApplication::focusWidget(), child<QComboBox>(&f, "ComboBox1"));
+        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->currentText(), QString("00"));
         rig.instrument->clearLogs();
-        QComboBox *list = f.ComboBox1;
+        QComboBox *list = child<QComboBox>(&f, "ComboBox1");
         const int index = list->findText("07");
         if (action == "popup") {
             QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
@@ -314,7 +315,7 @@ private slots:
         QCOMPARE(child<chart::Tsp_XYLine>(&w, "sp_XYLine1")->GetY(0), 40.0);
         QCOMPARE(child<chart::Tsp_XYLine>(&w, "sp_XYLine1")->GetY(49), 44.9);
         QCOMPARE(f.status(), QString());
-        QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
+        QVERIFY(f.isEnabled() && child<QComboBox>(&f, "ComboBox1")->isEnabled());
         // The SAT window is not touched by a TV read.
         QVERIFY(!rig.form2->isVisible());
         QCOMPARE(rig.satTrace().Count(), 0);
@@ -405,7 +406,8 @@ private slots:
         QStringList atTheBox;
         rig.boxes.onMessage
             = [&](const QString &) { atTheBox << (f.isEnabled() ? "enabled" : "disabled") << f.status(); };
-        pick(f, f.ComboBox1->itemText(0) == "07" ? f.ComboBox1->itemText(1) : f.ComboBox1->itemText(0));
+        const QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+        pick(f, list->itemText(0) == "07" ? list->itemText(1) : list->itemText(0));
         QCOMPARE(atTheBox,
                  (QStringList{"disabled", sat ? "Reading instrument..." : "Retrieving data from instrument"}));
 
@@ -419,7 +421,7 @@ private slots:
         QCOMPARE(trace.GetY(0), firstY);
         QCOMPARE(child<QLabel>(rig.form2.get(), "Label4")->text(), label4);
         QCOMPARE(f.status(), QString());
-        QVERIFY(f.isEnabled() && f.ComboBox1->isEnabled());
+        QVERIFY(f.isEnabled() && child<QComboBox>(&f, "ComboBox1")->isEnabled());
         QVERIFY((sat ? static_cast<QWidget *>(rig.form2.get()) : rig.form4.get())->isVisible());
     }
 
@@ -453,10 +455,10 @@ private slots:
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = -1; });
         QVERIFY(rig.instrument->replug());
         rig.boxes.texts.clear();
-        f.Search1->trigger();
+        child<QAction>(&f, "Search1")->trigger();
         QCOMPARE(f.status(), QString());
         QVERIFY(f.instrument().link().portOpen());
-        QVERIFY(f.ComboBox1->count() > 0);
+        QVERIFY(child<QComboBox>(&f, "ComboBox1")->count() > 0);
         QVERIFY(rig.boxes.texts.isEmpty());
         pick(f, "07");
         QCOMPARE(rig.tvTrace().Count(), 248);

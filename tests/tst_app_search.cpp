@@ -20,11 +20,13 @@ class TestAppSearch : public QObject
 
     static bool modeControlsEnabled(windows::TForm1 &f)
     {
-        return f.RadioButton1->isEnabled() && f.RadioButton2->isEnabled() && f.Update1->isEnabled();
+        return child<QRadioButton>(&f, "RadioButton1")->isEnabled()
+            && child<QRadioButton>(&f, "RadioButton2")->isEnabled() && child<QAction>(&f, "Update1")->isEnabled();
     }
     static bool modeControlsDisabled(windows::TForm1 &f)
     {
-        return !f.RadioButton1->isEnabled() && !f.RadioButton2->isEnabled() && !f.Update1->isEnabled();
+        return !child<QRadioButton>(&f, "RadioButton1")->isEnabled()
+            && !child<QRadioButton>(&f, "RadioButton2")->isEnabled() && !child<QAction>(&f, "Update1")->isEnabled();
     }
 
 private slots:
@@ -35,18 +37,19 @@ private slots:
         windows::TForm1 &f = main1.form;
         QCOMPARE(f.windowTitle(), QString("Quorvan Color V2.2"));
         QCOMPARE(f.status(), QString("Select instrumentmode."));
-        QVERIFY(!f.ComboBox1->isEnabled());
-        QCOMPARE(f.ComboBox1->count(), 0);
-        QVERIFY(f.ComboBox1->isEditable());
+        QVERIFY(!child<QComboBox>(&f, "ComboBox1")->isEnabled());
+        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->count(), 0);
+        QVERIFY(child<QComboBox>(&f, "ComboBox1")->isEditable());
         QVERIFY(modeControlsEnabled(f));
-        QVERIFY(!f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
+        QVERIFY(!child<QRadioButton>(&f, "RadioButton1")->isChecked()
+                && !child<QRadioButton>(&f, "RadioButton2")->isChecked());
         QCOMPARE(f.centralWidget()->size(), QSize(365, 192));
-        QCOMPARE(f.Label1->text(), QString("Instrumentmode:"));
-        QVERIFY(f.Label2->text().isEmpty());
-        QCOMPARE(f.Label5->text(), QString("Select a memoryposition to view."));
-        QCOMPARE(f.RadioButton1->geometry(), QRect(200, 64, 113, 17));
-        QCOMPARE(f.ComboBox1->geometry(), QRect(256, 128, 57, 21));
-        QCOMPARE(f.Image1->geometry(), QRect(8, 3, 353, 50));
+        QCOMPARE(child<QLabel>(&f, "Label1")->text(), QString("Instrumentmode:"));
+        QVERIFY(child<QLabel>(&f, "Label2")->text().isEmpty());
+        QCOMPARE(child<QLabel>(&f, "Label5")->text(), QString("Select a memoryposition to view."));
+        QCOMPARE(child<QRadioButton>(&f, "RadioButton1")->geometry(), QRect(200, 64, 113, 17));
+        QCOMPARE(child<QComboBox>(&f, "ComboBox1")->geometry(), QRect(256, 128, 57, 21));
+        QCOMPARE(child<QLabel>(&f, "Image1")->geometry(), QRect(8, 3, 353, 50));
         QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!f.instrument().link().receiving());
     }
@@ -221,10 +224,10 @@ private slots:
 
         // A search from the menu before any mode was chosen does only the search.
         low.clearLogs();
-        f.Search1->trigger();
+        child<QAction>(&f, "Search1")->trigger();
         QCOMPARE(low.received(), QByteArray("\r"));
         QVERIFY(f.instrument().link().portOpen());
-        QVERIFY(f.Comport1->menuAction()->isEnabled());
+        QVERIFY(child<QMenu>(&f, "Comport1")->menuAction()->isEnabled());
         QVERIFY(modeControlsEnabled(f));
     }
 
@@ -258,7 +261,7 @@ private slots:
         auto &instrument = ports.add(2);
         MainWindowOn main8(ports);
         windows::TForm1 &f = main8.form;
-        QTimer::singleShot(200, &f, [&] { f.Search1->trigger(); });
+        QTimer::singleShot(200, &f, [&] { child<QAction>(&f, "Search1")->trigger(); });
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         QCOMPARE(instrument.received(), QByteArray("\r"));
@@ -274,15 +277,16 @@ private slots:
         BoxRecorder boxes;
         MainWindowOn main9(ports);
         windows::TForm1 &f = main9.form;
+        QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
         f.show();
-        QSignalSpy clicks(f.RadioButton1, &QRadioButton::clicked);
+        QSignalSpy clicks(RadioButton1, &QRadioButton::clicked);
         QTimer::singleShot(200, &f, [&] {
-            QTest::mouseClick(f.RadioButton1, Qt::LeftButton, {}, QPoint(6, f.RadioButton1->height() / 2));
+            QTest::mouseClick(RadioButton1, Qt::LeftButton, {}, QPoint(6, RadioButton1->height() / 2));
         });
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         QCOMPARE(clicks.count(), 1);
-        QVERIFY(!f.RadioButton1->isChecked());
+        QVERIFY(!RadioButton1->isChecked());
         QVERIFY(!f.instrument().mode());
         QVERIFY(!silent.received().contains("rS"));
         QVERIFY(boxes.texts.isEmpty());

@@ -201,8 +201,8 @@ private slots:
         sat ? rig.chooseSat() : rig.chooseTv();
         windows::TForm1 &f = *rig.form1;
         QStringList listed;
-        for (int i = 0; i < f.ComboBox1->count(); ++i)
-            listed << f.ComboBox1->itemText(i);
+        for (int i = 0; i < child<QComboBox>(&f, "ComboBox1")->count(); ++i)
+            listed << child<QComboBox>(&f, "ComboBox1")->itemText(i);
         QVERIFY(listed.size() >= 4);
         // Set once the command has come in, before its terminator, which starts the answer.
         const QByteArray third = QByteArray("MS") + listed[2].toLatin1();

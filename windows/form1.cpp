@@ -77,10 +77,14 @@ TForm1::TForm1(session::InstrumentSession &session, serial::MessageSink &message
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
-    , m_dialogs(&QtFileDialogs::instance())
+    , m_parts{&QtFileDialogs::instance()}
+    , m_archiver(session, messages, *this, m_parts)
+    , m_recordOpener(messages, *this, m_parts)
 {
     buildWindow();
     buildContextMenu();
+    connect(&m_archiver, &PositionArchiver::readingStarted, this, &TForm1::archiveReadingStarted);
+    connect(&m_archiver, &PositionArchiver::readingFinished, this, &TForm1::archiveReadingFinished);
 }
 
 TForm1::~TForm1()
@@ -155,6 +159,14 @@ void TForm1::buildWindow()
     setWindowIcon(applicationIcon());
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, ComboBox1);
+
+    const std::pair<QObject *, const char *> names[]
+        = {{MainMenu1, "MainMenu1"}, {Panel1, "Panel1"}, {ComboBox1, "ComboBox1"},       {Label5, "Label5"},
+           {Update1, "Update1"},     {Panel3, "Panel3"}, {Comport1, "Comport1"},         {Search1, "Search1"},
+           {Label1, "Label1"},       {Label2, "Label2"}, {RadioButton1, "RadioButton1"}, {RadioButton2, "RadioButton2"},
+           {Panel2, "Panel2"},       {Image1, "Image1"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
 }
 
 void TForm1::buildContextMenu()
@@ -181,10 +193,10 @@ void TForm1::buildContextMenu()
         menu.exec(Panel1->mapToGlobal(at));
     });
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
-    connect(m_openRecord, &QAction::triggered, this, &TForm1::openSavedRecord);
+    connect(m_openRecord, &QAction::triggered, this, [this] { m_recordOpener.openChosen(); });
     connect(m_openArchive, &QAction::triggered, this, [this] {
-        if (m_form2 && m_form4)
-            ArchiveWindow::openChosen(this, {*m_dialogs, m_messages, *m_form2, *m_form4});
+        if (m_parts.form2 && m_parts.form4)
+            ArchiveWindow::openChosen(this, {*m_parts.dialogs, m_messages, *m_parts.form2, *m_parts.form4});
     });
     Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord, m_openArchive}));
     updateSaveAll();
@@ -196,10 +208,51 @@ void TForm1::updateSaveAll()
                           && m_session.busy() == session::InstrumentSession::Busy::Idle && isEnabled());
 }
 
+void TForm1::saveAllPositions()
+{
+    // The shortcut reaches here in states the menu never shows the command in.
+    updateSaveAll();
+    if (!m_saveAll->isEnabled())
+        return;
+    QList<int> positions;
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(i)))
+            positions << *number;
+    }
+    m_archiver.save(positions);
+}
+
+void TForm1::archiveReadingStarted(const QString &status)
+{
+    setEnabled(false);
+    setStatus(status);
+}
+
+void TForm1::archiveReadingFinished()
+{
+    setStatus(QString());
+    setEnabled(true);
+    ComboBox1->setEnabled(true);
+    // The progress dialog had the focus; it goes back to the list, as after a read.
+    activateWindow();
+    ComboBox1->setFocus();
+    updateSaveAll();
+}
+
+void TForm1::openRecordFiles(const QStringList &paths)
+{
+    m_recordOpener.open(paths);
+}
+
 void TForm1::setChartWindows(TForm2 *form2, TForm4 *form4)
 {
-    m_form2 = form2;
-    m_form4 = form4;
+    m_parts.form2 = form2;
+    m_parts.form4 = form4;
+}
+
+void TForm1::setFileDialogs(FileDialogs &dialogs)
+{
+    m_parts.dialogs = &dialogs;
 }
 
 QString TForm1::status() const
@@ -301,8 +354,8 @@ bool TForm1::refuseModeClick()
 session::SwitchSteps TForm1::switchSteps()
 {
     return {[this] {
-                if (m_form2)
-                    m_form2->emptyTrace();
+                if (m_parts.form2)
+                    m_parts.form2->emptyTrace();
             },
             [](bool) {}};
 }
@@ -423,15 +476,15 @@ void TForm1::ComboBox1Change()
     // usable while it waits.
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
-    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_form2
-        || !m_form4)
+    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_parts.form2
+        || !m_parts.form4)
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
     if (m_session.mode() == protocol::Mode::Sat)
-        readRecord(m_form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
+        readRecord(m_parts.form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
                    number.value_or(-1));
     else
-        readRecord(m_form4, QStringLiteral("Retrieving data from instrument"),
+        readRecord(m_parts.form4, QStringLiteral("Retrieving data from instrument"),
                    &session::InstrumentSession::readTvRecord, number.value_or(-1));
 }
 

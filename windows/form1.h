@@ -2,6 +2,8 @@
 
 #include "serial/messagesink.h"
 #include "session/instrumentsession.h"
+#include "windows/openrecord.h"
+#include "windows/positionarchiver.h"
 
 #include <QMainWindow>
 
@@ -21,9 +23,11 @@ class TForm4;
 
 // The main window: mode buttons, memory list, status line and menus. Its
 // handlers run the instrument session and hand what it reads to the chart
-// windows.
+// windows. The commands of its context menu are classes of their own that it
+// owns and wires (`PositionArchiver`, `RecordOpener`).
 //
-// Its components keep the names the instrument's documentation gives them:
+// Its components keep the names the instrument's documentation gives them, and
+// carry them as object names, for tests and for accessibility tools:
 // - `MainMenu1`: the menu bar; `Update1`: "&Update", reads the directory
 //   again; `Comport1`: the "Comport" menu; `Search1`: its "Search", the port search.
 // - `Panel1`: the client area, behind everything; `Panel2`: the banner strip,
@@ -45,21 +49,6 @@ public:
 
     session::InstrumentSession &instrument() { return m_session; }
 
-    QMenuBar *MainMenu1;
-    QFrame *Panel1;
-    QComboBox *ComboBox1;
-    QLabel *Label5;
-    QAction *Update1;
-    QLabel *Panel3;
-    QMenu *Comport1;
-    QAction *Search1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QRadioButton *RadioButton1;
-    QRadioButton *RadioButton2;
-    QFrame *Panel2;
-    QLabel *Image1;
-
     void FormCreate();
     void FindInstrument();
 
@@ -67,7 +56,7 @@ public:
     void setStatus(const QString &text);
 
     // The dialogs that choose files and folders; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
+    void setFileDialogs(FileDialogs &dialogs);
 
     // The commands of the client area's context menu.
     QAction *saveAllAction() const { return m_saveAll; }
@@ -94,8 +83,8 @@ private:
     // "Save All Positions..." is there while a directory is listed and nothing is read.
     void updateSaveAll();
     void saveAllPositions();
-    void openSavedRecord();
-    void openRecordFile(const QString &path);
+    void archiveReadingStarted(const QString &status);
+    void archiveReadingFinished();
     [[noreturn]] void endProgramNow();
     void buildWindow();
     void clickUpdate1();
@@ -112,12 +101,26 @@ private:
 
     session::InstrumentSession &m_session;
     serial::MessageSink &m_messages;
-    TForm2 *m_form2 = nullptr;
-    TForm4 *m_form4 = nullptr;
-    FileDialogs *m_dialogs;
+    QMenuBar *MainMenu1;
+    QFrame *Panel1;
+    QComboBox *ComboBox1;
+    QLabel *Label5;
+    QAction *Update1;
+    QLabel *Panel3;
+    QMenu *Comport1;
+    QAction *Search1;
+    QLabel *Label1;
+    QLabel *Label2;
+    QRadioButton *RadioButton1;
+    QRadioButton *RadioButton2;
+    QFrame *Panel2;
+    QLabel *Image1;
+    CommandParts m_parts;
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
     QAction *m_openArchive = nullptr;
+    PositionArchiver m_archiver;
+    RecordOpener m_recordOpener;
 };
 
 }

@@ -2,8 +2,8 @@
 
 #include "files/names.h"
 #include "files/recordfile.h"
+#include "session/instrumentsession.h"
 #include "windows/filedialogs.h"
-#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -11,27 +11,34 @@
 
 namespace windows {
 
-void TForm1::openSavedRecord()
+RecordOpener::RecordOpener(serial::MessageSink &messages, QWidget &window, const CommandParts &parts)
+    : m_messages(messages)
+    , m_window(window)
+    , m_parts(parts)
+{}
+
+void RecordOpener::openChosen()
 {
-    const QString path = m_dialogs->openFileName(this, QStringLiteral("Open Saved Record"), m_dialogs->lastFolder(),
-                                                 QStringLiteral("Saved records (*.qcrec);;All files (*)"));
+    const QString path
+        = m_parts.dialogs->openFileName(&m_window, QStringLiteral("Open Saved Record"), m_parts.dialogs->lastFolder(),
+                                        QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
-    openRecordFiles({path});
+    m_parts.dialogs->setLastFolder(QFileInfo(path).absolutePath());
+    open({path});
 }
 
-void TForm1::openRecordFiles(const QStringList &paths)
+void RecordOpener::open(const QStringList &paths)
 {
-    if (!m_form2 || !m_form4)
+    if (!m_parts.form2 || !m_parts.form4)
         return;
     for (const QString &path : paths)
-        openRecordFile(path);
+        openFile(path);
 }
 
-void TForm1::openRecordFile(const QString &path)
+void RecordOpener::openFile(const QString &path)
 {
-    showRecordFile(*m_form2, *m_form4, m_messages, path, RecordFocus::ChartWindow);
+    showRecordFile(*m_parts.form2, *m_parts.form4, m_messages, path, RecordFocus::ChartWindow);
 }
 
 bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages, const QString &path, RecordFocus focus)

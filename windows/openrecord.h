@@ -1,13 +1,35 @@
 #pragma once
 
 #include "serial/messagesink.h"
+#include "windows/commandparts.h"
 
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace windows {
 
-class TForm2;
-class TForm4;
+// "Open Saved Record..." and the record files the command line names, each
+// shown in its chart window without the instrument.
+class RecordOpener
+{
+public:
+    // `window` parents the file dialog.
+    RecordOpener(serial::MessageSink &messages, QWidget &window, const CommandParts &parts);
+
+    // Asks for a record file and shows it.
+    void openChosen();
+    // Nothing is shown before the chart windows are there.
+    void open(const QStringList &paths);
+
+private:
+    void openFile(const QString &path);
+
+    serial::MessageSink &m_messages;
+    QWidget &m_window;
+    const CommandParts &m_parts;
+};
 
 // Where the keyboard goes once a saved record is shown.
 enum class RecordFocus {

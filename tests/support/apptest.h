@@ -76,8 +76,8 @@ public:
     }
 
     // Picks a mode as the user does, with a click on its button.
-    void chooseSat() { clickRadio(form1->RadioButton1); }
-    void chooseTv() { clickRadio(form1->RadioButton2); }
+    void chooseSat() { clickRadio(child<QRadioButton>(form1.get(), "RadioButton1")); }
+    void chooseTv() { clickRadio(child<QRadioButton>(form1.get(), "RadioButton2")); }
 
     // A click on the button's round indicator, which lies at its left end.
     static void clickRadio(QRadioButton *button)

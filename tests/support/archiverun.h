@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/child.h"
 #include "windows/filedialogs.h"
 #include "windows/form1.h"
 
@@ -63,7 +64,7 @@ inline Watched runArchive(windows::TForm1 &f, FolderDialog &dialog,
             during(progress);
     });
     poll.start(5);
-    QTest::keyClick(f.ComboBox1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     return watched;
 }
 

@@ -1,3 +1,5 @@
+#include "windows/positionarchiver.h"
+
 #include "archive/archivejob.h"
 #include "files/archivefolder.h"
 #include "files/names.h"
@@ -5,39 +7,37 @@
 #include "windows/busycursor.h"
 #include "windows/charts.h"
 #include "windows/filedialogs.h"
-#include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QProgressDialog>
 #include <QStyle>
 
 namespace windows {
 
-void TForm1::saveAllPositions()
+PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window,
+                                   const CommandParts &parts)
+    : m_session(session)
+    , m_messages(messages)
+    , m_window(window)
+    , m_parts(parts)
+{}
+
+void PositionArchiver::save(const QList<int> &positions)
 {
-    // The shortcut reaches here in states the menu never shows the command in.
-    updateSaveAll();
-    if (!m_saveAll->isEnabled() || !m_form2 || !m_form4)
+    if (!m_parts.form2 || !m_parts.form4)
         return;
     // A list read before any mode was chosen was read as in TV mode.
     const protocol::Mode mode = m_session.mode().value_or(protocol::Mode::Tv);
     const bool sat = mode == protocol::Mode::Sat;
-    QList<int> positions;
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        if (const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(i)))
-            positions << *number;
-    }
 
-    const QString lastFolder = m_dialogs->lastFolder();
-    const QString parent = m_dialogs->existingFolder(this, QStringLiteral("Save All Positions"),
-                                                     lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
+    const QString lastFolder = m_parts.dialogs->lastFolder();
+    const QString parent = m_parts.dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),
+                                                           lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
     if (parent.isEmpty())
         return;
-    m_dialogs->setLastFolder(parent);
+    m_parts.dialogs->setLastFolder(parent);
     const files::NewFolder made
         = files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
     if (made.path.isEmpty()) {
@@ -47,10 +47,10 @@ void TForm1::saveAllPositions()
     }
     const QString &folder = made.path;
 
-    setEnabled(false);
-    setStatus(sat ? QStringLiteral("Reading instrument...") : QStringLiteral("Retrieving data from instrument"));
-    ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize(), m_form2->reference(),
-                           m_form4->reference());
+    emit readingStarted(sat ? QStringLiteral("Reading instrument...")
+                            : QStringLiteral("Retrieving data from instrument"));
+    ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(), m_parts.form4->chartSize(),
+                           m_parts.form2->reference(), m_parts.form4->reference());
     archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
     progress.setWindowTitle(QStringLiteral("Save All Positions"));
@@ -76,13 +76,7 @@ void TForm1::saveAllPositions()
     const archive::ArchiveResult result = whileBusy([&job] { return job.run(); });
     progress.hide();
 
-    setStatus(QString());
-    setEnabled(true);
-    ComboBox1->setEnabled(true);
-    // The progress dialog had the focus; it goes back to the list, as after a read.
-    activateWindow();
-    ComboBox1->setFocus();
-    updateSaveAll();
+    emit readingFinished();
     m_messages.message(result.summary());
 }
 
