@@ -168,12 +168,7 @@ void TForm2::showRecord(const session::SatView &view)
     ScrollBar1->setMinimum(0);
     ScrollBar1->setMaximum(protocol::PointCount - 1);
     ScrollBar1->setValue(0);
-    // The last point whose frequency is exactly the marker's wins; point 247 is
-    // never compared.
-    for (int u = 0; u < protocol::PointCount - 1; ++u) {
-        if (sp_XYLine1->GetY(u) == view.markerFrequency)
-            ScrollBar1->setValue(u);
-    }
+    ScrollBar1->setValue(protocol::markerLanding(view.record.FreqValues, view.markerFrequency, positionBefore).point);
     // A read that moves the scroll bar gives it back when "Cursor" off had taken it.
     if (positionBefore != 0 || ScrollBar1->value() != 0)
         ScrollBar1->setEnabled(true);
