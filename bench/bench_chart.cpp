@@ -1,3 +1,4 @@
+#include "bench.h"
 #include "chart/xyplot.h"
 #include "files/reference.h"
 #include "protocol/views.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QValueAxis>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -35,18 +35,11 @@ double msPerCall(int rounds, const std::function<void(int)> &work)
         work(i);
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
 }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 }
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessChosen();
     QApplication app(argc, argv);
 
     std::vector<double> freqs(kPoints), levels(kPoints);

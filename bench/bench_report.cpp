@@ -3,6 +3,7 @@
 // chart each, laid out, drawn and written the same way. While the report is
 // written, a 1 ms timer measures the longest the event loop went unserved:
 // a user drags a window meanwhile, and one frame is 16 ms.
+#include "bench.h"
 #include "benchrecords.h"
 #include "files/archivefolder.h"
 #include "files/names.h"
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -39,12 +39,6 @@ public:
     QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
     QString path;
 };
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 // An archive as "Save All Positions..." writes it: every position with a spectrum of its own.
 QList<protocol::SatView> writeArchive(const QString &folder)

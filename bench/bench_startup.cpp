@@ -1,11 +1,12 @@
 // Process start to the first complete paint of the main window, for the program
 // and for a minimal Qt program showing the same kinds of widgets and texts,
 // started alternately in the same run.
+#include "bench.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -26,18 +27,11 @@ double startToPaintMs(const QString &program)
     p.waitForFinished(5000);
     return ms;
 }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 }
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessChosen();
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     // Pairs started back to back see about the same load on a busy machine;

@@ -3,6 +3,7 @@
 // What the read benchmarks share: the program's windows on a simulated
 // instrument paced at the line rate (57600 baud 8N1: 5760 bytes per second),
 // and the protocol's floor for an exchange.
+#include "bench.h"
 #include "serial/messagesink.h"
 #include "session/instrumentsession.h"
 #include "sim/simulatedinstrument.h"
@@ -10,9 +11,9 @@
 #include "windows/form2.h"
 #include "windows/form4.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 // One drain tick, one echo tick and the transfer time rounded up to whole
@@ -25,9 +26,8 @@ inline double floorMs(const serial::TimingProfile &p, int bytes)
 
 inline void report(const char *what, std::vector<double> ms, double floor, const char *note)
 {
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    std::printf("%-34s median %8.1f ms  floor %6.0f ms  ratio %.3f %s\n", what, median, floor, median / floor, note);
+    const double middle = median(std::move(ms));
+    std::printf("%-34s median %8.1f ms  floor %6.0f ms  ratio %.3f %s\n", what, middle, floor, middle / floor, note);
 }
 
 // Prints every box on stderr; keeps the last one.

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <bit>
+#include <cmath>
 #include <memory>
 
 using namespace protocol;
@@ -440,6 +441,46 @@ private slots:
         const ExactCopy copy(text);
         QVERIFY(decodeSatRecord(copy.view()));
         QVERIFY(decodeTvRecord(copy.view()));
+    }
+
+    // Points at 1000 + 4i MHz, those in `atMarker` at the marker's 2000.5 MHz.
+    void markerLanding_data()
+    {
+        QTest::addColumn<QList<int>>("atMarker");
+        QTest::addColumn<int>("pointBefore");
+        QTest::addColumn<int>("point");
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("the last of two matches wins") << QList<int>{10, 20} << 5 << 20 << 2000.5;
+        QTest::newRow("point 246 is compared") << QList<int>{246} << 0 << 246 << 2000.5;
+        QTest::newRow("point 247 is never compared, bar moved") << QList<int>{247} << 5 << 0 << 1000.0;
+        QTest::newRow("point 247 is never compared, bar at 0") << QList<int>{247} << 0 << 0 << 2000.5;
+        QTest::newRow("a match at point 0") << QList<int>{0} << 5 << 0 << 2000.5;
+        QTest::newRow("no match, bar moved to 0") << QList<int>{} << 130 << 0 << 1000.0;
+        QTest::newRow("no match, bar already at 0") << QList<int>{} << 0 << 0 << 2000.5;
+    }
+
+    void markerLanding()
+    {
+        QFETCH(QList<int>, atMarker);
+        QFETCH(int, pointBefore);
+        QFETCH(int, point);
+        QFETCH(double, frequency);
+        std::array<double, TraceSize> freqs{};
+        for (int i = 0; i < 248; ++i)
+            freqs[size_t(i)] = atMarker.contains(i) ? 2000.5 : 1000 + 4 * i;
+        const MarkerLanding landing = protocol::markerLanding(freqs, 2000.5, pointBefore);
+        QCOMPARE(landing.point, point);
+        QCOMPARE_EXACT(landing.frequency, frequency);
+    }
+
+    void markerLandingTakesExactEqualityOnly()
+    {
+        std::array<double, TraceSize> freqs{};
+        for (int i = 0; i < 248; ++i)
+            freqs[size_t(i)] = 1000 + 4 * i;
+        // 1040 lies at point 10; the next double above it is no match.
+        QCOMPARE(protocol::markerLanding(freqs, 1040, 3).point, 10);
+        QCOMPARE(protocol::markerLanding(freqs, std::nextafter(1040.0, 2000.0), 3).point, 0);
     }
 
     void recordCommandHasTwoDigits()

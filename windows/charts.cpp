@@ -8,8 +8,6 @@
 
 #include <QImage>
 
-#include <algorithm>
-
 namespace windows {
 
 namespace {
@@ -243,18 +241,10 @@ QByteArray ChartPictures::picture(const protocol::TvView &view)
 RecordPicture ChartPictures::show(const protocol::SatView &view)
 {
     showSatRecord(m_sat, view);
-    // As the window's scroll bar moves the marker after a read: to the last
-    // point but the final one whose frequency is the marker's, else to point 0
-    // when the bar had to move there.
     const std::array<double, protocol::TraceSize> &freqs = view.record.FreqValues;
-    int found = -1;
-    for (int u = 0; u < protocol::PointCount - 1; ++u) {
-        if (freqs[size_t(u)] == view.markerFrequency)
-            found = u;
-    }
-    if (found < 0 && m_scrollPosition != 0)
-        m_sat.marker->setPosition(freqs[0]);
-    m_scrollPosition = std::max(found, 0);
+    const protocol::MarkerLanding landing = protocol::markerLanding(freqs, view.markerFrequency, m_scrollPosition);
+    m_sat.marker->setPosition(landing.frequency);
+    m_scrollPosition = landing.point;
     showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
     std::optional<MarkerReading> marker;
     if (m_cursor) {

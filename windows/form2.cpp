@@ -6,7 +6,8 @@
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
-#include "windows/chartmenu.h"
+#include "windows/chartcontextmenu.h"
+#include "windows/chartreference.h"
 #include "windows/charts.h"
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
@@ -114,10 +115,11 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
-    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(protocol::Mode::Sat));
-    connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm2::Copy1Click);
-    m_chartMenu->enableReference(protocol::Mode::Sat, sp_XYLine1, chart.reference);
-    connect(m_chartMenu, &ChartMenu::referenceChanged, this, &TForm2::updateDelta);
+    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(protocol::Mode::Sat));
+    connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm2::Copy1Click);
+    m_reference = new ChartReference(protocol::Mode::Sat, sp_XYLine1, chart.reference, this);
+    m_chartMenu->addReferenceCommands(*m_reference);
+    connect(m_reference, &ChartReference::referenceChanged, this, &TForm2::updateDelta);
     QAction *toPeak = m_chartMenu->addCommand(QStringLiteral("Marker to Peak"), QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
 
@@ -154,13 +156,10 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
 void TForm2::showRecord(const protocol::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setData(
-        [view](const protocol::ReferenceTrace *reference) { return files::recordData(view, reference); });
-    m_chartMenu->setReadouts([this, view](const protocol::ReferenceTrace *reference) {
-        return satReadoutStrip(view, markerReading(), reference);
-    });
+    m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
+    m_chartMenu->setReadouts([this, view] { return satReadoutStrip(view, markerReading(), reference()); });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
-    m_chartMenu->setShownTrace(files::referenceOf(view));
+    m_reference->setShownTrace(files::referenceOf(view));
     Label4->setText(view.readouts.start);
     Label5->setText(view.readouts.stop);
     Label6->setText(view.readouts.span);
@@ -169,12 +168,7 @@ void TForm2::showRecord(const protocol::SatView &view)
     ScrollBar1->setMinimum(0);
     ScrollBar1->setMaximum(protocol::PointCount - 1);
     ScrollBar1->setValue(0);
-    // The last point whose frequency is exactly the marker's wins; point 247 is
-    // never compared.
-    for (int u = 0; u < protocol::PointCount - 1; ++u) {
-        if (sp_XYLine1->GetY(u) == view.markerFrequency)
-            ScrollBar1->setValue(u);
-    }
+    ScrollBar1->setValue(protocol::markerLanding(view.record.FreqValues, view.markerFrequency, positionBefore).point);
     // A read that moves the scroll bar gives it back when "Cursor" off had taken it.
     if (positionBefore != 0 || ScrollBar1->value() != 0)
         ScrollBar1->setEnabled(true);
@@ -198,17 +192,17 @@ void TForm2::emptyTrace()
     // The picture keeps the record's caption and so its name; there is no data left to export.
     m_chartMenu->setData(nullptr);
     m_chartMenu->setReadouts(nullptr);
-    m_chartMenu->setShownTrace(std::nullopt);
+    m_reference->setShownTrace(std::nullopt);
 }
 
 const protocol::ReferenceTrace *TForm2::reference() const
 {
-    return m_chartMenu->reference();
+    return m_reference->reference();
 }
 
 void TForm2::setReference(std::optional<protocol::ReferenceTrace> reference)
 {
-    m_chartMenu->setReference(std::move(reference));
+    m_reference->setReference(std::move(reference));
 }
 
 QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
@@ -224,7 +218,7 @@ QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
 
 void TForm2::updateDelta()
 {
-    const protocol::ReferenceTrace *reference = m_chartMenu->reference();
+    const protocol::ReferenceTrace *reference = m_reference->reference();
     LabelDelta->setVisible(reference && Cursor1->isChecked());
     const int p = ScrollBar1->value();
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
@@ -332,7 +326,7 @@ void TForm2::Cursor1Click()
     Label7->setVisible(on);
     Label8->setVisible(on);
     Label9->setVisible(on);
-    LabelDelta->setVisible(on && m_chartMenu->reference());
+    LabelDelta->setVisible(on && m_reference->reference());
 }
 
 void TForm2::Help1Click()

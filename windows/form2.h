@@ -26,7 +26,8 @@ class Tsp_XYPlot;
 
 namespace windows {
 
-class ChartMenu;
+class ChartContextMenu;
+class ChartReference;
 struct MarkerReading;
 struct SatViewSettings;
 class FileDialogs;
@@ -103,7 +104,9 @@ private:
 
     serial::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
-    ChartMenu *m_chartMenu;
+    ChartContextMenu *m_chartMenu;
+    // The reference trace under the chart's trace.
+    ChartReference *m_reference;
     QMenuBar *MainMenu1;
     QAction *Copy1;
     QStatusBar *StatusBar1;

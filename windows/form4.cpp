@@ -6,7 +6,8 @@
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
-#include "windows/chartmenu.h"
+#include "windows/chartcontextmenu.h"
+#include "windows/chartreference.h"
 #include "windows/charts.h"
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
@@ -46,9 +47,10 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
-    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(protocol::Mode::Tv));
-    connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm4::Copy1Click);
-    m_chartMenu->enableReference(protocol::Mode::Tv, sp_XYLine1, chart.reference);
+    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(protocol::Mode::Tv));
+    connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
+    m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
+    m_chartMenu->addReferenceCommands(*m_reference);
 
     const std::pair<QObject *, const char *> names[]
         = {{MainMenu1, "MainMenu1"},           {Copy1, "Copy1"},           {Window1, "Window1"},      {Main1, "Main1"},
@@ -63,12 +65,10 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
 void TForm4::showRecord(const protocol::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setData(
-        [view](const protocol::ReferenceTrace *reference) { return files::recordData(view, reference); });
-    m_chartMenu->setReadouts(
-        [view](const protocol::ReferenceTrace *reference) { return tvReadoutStrip(view, reference); });
+    m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
+    m_chartMenu->setReadouts([this, view] { return tvReadoutStrip(view, reference()); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
-    m_chartMenu->setShownTrace(files::referenceOf(view));
+    m_reference->setShownTrace(files::referenceOf(view));
 }
 
 QSize TForm4::chartSize()
@@ -83,12 +83,12 @@ void TForm4::setFileDialogs(FileDialogs &dialogs)
 
 const protocol::ReferenceTrace *TForm4::reference() const
 {
-    return m_chartMenu->reference();
+    return m_reference->reference();
 }
 
 void TForm4::setReference(std::optional<protocol::ReferenceTrace> reference)
 {
-    m_chartMenu->setReference(std::move(reference));
+    m_reference->setReference(std::move(reference));
 }
 
 void TForm4::setMainWindow(QWidget *form1)

@@ -23,7 +23,8 @@ class Tsp_XYPlot;
 
 namespace windows {
 
-class ChartMenu;
+class ChartContextMenu;
+class ChartReference;
 class FileDialogs;
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
@@ -66,7 +67,9 @@ public slots:
 private:
     serial::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
-    ChartMenu *m_chartMenu;
+    ChartContextMenu *m_chartMenu;
+    // The reference trace under the chart's trace.
+    ChartReference *m_reference;
     QPointer<QWidget> m_form1;
     QMenuBar *MainMenu1;
     QAction *Copy1;

@@ -1,13 +1,14 @@
-#include "windows/chartmenu.h"
+#include "windows/chartcontextmenu.h"
 
 #include "chart/xyplot.h"
 #include "files/csv.h"
 #include "files/names.h"
 #include "files/recordfile.h"
+#include "files/reference.h"
 #include "files/safewrite.h"
 #include "files/workbook.h"
 #include "session/instrumentsession.h"
-#include "windows/charts.h"
+#include "windows/chartreference.h"
 #include "windows/filedialogs.h"
 #include "windows/menutip.h"
 #include "windows/pictures.h"
@@ -26,7 +27,8 @@ void cannotSave(serial::MessageSink &messages, const QString &path, const QStrin
 }
 }
 
-ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageSink &messages, const QString &baseName)
+ChartContextMenu::ChartContextMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageSink &messages,
+                                   const QString &baseName)
     : QObject(window)
     , m_window(window)
     , m_chart(chart)
@@ -49,29 +51,29 @@ ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageS
     window->addAction(m_exportCsv);
     window->addAction(m_exportSpreadsheet);
 
-    connect(copy, &QAction::triggered, this, &ChartMenu::copyRequested);
-    connect(savePicture, &QAction::triggered, this, &ChartMenu::savePicture);
-    connect(m_exportCsv, &QAction::triggered, this, &ChartMenu::exportCsv);
-    connect(m_exportSpreadsheet, &QAction::triggered, this, &ChartMenu::exportSpreadsheet);
+    connect(copy, &QAction::triggered, this, &ChartContextMenu::copyRequested);
+    connect(savePicture, &QAction::triggered, this, &ChartContextMenu::savePicture);
+    connect(m_exportCsv, &QAction::triggered, this, &ChartContextMenu::exportCsv);
+    connect(m_exportSpreadsheet, &QAction::triggered, this, &ChartContextMenu::exportSpreadsheet);
     connect(chart, &chart::Tsp_XYPlot::contextMenuRequested, m_menu, [this](const QPoint &at) { m_menu->popup(at); });
     showMenuInToolTip(chart, m_menu);
 }
 
-void ChartMenu::setData(std::function<files::RecordData(const protocol::ReferenceTrace *)> data)
+void ChartContextMenu::setData(std::function<files::RecordData()> data)
 {
     m_data = std::move(data);
     m_exportCsv->setEnabled(bool(m_data));
     m_exportSpreadsheet->setEnabled(bool(m_data));
 }
 
-void ChartMenu::savePicture()
+void ChartContextMenu::savePicture()
 {
     const QString path
         = askPath(QStringLiteral("Save Picture As"), QStringLiteral("svg"),
                   QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     if (path.isEmpty())
         return;
-    const ReadoutStrip strip = m_readouts ? m_readouts(reference()) : ReadoutStrip();
+    const ReadoutStrip strip = m_readouts ? m_readouts() : ReadoutStrip();
     const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF(), strip);
     // A window too narrow for the chart leaves it no area.
     if (picture.isEmpty())
@@ -80,53 +82,45 @@ void ChartMenu::savePicture()
         write(path, picture);
 }
 
-void ChartMenu::exportCsv()
+void ChartContextMenu::exportCsv()
 {
     if (!m_data)
         return;
     const QString path
         = askPath(QStringLiteral("Export Data As CSV"), QStringLiteral("csv"), QStringLiteral("CSV file (*.csv)"));
     if (!path.isEmpty())
-        write(path, files::csv(m_data(reference())));
+        write(path, files::csv(m_data()));
 }
 
-void ChartMenu::exportSpreadsheet()
+void ChartContextMenu::exportSpreadsheet()
 {
     if (!m_data)
         return;
     const QString path = askPath(QStringLiteral("Export Data As Spreadsheet"), QStringLiteral("xlsx"),
                                  QStringLiteral("Spreadsheet workbook (*.xlsx)"));
     if (!path.isEmpty())
-        report(path, files::writeWorkbook(path, m_data(reference())));
+        report(path, files::writeWorkbook(path, m_data()));
 }
 
-void ChartMenu::enableReference(protocol::Mode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine)
+void ChartContextMenu::addReferenceCommands(ChartReference &reference)
 {
-    m_mode = mode;
-    m_trace = trace;
-    m_referenceLine = referenceLine;
+    m_reference = &reference;
     m_menu->addSeparator();
-    m_setReference = m_menu->addAction(QStringLiteral("Set As Reference"));
+    QAction *set = m_menu->addAction(QStringLiteral("Set As Reference"));
     QAction *load = m_menu->addAction(QStringLiteral("Load Reference..."));
-    m_clearReference = m_menu->addAction(QStringLiteral("Clear Reference"));
-    m_setReference->setEnabled(false);
-    m_clearReference->setEnabled(false);
-    connect(m_setReference, &QAction::triggered, this, &ChartMenu::setAsReference);
-    connect(load, &QAction::triggered, this, &ChartMenu::loadReference);
-    connect(m_clearReference, &QAction::triggered, this, &ChartMenu::clearReference);
+    QAction *clear = m_menu->addAction(QStringLiteral("Clear Reference"));
+    set->setEnabled(reference.hasShownTrace());
+    clear->setEnabled(reference.reference() != nullptr);
+    connect(set, &QAction::triggered, &reference, &ChartReference::takeShownTrace);
+    connect(load, &QAction::triggered, this, &ChartContextMenu::loadReference);
+    connect(clear, &QAction::triggered, &reference, [&reference] { reference.setReference(std::nullopt); });
+    connect(&reference, &ChartReference::shownTraceChanged, set,
+            [set, &reference] { set->setEnabled(reference.hasShownTrace()); });
+    connect(&reference, &ChartReference::referenceChanged, clear,
+            [clear, &reference] { clear->setEnabled(reference.reference() != nullptr); });
 }
 
-void ChartMenu::setShownTrace(std::optional<protocol::ReferenceTrace> shown)
-{
-    m_shown = std::move(shown);
-    if (m_setReference)
-        m_setReference->setEnabled(m_shown.has_value());
-    // The legend names the new trace.
-    if (m_referenceLine && m_reference)
-        windows::showReference(m_trace, m_referenceLine, reference(), m_shown ? m_shown->name : QString());
-}
-
-QAction *ChartMenu::addCommand(const QString &text, const QKeySequence &shortcut)
+QAction *ChartContextMenu::addCommand(const QString &text, const QKeySequence &shortcut)
 {
     if (!m_commandsSeparator)
         m_commandsSeparator = m_menu->addSeparator();
@@ -136,13 +130,7 @@ QAction *ChartMenu::addCommand(const QString &text, const QKeySequence &shortcut
     return action;
 }
 
-void ChartMenu::setAsReference()
-{
-    if (m_shown)
-        showReference(m_shown);
-}
-
-void ChartMenu::loadReference()
+void ChartContextMenu::loadReference()
 {
     const QString path = m_dialogs->openFileName(m_window, QStringLiteral("Load Reference"), m_dialogs->lastFolder(),
                                                  QStringLiteral("Saved records (*.qcrec);;All files (*)"));
@@ -155,28 +143,15 @@ void ChartMenu::loadReference()
         return;
     }
     const files::SavedRecord &saved = std::get<files::SavedRecord>(result);
-    if (saved.mode != m_mode) {
-        m_messages.message(files::cannotOpenText(path, files::otherModeReason(saved.mode, m_mode)));
+    if (saved.mode != m_reference->mode()) {
+        m_messages.message(files::cannotOpenText(path, files::otherModeReason(saved.mode, m_reference->mode())));
         return;
     }
     if (const std::optional<protocol::RecordView> view = files::recordView(saved))
-        showReference(std::visit([](const auto &v) { return files::referenceOf(v); }, *view));
+        m_reference->setReference(std::visit([](const auto &v) { return files::referenceOf(v); }, *view));
 }
 
-void ChartMenu::clearReference()
-{
-    showReference(std::nullopt);
-}
-
-void ChartMenu::showReference(std::optional<protocol::ReferenceTrace> reference)
-{
-    m_reference = std::move(reference);
-    m_clearReference->setEnabled(m_reference.has_value());
-    windows::showReference(m_trace, m_referenceLine, this->reference(), m_shown ? m_shown->name : QString());
-    emit referenceChanged();
-}
-
-QString ChartMenu::askPath(const QString &caption, const QString &extension, const QString &filters)
+QString ChartContextMenu::askPath(const QString &caption, const QString &extension, const QString &filters)
 {
     const QString name = m_baseName + u'.' + extension;
     const QString folder = m_dialogs->lastFolder();
@@ -187,12 +162,12 @@ QString ChartMenu::askPath(const QString &caption, const QString &extension, con
     return path;
 }
 
-void ChartMenu::write(const QString &path, const QByteArray &bytes)
+void ChartContextMenu::write(const QString &path, const QByteArray &bytes)
 {
     report(path, files::writeWhole(path, bytes));
 }
 
-void ChartMenu::report(const QString &path, const std::optional<QString> &failure)
+void ChartContextMenu::report(const QString &path, const std::optional<QString> &failure)
 {
     if (failure)
         cannotSave(m_messages, path, *failure);
