@@ -352,6 +352,7 @@ template<typename Class, typename T>
 struct MemberType<T Class::*>
 {
     using type = T;
+    using of = Class;
 };
 template<typename T>
 struct IsArray : std::false_type
@@ -381,6 +382,23 @@ constexpr std::size_t wireSize()
             },
             T::fields());
     }
+}
+
+// Where a field of a structure begins on the wire, from the structure's start.
+template<auto Member>
+constexpr std::size_t wireOffset()
+{
+    using Of = typename detail::MemberType<decltype(Member)>::of;
+    std::size_t offset = 0;
+    bool found = false;
+    const auto pass = [&](auto member) {
+        if constexpr (std::is_same_v<decltype(member), decltype(Member)>)
+            found = found || member == Member;
+        if (!found)
+            offset += wireSize<typename detail::MemberType<decltype(member)>::type>();
+    };
+    std::apply([&](auto... members) { (pass(members), ...); }, Of::fields());
+    return offset;
 }
 
 // The bytes a value or a run of values takes on the wire.
@@ -458,13 +476,23 @@ void writeRecord(Bytes &out, Record record, const Following &...following)
         out.push_back('\0');
 }
 
+// The sizes and offsets the format gives its records.
 static_assert(wireSize<Header>() == 108);
-static_assert(wireSize<ExtTextOutW>() == 76);
-static_assert(wireSize<ExtCreateFontIndirectW>() == 104);
-static_assert(wireSize<CreatePen>() == 28);
-static_assert(wireSize<CreateBrushIndirect>() == 24);
-static_assert(wireSize<ExtSelectClipRgn>() == 16 && wireSize<RegionDataHeader>() == 32);
-static_assert(wireSize<Polyline16>() == 28 && wireSize<Polyline>() == 28);
-static_assert(wireSize<Eof>() == 20);
+static_assert(wireOffset<&Header::rclFrame>() == 24 && wireOffset<&Header::dSignature>() == 40);
+static_assert(wireOffset<&Header::nBytes>() == 48 && wireOffset<&Header::nHandles>() == 56);
+static_assert(wireOffset<&Header::nPalEntries>() == 68 && wireOffset<&Header::szlDevice>() == 72);
+static_assert(wireOffset<&Header::szlMillimeters>() == 80 && wireOffset<&Header::szlMicrometers>() == 100);
+static_assert(wireSize<Eof>() == 20 && wireOffset<&Eof::nSizeLast>() == 16);
+static_assert(wireSize<ExtTextOutW>() == 76 && wireOffset<&ExtTextOutW::emrtext>() == 36);
+static_assert(wireOffset<&EmrText::nChars>() == 8 && wireOffset<&EmrText::offString>() == 12);
+static_assert(wireOffset<&EmrText::rcl>() == 20 && wireOffset<&EmrText::offDx>() == 36);
+static_assert(wireSize<ExtCreateFontIndirectW>() == 104 && wireOffset<&ExtCreateFontIndirectW::elfw>() == 12);
+static_assert(wireOffset<&LogFontW::lfWeight>() == 16 && wireOffset<&LogFontW::lfFaceName>() == 28);
+static_assert(wireSize<CreatePen>() == 28 && wireOffset<&LogPen::lopnColor>() == 12);
+static_assert(wireSize<CreateBrushIndirect>() == 24 && wireOffset<&LogBrush::lbColor>() == 4);
+static_assert(wireSize<ExtSelectClipRgn>() == 16 && wireOffset<&ExtSelectClipRgn::iMode>() == 12);
+static_assert(wireSize<RegionDataHeader>() == 32 && wireOffset<&RegionDataHeader::nCount>() == 8);
+static_assert(wireSize<Polyline16>() == 28 && wireOffset<&Polyline16::cpts>() == 24);
+static_assert(wireSize<Polyline>() == 28 && wireOffset<&Polyline::cptl>() == 24);
 
 }
