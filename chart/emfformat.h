@@ -34,7 +34,7 @@ enum class RecordType : std::uint32_t {
     ExtTextOutW = 84,
     Polygon16 = 86,
     Polyline16 = 87,
-    ExtCreatePen = 95,
+    ExtCreatePen = 95, // read by the tests; the writer makes plain pens
 };
 
 constexpr std::uint32_t kSignature = 0x464D4520; // " EMF"
