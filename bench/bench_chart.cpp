@@ -1,6 +1,6 @@
 #include "chart/xyplot.h"
 #include "files/reference.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "windows/charts.h"
 #include "windows/form2.h"
 
@@ -98,14 +98,14 @@ int main(int argc, char **argv)
 
     // The same chart with a reference under the trace, set through the window's own path.
     windows::TForm2 refForm(noBoxes);
-    session::SatView refView;
+    protocol::SatView refView;
     for (int i = 0; i < kPoints; ++i) {
         refView.record.FreqValues[size_t(i)] = freqs[size_t(i)];
         refView.record.LevelValues[size_t(i)] = refLevels[size_t(i)];
     }
     refView.memoryNumber = 5;
     refView.downloaded = QDateTime::currentDateTime();
-    const files::ReferenceTrace reference = files::referenceOf(refView);
+    const protocol::ReferenceTrace reference = files::referenceOf(refView);
     chart::Tsp_XYLine &refTrace = *refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     refTrace.AddXYArrays(levels.data(), freqs.data(), kPoints);
     windows::showReference(&refTrace, refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("referenceLine")),

@@ -47,15 +47,15 @@ double median(std::vector<double> ms)
 }
 
 // An archive as "Save All Positions..." writes it: every position with a spectrum of its own.
-QList<session::SatView> writeArchive(const QString &folder)
+QList<protocol::SatView> writeArchive(const QString &folder)
 {
-    QList<session::SatView> views;
+    QList<protocol::SatView> views;
     QList<files::ArchiveEntry> entries;
     for (int p = 0; p < Positions; ++p) {
-        const session::SatView view
-            = session::satView(p, benchSatRecord(p).text(), QDateTime::currentDateTime()).value();
+        const protocol::SatView view
+            = protocol::satView(p, benchSatRecord(p).text(), QDateTime::currentDateTime()).value();
         const QString base = files::baseName(view);
-        files::writeRecordFile(QDir(folder).filePath(base + QStringLiteral(".qcrec")), files::RecordMode::Sat, p,
+        files::writeRecordFile(QDir(folder).filePath(base + QStringLiteral(".qcrec")), protocol::Mode::Sat, p,
                                view.response, view.downloaded);
         entries << files::ArchiveEntry{p, QString::fromLatin1(view.record.MemoryName.data()).trimmed(),
                                        base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("SAT-BENCH"));
     QDir().mkpath(folder);
-    const QList<session::SatView> views = writeArchive(folder);
+    const QList<protocol::SatView> views = writeArchive(folder);
 
     StderrSink sink;
     windows::TForm2 form2(sink);
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         windows::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
-        for (const session::SatView &view : views) {
+        for (const protocol::SatView &view : views) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
             const QByteArray pdf = windows::singleChartPdf(pictures.show(view), page, files::traceName(view));
             if (files::writeWhole(path, pdf))

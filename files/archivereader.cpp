@@ -92,12 +92,12 @@ bool isPlainFileName(const QString &name)
 }
 
 // The mode the program's file names give, when all of them give the same.
-std::optional<RecordMode> modeOfNames(const QList<Row> &rows)
+std::optional<protocol::Mode> modeOfNames(const QList<Row> &rows)
 {
-    std::optional<RecordMode> mode;
+    std::optional<protocol::Mode> mode;
     for (const Row &row : rows) {
-        std::optional<RecordMode> named;
-        for (const RecordMode m : {RecordMode::Sat, RecordMode::Tv}) {
+        std::optional<protocol::Mode> named;
+        for (const protocol::Mode m : {protocol::Mode::Sat, protocol::Mode::Tv}) {
             if (row.file.startsWith(modeWord(m) + u'-'))
                 named = m;
         }
@@ -227,19 +227,13 @@ private:
             problem(path, QStringLiteral("a second record of memory %1").arg(position));
             return;
         }
-        const QDateTime downloaded = saved.downloaded.isValid() ? saved.downloaded : QFileInfo(path).lastModified();
-        ArchivedPosition archived{path, {}};
-        // The reader has decoded the response already, so the views are there.
-        if (saved.mode == RecordMode::Sat)
-            archived.view = *session::satView(saved.position, saved.response, downloaded);
-        else
-            archived.view = *session::tvView(saved.position, saved.response, downloaded);
-        m_archive.positions << archived;
+        // The reader has decoded the response already, so the view is there.
+        m_archive.positions << ArchivedPosition{path, *recordView(saved)};
     }
 
     QDir m_dir;
     OpenedArchive m_archive;
-    std::optional<RecordMode> m_mode;
+    std::optional<protocol::Mode> m_mode;
 };
 
 }
@@ -249,16 +243,16 @@ int ArchivedPosition::position() const
     return std::visit([](const auto &v) { return v.memoryNumber; }, view);
 }
 
-RecordMode ArchivedPosition::mode() const
+protocol::Mode ArchivedPosition::mode() const
 {
-    return std::holds_alternative<session::SatView>(view) ? RecordMode::Sat : RecordMode::Tv;
+    return std::holds_alternative<protocol::SatView>(view) ? protocol::Mode::Sat : protocol::Mode::Tv;
 }
 
 QString ArchivedPosition::name() const
 {
-    if (const auto *sat = std::get_if<session::SatView>(&view))
+    if (const auto *sat = std::get_if<protocol::SatView>(&view))
         return QString::fromLatin1(sat->record.MemoryName.data()).trimmed();
-    return std::get<session::TvView>(view).caption;
+    return std::get<protocol::TvView>(view).caption;
 }
 
 QDateTime ArchivedPosition::downloaded() const
@@ -266,7 +260,7 @@ QDateTime ArchivedPosition::downloaded() const
     return std::visit([](const auto &v) { return v.downloaded; }, view);
 }
 
-ReferenceTrace ArchivedPosition::reference() const
+protocol::ReferenceTrace ArchivedPosition::reference() const
 {
     return std::visit([](const auto &v) { return referenceOf(v); }, view);
 }
@@ -311,7 +305,7 @@ ReadingPoint readingPoint(const ArchivedPosition &position)
 {
     size_t point = 0;
     std::array<double, protocol::TraceSize> freqs{}, levels{};
-    if (const auto *sat = std::get_if<session::SatView>(&position.view)) {
+    if (const auto *sat = std::get_if<protocol::SatView>(&position.view)) {
         freqs = sat->record.FreqValues;
         levels = sat->record.LevelValues;
         // The scroll bar never puts the marker on the last point.
@@ -320,7 +314,7 @@ ReadingPoint readingPoint(const ArchivedPosition &position)
                 point = u;
         }
     } else {
-        const session::TvView &tv = std::get<session::TvView>(position.view);
+        const protocol::TvView &tv = std::get<protocol::TvView>(position.view);
         freqs = tv.record.FreqValues;
         levels = tv.record.LevelValues;
         point = size_t(std::max_element(levels.begin(), levels.begin() + protocol::PointCount) - levels.begin());
@@ -328,7 +322,7 @@ ReadingPoint readingPoint(const ArchivedPosition &position)
     return {freqs[point], levels[point]};
 }
 
-std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const ReferenceTrace &reference)
+std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference)
 {
     const ReadingPoint point = readingPoint(position);
     const std::optional<double> level = reference.levelAt(point.frequency);

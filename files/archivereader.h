@@ -2,7 +2,7 @@
 
 #include "files/names.h"
 #include "files/reference.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,14 +21,14 @@ struct ArchivedPosition
     QString recordPath;
     // Its time of download is the file's own, or the file's modification time
     // for a version 1 file, which keeps none.
-    std::variant<session::SatView, session::TvView> view;
+    protocol::RecordView view;
 
     int position() const;
-    RecordMode mode() const;
+    protocol::Mode mode() const;
     // The record's name for SAT, its caption for TV, as index.csv gives them.
     QString name() const;
     QDateTime downloaded() const;
-    ReferenceTrace reference() const;
+    protocol::ReferenceTrace reference() const;
 };
 
 // An archive folder as "Save All Positions..." writes it, read without writing
@@ -36,7 +36,7 @@ struct ArchivedPosition
 struct OpenedArchive
 {
     QString folder;
-    RecordMode mode = RecordMode::Sat;
+    protocol::Mode mode = protocol::Mode::Sat;
     // In the order of index.csv, or of the record files' names when there is no index.
     QList<ArchivedPosition> positions;
     // "Cannot open <file>: <reason>" for each thing in the folder that could
@@ -68,7 +68,7 @@ struct ArchiveComparison
     QString folder;
     // One for each position of the archive compared, in its order; none where
     // the earlier archive does not have the position.
-    QList<std::optional<ReferenceTrace>> references;
+    QList<std::optional<protocol::ReferenceTrace>> references;
 };
 
 // The archives must be of the same mode.
@@ -88,6 +88,6 @@ ReadingPoint readingPoint(const ArchivedPosition &position);
 
 // A position's level at its reading point minus the reference's there;
 // none where the reference does not reach.
-std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const ReferenceTrace &reference);
+std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference);
 
 }

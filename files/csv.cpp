@@ -47,12 +47,12 @@ QByteArray csv(const RecordData &data)
     return text.toUtf8();
 }
 
-QByteArray csv(const session::SatView &view, const ReferenceTrace *reference)
+QByteArray csv(const protocol::SatView &view, const protocol::ReferenceTrace *reference)
 {
     return csv(recordData(view, reference));
 }
 
-QByteArray csv(const session::TvView &view, const ReferenceTrace *reference)
+QByteArray csv(const protocol::TvView &view, const protocol::ReferenceTrace *reference)
 {
     return csv(recordData(view, reference));
 }

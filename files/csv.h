@@ -1,18 +1,14 @@
 #pragma once
 
+#include "protocol/views.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-namespace session {
-struct SatView;
-struct TvView;
-}
-
 namespace files {
 
 struct RecordData;
-struct ReferenceTrace;
 
 // A record as CSV: UTF-8 text with "." as the decimal separator in every
 // locale, the record's settings as lines starting with "# " (a line whose
@@ -22,8 +18,8 @@ struct ReferenceTrace;
 // With a reference, "# reference:" lines name it and a column reference_dbuv
 // holds it at each frequency of the record, empty outside its range.
 QByteArray csv(const RecordData &data);
-QByteArray csv(const session::SatView &view, const ReferenceTrace *reference = nullptr);
-QByteArray csv(const session::TvView &view, const ReferenceTrace *reference = nullptr);
+QByteArray csv(const protocol::SatView &view, const protocol::ReferenceTrace *reference = nullptr);
+QByteArray csv(const protocol::TvView &view, const protocol::ReferenceTrace *reference = nullptr);
 
 // One field of a CSV row, quoted where a comma, a quote or a line break in it
 // would break the row.

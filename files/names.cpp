@@ -1,7 +1,6 @@
 #include "files/names.h"
 
 #include "protocol/directory.h"
-#include "session/instrumentsession.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,31 +22,31 @@ QString safe(QString text)
     return text;
 }
 
-QString prefix(RecordMode mode, int position)
+QString prefix(protocol::Mode mode, int position)
 {
     return modeWord(mode) + u'-' + protocol::directoryEntryText(position);
 }
 
 }
 
-QString modeWord(RecordMode mode)
+QString modeWord(protocol::Mode mode)
 {
-    return mode == RecordMode::Sat ? QStringLiteral("SAT") : QStringLiteral("TV");
+    return mode == protocol::Mode::Sat ? QStringLiteral("SAT") : QStringLiteral("TV");
 }
 
-QString baseName(const session::SatView &view)
+QString baseName(const protocol::SatView &view)
 {
     const QString name = safe(QString::fromLatin1(view.record.MemoryName.data()).trimmed());
-    const QString base = prefix(RecordMode::Sat, view.memoryNumber);
+    const QString base = prefix(protocol::Mode::Sat, view.memoryNumber);
     return name.isEmpty() ? base : base + u'-' + name;
 }
 
-QString baseName(const session::TvView &view)
+QString baseName(const protocol::TvView &view)
 {
-    return prefix(RecordMode::Tv, view.memoryNumber);
+    return prefix(protocol::Mode::Tv, view.memoryNumber);
 }
 
-QString archiveFolderName(RecordMode mode, const QDateTime &localTime)
+QString archiveFolderName(protocol::Mode mode, const QDateTime &localTime)
 {
     return modeWord(mode) + u'-' + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
 }

@@ -1,29 +1,23 @@
 #pragma once
 
+#include "protocol/views.h"
+
 #include <QDateTime>
 #include <QString>
 
-namespace session {
-struct SatView;
-struct TvView;
-}
-
 namespace files {
 
-// Only the two modes that hold records; a file cannot be in neither.
-enum class RecordMode { Sat, Tv };
-
 // "SAT" or "TV", wherever a file or a text names the mode.
-QString modeWord(RecordMode mode);
+QString modeWord(protocol::Mode mode);
 
 // File names from the record, with characters unsafe in a file name replaced:
 // "SAT-05-HOTBIRD", "SAT-05-HOTBIRD_13E", "TV-03" (no extension).
-QString baseName(const session::SatView &view);
-QString baseName(const session::TvView &view);
+QString baseName(const protocol::SatView &view);
+QString baseName(const protocol::TvView &view);
 
 // The folder a whole-memory archive goes into: the mode and the local time to
 // the second, "SAT-2026-12-22-165500".
-QString archiveFolderName(RecordMode mode, const QDateTime &localTime);
+QString archiveFolderName(protocol::Mode mode, const QDateTime &localTime);
 
 enum class PictureFormat { Svg, Png, Pdf, Emf };
 

@@ -4,7 +4,6 @@
 #include "files/reference.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
-#include "session/instrumentsession.h"
 
 #include <charconv>
 
@@ -32,9 +31,9 @@ QString number(float value)
 
 using Settings = QList<std::pair<const char *, QString>>;
 
-RecordData makeData(RecordMode mode, QString baseName, QString traceName, const Settings &settings,
+RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, const Settings &settings,
                     const std::array<double, protocol::TraceSize> &freqs,
-                    const std::array<double, protocol::TraceSize> &levels, const ReferenceTrace *reference)
+                    const std::array<double, protocol::TraceSize> &levels, const protocol::ReferenceTrace *reference)
 {
     RecordData data;
     data.mode = mode;
@@ -64,10 +63,10 @@ QStringList RecordData::columns() const
     return names;
 }
 
-RecordData recordData(const session::SatView &view, const ReferenceTrace *reference)
+RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference)
 {
     const protocol::SatRecord &r = view.record;
-    const Settings settings{{"mode", modeWord(RecordMode::Sat)},
+    const Settings settings{{"mode", modeWord(protocol::Mode::Sat)},
                             {"memory position", protocol::directoryEntryText(view.memoryNumber)},
                             {"name", QString::fromLatin1(r.MemoryName.data())},
                             {"LNB", r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V")},
@@ -77,20 +76,22 @@ RecordData recordData(const session::SatView &view, const ReferenceTrace *refere
                             {"span", view.readouts.span},
                             {"offset", protocol::mhzText(r.FreqOffset)},
                             {"downloaded", timeText(view.downloaded)}};
-    return makeData(RecordMode::Sat, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues, reference);
+    return makeData(protocol::Mode::Sat, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
+                    reference);
 }
 
-RecordData recordData(const session::TvView &view, const ReferenceTrace *reference)
+RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference)
 {
     const protocol::TvRecord &r = view.record;
-    const Settings settings{{"mode", modeWord(RecordMode::Tv)},
+    const Settings settings{{"mode", modeWord(protocol::Mode::Tv)},
                             {"memory position", protocol::directoryEntryText(view.memoryNumber)},
                             {"attenuation", QString::number(r.Atten) + QStringLiteral("dB")},
                             {"span", number(r.Span) + QStringLiteral("MHz")},
                             {"VBW", protocol::vbwText(r.VbwCode)},
                             {"RBW", protocol::rbwText(r.RbwCode)},
                             {"downloaded", timeText(view.downloaded)}};
-    return makeData(RecordMode::Tv, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues, reference);
+    return makeData(protocol::Mode::Tv, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
+                    reference);
 }
 
 }

@@ -9,20 +9,13 @@
 #include <optional>
 #include <utility>
 
-namespace session {
-struct SatView;
-struct TvView;
-}
-
 namespace files {
-
-struct ReferenceTrace;
 
 // A record as its data files hold it, the CSV and the workbook alike: the
 // settings as labelled values and the values the chart draws at each point.
 struct RecordData
 {
-    RecordMode mode = RecordMode::Sat;
+    protocol::Mode mode = protocol::Mode::Sat;
     // The files' name without extension, "SAT-05-HOTBIRD_H"; it names the workbook's sheet too.
     QString baseName;
     // "Memory 05 HOTBIRD H, 2026-12-24 11:30", as the chart's legend names the trace.
@@ -43,7 +36,7 @@ struct RecordData
     QStringList columns() const;
 };
 
-RecordData recordData(const session::SatView &view, const ReferenceTrace *reference = nullptr);
-RecordData recordData(const session::TvView &view, const ReferenceTrace *reference = nullptr);
+RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference = nullptr);
+RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference = nullptr);
 
 }

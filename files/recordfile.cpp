@@ -46,10 +46,10 @@ QString quoted(const QByteArray &field)
     return u'"' + text + u'"';
 }
 
-bool decodes(RecordMode mode, QByteArrayView response)
+bool decodes(protocol::Mode mode, QByteArrayView response)
 {
-    return mode == RecordMode::Sat ? protocol::decodeSatRecord(response).has_value()
-                                   : protocol::decodeTvRecord(response).has_value();
+    return mode == protocol::Mode::Sat ? protocol::decodeSatRecord(response).has_value()
+                                       : protocol::decodeTvRecord(response).has_value();
 }
 
 RecordFileResult parse(const QByteArray &bytes)
@@ -76,10 +76,10 @@ RecordFileResult parse(const QByteArray &bytes)
         return QStringLiteral("the first line is malformed");
 
     SavedRecord record;
-    if (fields[3] == modeWord(RecordMode::Sat).toLatin1())
-        record.mode = RecordMode::Sat;
-    else if (fields[3] == modeWord(RecordMode::Tv).toLatin1())
-        record.mode = RecordMode::Tv;
+    if (fields[3] == modeWord(protocol::Mode::Sat).toLatin1())
+        record.mode = protocol::Mode::Sat;
+    else if (fields[3] == modeWord(protocol::Mode::Tv).toLatin1())
+        record.mode = protocol::Mode::Tv;
     else
         return QStringLiteral("unknown mode %1").arg(quoted(fields[3]));
     if (!isPosition(fields[4]))
@@ -101,7 +101,7 @@ RecordFileResult parse(const QByteArray &bytes)
 
 }
 
-QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response, const QDateTime &downloaded)
+QByteArray recordFileBytes(protocol::Mode mode, int position, QByteArrayView response, const QDateTime &downloaded)
 {
     Q_ASSERT(position >= 0 && position <= 99 && downloaded.isValid());
     const QString line = QStringLiteral("%1 record %2 %3 %4 %5\n")
@@ -111,7 +111,7 @@ QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView respons
     return line.toLatin1() + response.toByteArray();
 }
 
-std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
+std::optional<QString> writeRecordFile(const QString &path, protocol::Mode mode, int position, QByteArrayView response,
                                        const QDateTime &downloaded)
 {
     return writeWhole(path, recordFileBytes(mode, position, response, downloaded));
@@ -161,10 +161,26 @@ RecordFileResult readRecordFile(const QString &path)
         = readFileAtMost(path, MaxRecordFileBytes, QStringLiteral("larger than 1 MB"));
     if (const QString *reason = std::get_if<QString>(&bytes))
         return *reason;
-    return parse(std::get<QByteArray>(bytes));
+    RecordFileResult result = parse(std::get<QByteArray>(bytes));
+    // A version 1 file keeps no time of its own; it was written when the record was downloaded.
+    if (SavedRecord *saved = std::get_if<SavedRecord>(&result); saved && !saved->downloaded.isValid())
+        saved->downloaded = QFileInfo(path).lastModified();
+    return result;
 }
 
-QString otherModeReason(RecordMode found, RecordMode wanted)
+std::optional<protocol::RecordView> recordView(const SavedRecord &saved)
+{
+    if (saved.mode == protocol::Mode::Sat) {
+        if (std::optional<protocol::SatView> view = protocol::satView(saved.position, saved.response, saved.downloaded))
+            return std::move(*view);
+    } else if (std::optional<protocol::TvView> view
+               = protocol::tvView(saved.position, saved.response, saved.downloaded)) {
+        return std::move(*view);
+    }
+    return std::nullopt;
+}
+
+QString otherModeReason(protocol::Mode found, protocol::Mode wanted)
 {
     return QStringLiteral("a %1 record, not a %2 record").arg(modeWord(found), modeWord(wanted));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/names.h"
+#include "protocol/views.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,10 +22,10 @@ namespace files {
 
 struct SavedRecord
 {
-    RecordMode mode = RecordMode::Sat;
+    protocol::Mode mode = protocol::Mode::Sat;
     int position = 0;
     QByteArray response;
-    // Invalid for a version 1 file, which does not keep it.
+    // The file's modification time for a version 1 file, which does not keep it.
     QDateTime downloaded;
 };
 
@@ -35,15 +36,19 @@ using RecordFileResult = std::variant<SavedRecord, QString>;
 inline constexpr qint64 MaxRecordFileBytes = 1024 * 1024;
 
 // The position must be 0 to 99, the time valid.
-QByteArray recordFileBytes(RecordMode mode, int position, QByteArrayView response, const QDateTime &downloaded);
+QByteArray recordFileBytes(protocol::Mode mode, int position, QByteArrayView response, const QDateTime &downloaded);
 
 // Through writeWhole: nothing when written, else why not, and the file is as it was.
-std::optional<QString> writeRecordFile(const QString &path, RecordMode mode, int position, QByteArrayView response,
+std::optional<QString> writeRecordFile(const QString &path, protocol::Mode mode, int position, QByteArrayView response,
                                        const QDateTime &downloaded);
 
 // Refuses a file larger than MaxRecordFileBytes before reading any of it, and
 // a response that the mode's decoder does not take.
 RecordFileResult readRecordFile(const QString &path);
+
+// The view of a saved record in its mode; empty when its response does not
+// decode, which a record that readRecordFile gave always does.
+std::optional<protocol::RecordView> recordView(const SavedRecord &saved);
 
 // The bytes of a plain file of at most maxBytes, or why not: the system's
 // reason, "not a file" for a folder, a pipe or a device (without waiting for
@@ -51,7 +56,7 @@ RecordFileResult readRecordFile(const QString &path);
 std::variant<QByteArray, QString> readFileAtMost(const QString &path, qint64 maxBytes, const QString &tooLarge);
 
 // Why a record of one mode cannot stand where one of another is wanted: "a TV record, not a SAT record".
-QString otherModeReason(RecordMode found, RecordMode wanted);
+QString otherModeReason(protocol::Mode found, protocol::Mode wanted);
 
 // "Cannot open <file>: <reason>", with the path as the caller gave it, so the
 // user sees the file they chose.

@@ -2,7 +2,6 @@
 
 #include "protocol/directory.h"
 #include "protocol/record.h"
-#include "session/instrumentsession.h"
 
 #include <algorithm>
 #include <numeric>
@@ -20,15 +19,15 @@ QString nameOf(int memoryNumber, const QString &memoryName, const QDateTime &dow
     return name;
 }
 
-ReferenceTrace makeReference(RecordMode mode, QString name, const QDateTime &downloaded,
-                             const std::array<double, protocol::TraceSize> &freqs,
-                             const std::array<double, protocol::TraceSize> &levels)
+protocol::ReferenceTrace makeReference(protocol::Mode mode, QString name, const QDateTime &downloaded,
+                                       const std::array<double, protocol::TraceSize> &freqs,
+                                       const std::array<double, protocol::TraceSize> &levels)
 {
     // Sorted once so that every look-up is a binary search; equal frequencies keep their order.
     std::vector<size_t> order(protocol::PointCount);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return freqs[a] < freqs[b]; });
-    ReferenceTrace reference{mode, std::move(name), downloaded, {}, {}};
+    protocol::ReferenceTrace reference{mode, std::move(name), downloaded, {}, {}};
     for (const size_t i : order) {
         reference.freqs.push_back(freqs[i]);
         reference.levels.push_back(levels[i]);
@@ -37,37 +36,25 @@ ReferenceTrace makeReference(RecordMode mode, QString name, const QDateTime &dow
 }
 }
 
-std::optional<double> ReferenceTrace::levelAt(double freq) const
-{
-    if (freqs.empty() || !(freq >= freqs.front() && freq <= freqs.back()))
-        return std::nullopt;
-    const auto above = std::lower_bound(freqs.begin(), freqs.end(), freq);
-    const size_t i = size_t(above - freqs.begin());
-    if (*above == freq || i == 0)
-        return levels[i];
-    const double f0 = freqs[i - 1], f1 = freqs[i];
-    return levels[i - 1] + (levels[i] - levels[i - 1]) * (freq - f0) / (f1 - f0);
-}
-
-QString traceName(const session::SatView &view)
+QString traceName(const protocol::SatView &view)
 {
     return nameOf(view.memoryNumber, QString::fromLatin1(view.record.MemoryName.data()).trimmed(), view.downloaded);
 }
 
-QString traceName(const session::TvView &view)
+QString traceName(const protocol::TvView &view)
 {
     return nameOf(view.memoryNumber, QString(), view.downloaded);
 }
 
-ReferenceTrace referenceOf(const session::SatView &view)
+protocol::ReferenceTrace referenceOf(const protocol::SatView &view)
 {
-    return makeReference(RecordMode::Sat, traceName(view), view.downloaded, view.record.FreqValues,
+    return makeReference(protocol::Mode::Sat, traceName(view), view.downloaded, view.record.FreqValues,
                          view.record.LevelValues);
 }
 
-ReferenceTrace referenceOf(const session::TvView &view)
+protocol::ReferenceTrace referenceOf(const protocol::TvView &view)
 {
-    return makeReference(RecordMode::Tv, traceName(view), view.downloaded, view.record.FreqValues,
+    return makeReference(protocol::Mode::Tv, traceName(view), view.downloaded, view.record.FreqValues,
                          view.record.LevelValues);
 }
 

@@ -32,7 +32,7 @@ ln -s "$includedir/xlsxwriter.h" "$includedir/xlsxwriter" "$headers/xlsxwriter/"
 flags+=(-isystem "$headers/xlsxwriter")
 
 # The sources that the Windows build compiles: the QSerialPort port is Linux's alone.
-mapfile -d '' sources < <(git ls-files -z 'app/*.cpp' 'chart/*.cpp' 'files/*.cpp' 'protocol/*.cpp' \
+mapfile -d '' sources < <(git ls-files -z 'app/*.cpp' 'archive/*.cpp' 'chart/*.cpp' 'files/*.cpp' 'protocol/*.cpp' \
     'serial/*.cpp' 'session/*.cpp' 'windows/*.cpp' 'win32/*.cpp' ':!serial/qtserialport.cpp')
 export cxx
 failed=0

@@ -49,7 +49,7 @@ void InstrumentSession::settleAfterSearch()
 void InstrumentSession::switchToSat(const SwitchSteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Switching);
-    m_mode = Mode::Sat;
+    m_mode = protocol::Mode::Sat;
     m_link.discardInput();
     m_link.SendBytes("rS\r", 3);
     m_link.Delay(timings().satSwitchMs);
@@ -66,7 +66,7 @@ void InstrumentSession::switchToSat(const SwitchSteps &steps)
 void InstrumentSession::switchToTv(const SwitchSteps &steps)
 {
     QScopedValueRollback busy(m_busy, Busy::Switching);
-    m_mode = Mode::Tv;
+    m_mode = protocol::Mode::Tv;
     m_link.discardInput();
     m_link.SendBytes("rT\r", 3);
     // Two waits, not one of twice the length: a wait nested in the first cuts
@@ -82,7 +82,7 @@ void InstrumentSession::switchToTv(const SwitchSteps &steps)
 
 const serial::TimingProfile &InstrumentSession::profile() const
 {
-    return m_mode == Mode::Sat ? timings().sat : timings().tv;
+    return m_mode == protocol::Mode::Sat ? timings().sat : timings().tv;
 }
 
 ReadResult<QByteArray> InstrumentSession::exchange(const serial::TimingProfile &profile, const QByteArray &command,
@@ -105,7 +105,7 @@ ReadResult<QList<int>> InstrumentSession::readDirectory(const DirectorySteps &st
     QScopedValueRollback busy(m_busy, Busy::Reading);
     // Only the TV read, also the one before any mode is chosen, forgets the
     // list first, so that its failed exchange shows no box before the window's.
-    if (m_mode != Mode::Sat)
+    if (m_mode != protocol::Mode::Sat)
         m_listLoaded = false;
     if (steps.beforeExchange)
         steps.beforeExchange();
@@ -121,28 +121,6 @@ ReadResult<QList<int>> InstrumentSession::readDirectory(const DirectorySteps &st
         return ReadResult<QList<int>>::failed(Failure::Undecodable);
     m_listLoaded = true;
     return {std::move(entries.occupied)};
-}
-
-std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)
-{
-    const std::optional<protocol::SatRecord> record = protocol::decodeSatRecord(response);
-    if (!record)
-        return std::nullopt;
-    return SatView{memoryNumber,
-                   *record,
-                   protocol::satCaption(memoryNumber, *record),
-                   protocol::satReadouts(*record),
-                   protocol::markerPosition(*record),
-                   response,
-                   downloaded};
-}
-
-std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded)
-{
-    const std::optional<protocol::TvRecord> record = protocol::decodeTvRecord(response);
-    if (!record)
-        return std::nullopt;
-    return TvView{memoryNumber, *record, protocol::tvCaption(memoryNumber, *record), response, downloaded};
 }
 
 template<class View>
@@ -165,14 +143,14 @@ ReadResult<View> InstrumentSession::readRecord(int memoryNumber, const serial::T
     return {std::move(shown)};
 }
 
-ReadResult<SatView> InstrumentSession::readSatRecord(int memoryNumber)
+ReadResult<protocol::SatView> InstrumentSession::readSatRecord(int memoryNumber)
 {
-    return readRecord(memoryNumber, timings().sat, &satView);
+    return readRecord(memoryNumber, timings().sat, &protocol::satView);
 }
 
-ReadResult<TvView> InstrumentSession::readTvRecord(int memoryNumber)
+ReadResult<protocol::TvView> InstrumentSession::readTvRecord(int memoryNumber)
 {
-    return readRecord(memoryNumber, timings().tv, &tvView);
+    return readRecord(memoryNumber, timings().tv, &protocol::tvView);
 }
 
 }

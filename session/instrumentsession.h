@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/record.h"
+#include "protocol/views.h"
 #include "serial/link.h"
 #include "serial/messagesink.h"
 #include "serial/porttable.h"
@@ -16,8 +16,6 @@
 #include <optional>
 
 namespace session {
-
-enum class Mode { None, Sat, Tv };
 
 // Why a read gave nothing: the exchange failed, the answer did not decode, or
 // the read was cancelled.
@@ -36,35 +34,6 @@ struct ReadResult
     const T &operator*() const { return *value; }
     const T *operator->() const { return &*value; }
 };
-
-// What a window needs to show a SAT record.
-struct SatView
-{
-    int memoryNumber = 0;
-    protocol::SatRecord record;
-    QString caption;
-    protocol::SatReadouts readouts;
-    double markerFrequency = 0;
-    // The response as received, without the zero byte after it.
-    QByteArray response;
-    // When the record was downloaded.
-    QDateTime downloaded;
-};
-
-// What a window needs to show a TV record.
-struct TvView
-{
-    int memoryNumber = 0;
-    protocol::TvRecord record;
-    QString caption;
-    QByteArray response;
-    QDateTime downloaded;
-};
-
-// The views of a response as received, read live or from a saved record;
-// empty when it does not decode.
-std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded);
-std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded);
 
 // The steps of a mode switch that belong to the windows, at the points of the
 // switch where they happen.
@@ -114,7 +83,8 @@ public:
     serial::Link &link() { return m_link; }
     const serial::Link &link() const { return m_link; }
 
-    Mode mode() const { return m_mode; }
+    // None until a mode has been chosen.
+    std::optional<protocol::Mode> mode() const { return m_mode; }
     // True once a memory directory has been read; a failed read then shows its box.
     bool listLoaded() const { return m_listLoaded; }
     Busy busy() const { return m_busy; }
@@ -141,8 +111,8 @@ public:
 
     // The record at a memory position in the current mode; a failed read has
     // shown its message.
-    ReadResult<SatView> readSatRecord(int memoryNumber);
-    ReadResult<TvView> readTvRecord(int memoryNumber);
+    ReadResult<protocol::SatView> readSatRecord(int memoryNumber);
+    ReadResult<protocol::TvView> readTvRecord(int memoryNumber);
     // Ends the read under way within a tick, without its failure box; the
     // read then fails as Cancelled.
     void cancelRead() { m_link.cancelExchange(); }
@@ -160,7 +130,7 @@ private:
 
     serial::MessageSink &m_sink;
     serial::Link m_link;
-    Mode m_mode = Mode::None;
+    std::optional<protocol::Mode> m_mode;
     bool m_listLoaded = false;
     Busy m_busy = Busy::Idle;
 };

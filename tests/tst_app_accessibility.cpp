@@ -337,9 +337,9 @@ private slots:
         // The two buttons are one stop of the Tab chain; the arrow keys move between them.
         QTest::keyClick(f.RadioButton1, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), f.RadioButton2);
-        QCOMPARE(f.instrument().mode(), session::Mode::None);
+        QVERIFY(!f.instrument().mode());
         QTest::keyClick(f.RadioButton2, Qt::Key_Space);
-        QCOMPARE(f.instrument().mode(), session::Mode::Tv);
+        QCOMPARE(f.instrument().mode(), protocol::Mode::Tv);
         QTRY_VERIFY(f.instrument().listLoaded());
         QVERIFY(f.ComboBox1->count() > 1);
         // The filled list takes the focus, ready for the first record.

@@ -170,7 +170,7 @@ class TestAppArchive : public QObject
             const files::RecordFileResult opened = files::readRecordFile(QDir(folder).filePath(row[2]));
             const auto *record = std::get_if<files::SavedRecord>(&opened);
             QVERIFY(record);
-            QCOMPARE(record->mode, sat ? files::RecordMode::Sat : files::RecordMode::Tv);
+            QCOMPARE(record->mode, sat ? protocol::Mode::Sat : protocol::Mode::Tv);
             QCOMPARE(record->position, position);
             QCOMPARE(record->response, sent);
 

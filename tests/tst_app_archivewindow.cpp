@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-Q_DECLARE_METATYPE(files::RecordMode)
+Q_DECLARE_METATYPE(protocol::Mode)
 
 namespace {
 
-using files::RecordMode;
+using protocol::Mode;
 using windows::ArchiveWindow;
 
 QByteArray readAll(const QString &path)
@@ -238,8 +238,8 @@ private slots:
             const QString record = QString::fromLatin1(index[i + 1].split(',')[2]);
             const auto saved = std::get<files::SavedRecord>(files::readRecordFile(QDir(folder).filePath(record)));
             const QString name = sat
-                ? QString::fromLatin1(session::satView(0, saved.response, {})->record.MemoryName.data()).trimmed()
-                : session::tvView(saved.position, saved.response, {})->caption.trimmed();
+                ? QString::fromLatin1(protocol::satView(0, saved.response, {})->record.MemoryName.data()).trimmed()
+                : protocol::tvView(saved.position, saved.response, {})->caption.trimmed();
             expected << f.ComboBox1->itemText(i) + " | " + name + " | " + localTime(saved.downloaded);
             records << record;
         }
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(rig.instrument->received(), QByteArray());
         QCOMPARE(f.status(), status);
         QCOMPARE(f.ComboBox1->itemText(0) + f.ComboBox1->itemText(f.ComboBox1->count() - 1), list);
-        QCOMPARE(f.instrument().mode(), sat ? session::Mode::Sat : session::Mode::Tv);
+        QCOMPARE(f.instrument().mode(), sat ? protocol::Mode::Sat : protocol::Mode::Tv);
         QCOMPARE(rig.boxes.texts, QStringList());
         w->close();
         QCOMPARE(folderState(folder), before);
@@ -330,13 +330,13 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path();
         if (damage == "missing") {
-            const QStringList names = writeArchive(folder, RecordMode::Sat, fixturePositions({0, 5, 12}));
+            const QStringList names = writeArchive(folder, Mode::Sat, fixturePositions({0, 5, 12}));
             QVERIFY(QFile::remove(QDir(folder).filePath(names[1])));
             QByteArray index = readAll(QDir(folder).filePath("index.csv"));
             index.replace("\n12,", "\nx,");
             writeFileOrDie(QDir(folder).filePath("index.csv"), index);
         } else if (damage == "garbage") {
-            const QStringList names = writeArchive(folder, RecordMode::Sat, fixturePositions({0}));
+            const QStringList names = writeArchive(folder, Mode::Sat, fixturePositions({0}));
             writeFileOrDie(QDir(folder).filePath(names[0]), "garbage");
         }
         const QStringList before = folderState(folder);
@@ -359,21 +359,21 @@ private slots:
     // at the marker, in the list too; one that the earlier archive lacks says so.
     void comparison_data()
     {
-        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<QList<int>>("positions");
         QTest::addColumn<QStringList>("deltas");
-        QTest::newRow("SAT") << RecordMode::Sat << QList<int>{0, 5, 12}
+        QTest::newRow("SAT") << Mode::Sat << QList<int>{0, 5, 12}
                              << QStringList{"not in the compared archive", "\u0394 +2.5 dB", "\u0394 +0.0 dB"};
-        QTest::newRow("TV") << RecordMode::Tv << QList<int>{3, 10, 61}
+        QTest::newRow("TV") << Mode::Tv << QList<int>{3, 10, 61}
                             << QStringList{"\u0394 +2.5 dB", "not in the compared archive", "\u0394 +0.0 dB"};
     }
 
     void comparison()
     {
-        QFETCH(RecordMode, mode);
+        QFETCH(Mode, mode);
         QFETCH(QList<int>, positions);
         QFETCH(QStringList, deltas);
-        const bool sat = mode == RecordMode::Sat;
+        const bool sat = mode == Mode::Sat;
         QTemporaryDir dir;
         const QString now = dir.filePath("september");
         const QString earlier = dir.filePath("march");
@@ -390,7 +390,7 @@ private slots:
         }
         writeArchive(earlier, mode, before);
         const QDir tv(dir.filePath("tv"));
-        writeArchive(tv.path(), RecordMode::Tv, fixturePositions({3}));
+        writeArchive(tv.path(), Mode::Tv, fixturePositions({3}));
         const QStringList untouched = folderState(dir.path());
 
         Offline o;
@@ -422,7 +422,7 @@ private slots:
 
         for (qsizetype i = 0; i < positions.size(); ++i) {
             clickRow(*w, int(i));
-            const files::ReferenceTrace *reference = sat ? o.form2.reference() : o.form4.reference();
+            const protocol::ReferenceTrace *reference = sat ? o.form2.reference() : o.form4.reference();
             const bool missing = deltas[i].startsWith("not");
             QCOMPARE(reference == nullptr, missing);
             if (missing)
@@ -474,20 +474,20 @@ private slots:
         // at the frequency with no level.
         QList<QStringList> expected;
         if (count == 3) {
-            writeArchive(folder, RecordMode::Sat, at(September, {0, 5, 12}));
+            writeArchive(folder, Mode::Sat, at(September, {0, 5, 12}));
             expected = {{"00", "ASTRA 19E", "11200MHz", "40.1 dBuV", "11200 MHz, 40.1 dBμV"},
                         {"05", "HOTBIRD H", "11701MHz", "38.1 dBuV", "11550 MHz, 38.7 dBμV"},
                         {"12", "ASTRA 23E", "11978MHz", "42.0 dBuV", "11977 MHz Frequency"}};
         } else {
             QList<FixturePosition> full;
             for (int p = 0; p < count; ++p) {
-                full << FixturePosition{p, memoryResponse(RecordMode::Sat, 5), 2, September};
+                full << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
                 expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')), "HOTBIRD H", "11701MHz", "38.1 dBuV",
                                         p == 0 ? "11550 MHz, 38.7 dBμV" : "11700 MHz Frequency"};
             }
-            writeArchive(folder, RecordMode::Sat, full);
+            writeArchive(folder, Mode::Sat, full);
         }
-        writeArchive(earlier, RecordMode::Sat, {{5, lowered(RecordMode::Sat, 5, 25), 2, March}});
+        writeArchive(earlier, Mode::Sat, {{5, lowered(Mode::Sat, 5, 25), 2, March}});
         const QStringList before = folderState(dir.path());
         Offline o;
         ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
@@ -560,8 +560,8 @@ private slots:
         const QString folder = dir.filePath("archive");
         QList<FixturePosition> positions;
         for (int p = 0; p < 40; ++p)
-            positions << FixturePosition{p, memoryResponse(RecordMode::Sat, 5), 2, September};
-        writeArchive(folder, RecordMode::Sat, positions);
+            positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
+        writeArchive(folder, Mode::Sat, positions);
         Offline o;
         ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
         QVERIFY(w);

@@ -47,7 +47,7 @@ private slots:
         rig.instrument->clearLogs();
         fillTrace(rig.satTrace());
         rig.chooseSat();
-        QVERIFY((f.instrument().mode() == session::Mode::Sat));
+        QVERIFY((f.instrument().mode() == protocol::Mode::Sat));
         QVERIFY(f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rS\r\rMS?\r"));
         QVERIFY(!f.Comport1->menuAction()->isEnabled());
@@ -70,7 +70,7 @@ private slots:
 
         // The Comport menu stays disabled whatever mode comes next.
         rig.chooseTv();
-        QVERIFY(!(f.instrument().mode() == session::Mode::Sat));
+        QVERIFY(!(f.instrument().mode() == protocol::Mode::Sat));
         QVERIFY(!f.Comport1->menuAction()->isEnabled());
     }
 
@@ -82,7 +82,7 @@ private slots:
         fillTrace(rig.satTrace());
         fillTrace(rig.tvTrace());
         rig.chooseTv();
-        QVERIFY(!(f.instrument().mode() == session::Mode::Sat));
+        QVERIFY(!(f.instrument().mode() == protocol::Mode::Sat));
         QVERIFY(!f.RadioButton1->isChecked() && f.RadioButton2->isChecked());
         QCOMPARE(rig.instrument->received(), QByteArray("rT\r\rPW0\rMS?\r"));
         QVERIFY(f.Comport1->menuAction()->isEnabled());

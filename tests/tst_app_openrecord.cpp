@@ -22,21 +22,20 @@
 #include <QTimeZone>
 #include <QTimer>
 
-Q_DECLARE_METATYPE(files::RecordMode)
+Q_DECLARE_METATYPE(protocol::Mode)
 
 namespace {
 
-using files::RecordMode;
+using protocol::Mode;
 
-QByteArray response(RecordMode mode, int position)
+QByteArray response(Mode mode, int position)
 {
-    return mode == RecordMode::Sat ? sim::defaultSatMemory().record(position) : sim::defaultTvMemory().record(position);
+    return mode == Mode::Sat ? sim::defaultSatMemory().record(position) : sim::defaultTvMemory().record(position);
 }
 
-QString recordFile(const QTemporaryDir &dir, RecordMode mode, int position)
+QString recordFile(const QTemporaryDir &dir, Mode mode, int position)
 {
-    QString path
-        = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == RecordMode::Sat ? "SAT" : "TV").arg(position));
+    QString path = dir.filePath(QStringLiteral("%1-%2.qcrec").arg(mode == Mode::Sat ? "SAT" : "TV").arg(position));
     if (const std::optional<QString> error
         = files::writeRecordFile(path, mode, position, response(mode, position), QDateTime::currentDateTime()))
         qFatal("cannot write %s: %s", qPrintable(path), qPrintable(*error));
@@ -89,7 +88,7 @@ QStringList mainWindow(windows::TForm1 &f)
     return {f.status(),
             entries.join(' '),
             QString::number(f.ComboBox1->currentIndex()),
-            QString::number(int(f.instrument().mode())),
+            f.instrument().mode() ? QString::number(int(*f.instrument().mode())) : QStringLiteral("no mode"),
             f.instrument().listLoaded() ? "listed" : "not listed",
             f.isEnabled() ? "enabled" : "disabled",
             f.instrument().portOpen() ? "port open" : "port closed"};
@@ -142,22 +141,21 @@ private slots:
     void initTestCase() { systemReasonsInEnglish(); }
     void showsWhatALiveReadShows_data()
     {
-        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("SAT 05") << RecordMode::Sat << 5 << "Memory:05            HOTBIRD H            LNB:13V, 22KHz";
+        QTest::newRow("SAT 05") << Mode::Sat << 5 << "Memory:05            HOTBIRD H            LNB:13V, 22KHz";
         QTest::newRow("SAT 33, offset below zero")
-            << RecordMode::Sat << 33 << "Memory:33            C-BAND            LNB:18V";
-        QTest::newRow("TV 03") << RecordMode::Tv << 3
-                               << "Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  ";
+            << Mode::Sat << 33 << "Memory:33            C-BAND            LNB:18V";
+        QTest::newRow("TV 03") << Mode::Tv << 3 << "Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  ";
     }
 
     void showsWhatALiveReadShows()
     {
-        QFETCH(RecordMode, mode);
+        QFETCH(Mode, mode);
         QFETCH(int, position);
         QFETCH(QString, caption);
-        const bool sat = mode == RecordMode::Sat;
+        const bool sat = mode == Mode::Sat;
         QStringList live;
         {
             AppRig rig;
@@ -197,7 +195,7 @@ private slots:
         QFETCH(QByteArray, firstLine);
         QFETCH(QString, downloaded);
         QTemporaryDir dir;
-        const QString path = writeBytes(dir, "copied.qcrec", firstLine + response(RecordMode::Sat, 5));
+        const QString path = writeBytes(dir, "copied.qcrec", firstLine + response(Mode::Sat, 5));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime(QDate(2020, 3, 4), QTime(5, 6, 7), QTimeZone::utc()),
@@ -233,7 +231,7 @@ private slots:
         const QStringList before = mainWindow(f);
         QCOMPARE(before.value(1), QString("00 01 02 05 07 12 33 98"));
         rig.instrument->clearLogs();
-        f.openRecordFiles({recordFile(dir, RecordMode::Tv, 3), recordFile(dir, RecordMode::Sat, 12)});
+        f.openRecordFiles({recordFile(dir, Mode::Tv, 3), recordFile(dir, Mode::Sat, 12)});
         QTest::qWait(100);
         QCOMPARE(rig.instrument->received(), QByteArray());
         QCOMPARE(mainWindow(f), before);
@@ -251,7 +249,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        const QByteArray sat = response(RecordMode::Sat, 5);
+        const QByteArray sat = response(Mode::Sat, 5);
         const QByteArray satLine = "QuorvanColor record 1 SAT 05\n";
         QTest::newRow("not a record file") << "PNG image\n" + sat << "not a record file";
         QTest::newRow("another version") << "QuorvanColor record 9 SAT 05 2026-12-24T11:30:00Z\n" + sat
@@ -276,7 +274,7 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         Offline o;
-        o.form1.openRecordFiles({recordFile(dir, RecordMode::Sat, 2), recordFile(dir, RecordMode::Tv, 4)});
+        o.form1.openRecordFiles({recordFile(dir, Mode::Sat, 2), recordFile(dir, Mode::Tv, 4)});
         const QStringList sat = satWindow(o.form2);
         const QStringList tv = tvWindow(o.form4);
         const QStringList main = mainWindow(o.form1);
@@ -298,9 +296,9 @@ private slots:
     void hugeFieldGivesAShortBoxAtOnce()
     {
         QTemporaryDir dir;
-        const QString path = writeBytes(dir, QStringLiteral("huge.qcrec"),
-                                        "QuorvanColor record 2 SAT 05 " + QByteArray(1045000, 'X') + "\n"
-                                            + response(RecordMode::Sat, 5));
+        const QString path
+            = writeBytes(dir, QStringLiteral("huge.qcrec"),
+                         "QuorvanColor record 2 SAT 05 " + QByteArray(1045000, 'X') + "\n" + response(Mode::Sat, 5));
         QElapsedTimer clock;
         clock.start();
         const files::RecordFileResult result = files::readRecordFile(path);
@@ -328,13 +326,13 @@ private slots:
         QTemporaryDir dir;
         QTemporaryDir otherDir;
         Offline o;
-        const QString sat = recordFile(dir, RecordMode::Sat, 7);
+        const QString sat = recordFile(dir, Mode::Sat, 7);
         o.pressCtrlO(sat);
         QCOMPARE(satWindow(o.form2).value(0), QString("shown"));
         QVERIFY(satWindow(o.form2).value(1).startsWith("Memory:07 "));
         const QStringList shown = satWindow(o.form2);
         o.pressCtrlO(QString());
-        o.pressCtrlO(recordFile(otherDir, RecordMode::Tv, 61));
+        o.pressCtrlO(recordFile(otherDir, Mode::Tv, 61));
         QCOMPARE(o.dialogs.asked,
                  (QStringList{"Open Saved Record |  | Saved records (*.qcrec);;All files (*)",
                               "Open Saved Record | " + dir.path() + " | Saved records (*.qcrec);;All files (*)",
@@ -384,7 +382,7 @@ private slots:
         parts.ports = [](int) { return QString(); };
         parts.messages = &boxes;
         const QString missing = dir.filePath(QStringLiteral("missing.qcrec"));
-        parts.recordFiles = {recordFile(dir, RecordMode::Sat, 0), missing, recordFile(dir, RecordMode::Tv, 10)};
+        parts.recordFiles = {recordFile(dir, Mode::Sat, 0), missing, recordFile(dir, Mode::Tv, 10)};
         QStringList sat;
         QStringList tv;
         runProgram(*qApp, parts, [&](windows::TForm1 &f1, windows::TForm2 &f2, windows::TForm4 &f4) {

@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         QCOMPARE(clicks.count(), 1);
         QVERIFY(!f.RadioButton1->isChecked());
-        QCOMPARE(f.instrument().mode(), session::Mode::None);
+        QVERIFY(!f.instrument().mode());
         QVERIFY(!silent.received().contains("rS"));
         QVERIFY(boxes.texts.isEmpty());
     }

@@ -1,4 +1,4 @@
-#include "files/archivejob.h"
+#include "archive/archivejob.h"
 #include "files/recordfile.h"
 #include "support/sessionrig.h"
 #include "support/workbookreader.h"
@@ -11,11 +11,11 @@
 namespace {
 
 // Pictures that name the record they were drawn for.
-class NamingPictures : public files::PictureRenderer
+class NamingPictures : public archive::PictureRenderer
 {
 public:
-    QByteArray picture(const session::SatView &view) override { return drawn("SAT", view.memoryNumber); }
-    QByteArray picture(const session::TvView &view) override { return drawn("TV", view.memoryNumber); }
+    QByteArray picture(const protocol::SatView &view) override { return drawn("SAT", view.memoryNumber); }
+    QByteArray picture(const protocol::TvView &view) override { return drawn("TV", view.memoryNumber); }
 
     QStringList asked;
 
@@ -58,14 +58,14 @@ private slots:
         QVERIFY(rig.ready);
         QTemporaryDir folder;
         NamingPictures pictures;
-        files::ArchiveJob job(*rig.session, pictures, files::RecordMode::Tv, folder.path(), {0, 3, 4, 10, 61});
+        archive::ArchiveJob job(*rig.session, pictures, protocol::Mode::Tv, folder.path(), {0, 3, 4, 10, 61});
         QStringList progress;
-        connect(&job, &files::ArchiveJob::progressChanged, this, [&](qsizetype done, int position) {
+        connect(&job, &archive::ArchiveJob::progressChanged, this, [&](qsizetype done, int position) {
             progress << QString("%1:%2").arg(done).arg(position);
             if (position == cancelAt)
                 job.cancel();
         });
-        const files::ArchiveResult result = job.run();
+        const archive::ArchiveResult result = job.run();
 
         QStringList expectedProgress{"0:0", "1:3", "2:4", "3:10", "4:61"};
         QCOMPARE(progress, expectedProgress.mid(0, saved.size() + (cancelAt < 0 ? 0 : 1)));

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-using files::RecordMode;
+using protocol::Mode;
 
 namespace {
 
@@ -40,7 +40,7 @@ void writeIndexLines(const QString &folder, const QList<QByteArray> &lines)
 
 QByteArray tvRecordFile(int position)
 {
-    return files::recordFileBytes(RecordMode::Tv, position, memoryResponse(RecordMode::Tv, 3),
+    return files::recordFileBytes(Mode::Tv, position, memoryResponse(Mode::Tv, 3),
                                   QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc()));
 }
 
@@ -71,7 +71,7 @@ private slots:
         QList<FixturePosition> positions = fixturePositions({33, 0, 12});
         positions[1].version = 1;
         positions[2].response = quoted.text();
-        const QStringList files = writeArchive(folder, RecordMode::Sat, positions);
+        const QStringList files = writeArchive(folder, Mode::Sat, positions);
         const QDateTime fileTime(QDate(2020, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
         QFile old(QDir(folder).filePath(files[1]));
         QVERIFY(old.open(QIODevice::ReadWrite) && old.setFileTime(fileTime, QFileDevice::FileModificationTime));
@@ -80,7 +80,7 @@ private slots:
         const files::OpenedArchive archive = files::readArchive(folder);
         QCOMPARE(archive.refusal, QString());
         QCOMPARE(archive.problems, QStringList());
-        QCOMPARE(archive.mode, RecordMode::Sat);
+        QCOMPARE(archive.mode, Mode::Sat);
         QCOMPARE(archive.folder, folder);
         QCOMPARE(positionsOf(archive), QString("33 C-BAND | 00 ASTRA 19E | 12 SES \"5\", 5E"));
         QCOMPARE(archive.positions[0].recordPath, QDir(folder).filePath("SAT-33-C-BAND.qcrec"));
@@ -88,16 +88,16 @@ private slots:
         QCOMPARE(archive.positions[0].downloaded(), stored);
         QCOMPARE(archive.positions[1].downloaded(), fileTime);
         QCOMPARE(archive.downloadSpan(), std::pair(fileTime, stored));
-        const auto &view = std::get<session::SatView>(archive.positions[2].view);
+        const auto &view = std::get<protocol::SatView>(archive.positions[2].view);
         QCOMPARE(view.response, quoted.text());
     }
 
     void tvArchive()
     {
-        writeArchive(dir().path(), RecordMode::Tv, fixturePositions({3, 61}));
+        writeArchive(dir().path(), Mode::Tv, fixturePositions({3, 61}));
         const files::OpenedArchive archive = files::readArchive(dir().path());
         QCOMPARE(archive.problems, QStringList());
-        QCOMPARE(archive.mode, RecordMode::Tv);
+        QCOMPARE(archive.mode, Mode::Tv);
         QCOMPARE(positionsOf(archive),
                  QString("03 Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz   | "
                          "61 Memory: 61  Atten: 30dB  SPAN:   8MHz  VBW: 100KHz  RBW: 300KHz"));
@@ -165,7 +165,7 @@ private slots:
         QFETCH(QStringList, problems);
         QFETCH(QString, refusal);
         const QString folder = dir().path();
-        writeArchive(folder, RecordMode::Sat, fixturePositions({0, 5, 12}));
+        writeArchive(folder, Mode::Sat, fixturePositions({0, 5, 12}));
         const QString sat05 = QDir(folder).filePath(Sat05);
         QList<QByteArray> lines = indexLines(folder);
         QString opened = folder;
@@ -226,18 +226,18 @@ private slots:
     // frequency (05's lies between points); for TV the highest level's.
     void readingPoints_data()
     {
-        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("position");
         QTest::addColumn<double>("frequency");
         QTest::addColumn<double>("level");
-        QTest::newRow("SAT 00, on a point") << RecordMode::Sat << 0 << 11200.0 << 40.1;
-        QTest::newRow("SAT 05, between points") << RecordMode::Sat << 5 << 11701.0 << 38.1;
-        QTest::newRow("TV 03, the peak") << RecordMode::Tv << 3 << 1.25 << 80.0;
+        QTest::newRow("SAT 00, on a point") << Mode::Sat << 0 << 11200.0 << 40.1;
+        QTest::newRow("SAT 05, between points") << Mode::Sat << 5 << 11701.0 << 38.1;
+        QTest::newRow("TV 03, the peak") << Mode::Tv << 3 << 1.25 << 80.0;
     }
 
     void readingPoints()
     {
-        QFETCH(RecordMode, mode);
+        QFETCH(Mode, mode);
         QFETCH(int, position);
         QFETCH(double, frequency);
         QFETCH(double, level);
@@ -255,10 +255,10 @@ private slots:
     {
         const QString now = dir().filePath("now");
         const QString earlier = dir().filePath("earlier");
-        writeArchive(now, RecordMode::Sat, fixturePositions({0, 5, 12}));
+        writeArchive(now, Mode::Sat, fixturePositions({0, 5, 12}));
         QList<FixturePosition> before = fixturePositions({12, 33, 0});
-        before[2].response = lowered(RecordMode::Sat, 0, 25);
-        writeArchive(earlier, RecordMode::Sat, before);
+        before[2].response = lowered(Mode::Sat, 0, 25);
+        writeArchive(earlier, Mode::Sat, before);
         const files::OpenedArchive a = files::readArchive(now);
         const files::ArchiveComparison c = files::compareArchives(a, files::readArchive(earlier));
         QCOMPARE(c.folder, earlier);

@@ -6,7 +6,7 @@
 #include "files/recordfile.h"
 #include "files/safewrite.h"
 #include "files/workbook.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/smalldisk.h"
 #include "support/systemreasons.h"
@@ -53,13 +53,13 @@ private slots:
         // Space left on the disk: none, or a page, so that the write begins and comes up short.
         QTest::addColumn<qint64>("free");
 
-        const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
+        const protocol::SatView view = *protocol::satView(5, satResponse(), QDateTime::currentDateTime());
         chart::Tsp_XYPlot chart;
         chart.resize(640, 480);
         const QByteArray picture = windows::chartPicture(chart, files::PictureFormat::Svg, 1);
         const QList<files::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
         const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
-            {"record", files::recordFileBytes(files::RecordMode::Sat, 5, satResponse(), view.downloaded), 0},
+            {"record", files::recordFileBytes(protocol::Mode::Sat, 5, satResponse(), view.downloaded), 0},
             {"CSV", files::csv(view), 0},
             {"workbook", workbookBytes(files::recordData(view)), Page},
             {"picture", picture, Page},
@@ -90,9 +90,9 @@ private slots:
         QVERIFY(disk.fill("filler", free));
         const QStringList before = disk.entries();
 
-        const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
+        const protocol::SatView view = *protocol::satView(5, satResponse(), QDateTime::currentDateTime());
         const std::optional<QString> reason = kind == "record"
-            ? files::writeRecordFile(path, files::RecordMode::Sat, 5, satResponse(), view.downloaded)
+            ? files::writeRecordFile(path, protocol::Mode::Sat, 5, satResponse(), view.downloaded)
             : kind == "workbook" ? files::writeWorkbook(path, files::recordData(view))
                                  : files::writeWhole(path, bytes);
         QVERIFY2(reason, "reported as written");
@@ -122,7 +122,7 @@ private slots:
         const QStringList before = disk.entries();
         const QByteArray tmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(disk.path()));
-        const session::SatView view = *session::satView(5, satResponse(), QDateTime::currentDateTime());
+        const protocol::SatView view = *protocol::satView(5, satResponse(), QDateTime::currentDateTime());
         const std::optional<QString> reason
             = files::writeWorkbook(target.filePath("data.xlsx"), files::recordData(view));
         qputenv("TMPDIR", tmpdir);

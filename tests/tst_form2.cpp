@@ -1,5 +1,5 @@
 #include "chart/xyplot.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -79,9 +79,9 @@ struct Form2Fixture
         return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
     }
     // The record at position 05 of the simulated instrument, as a read shows it.
-    session::SatView showRecord()
+    protocol::SatView showRecord()
     {
-        session::SatView view = *session::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
+        protocol::SatView view = *protocol::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
         form->showRecord(view);
         return view;
     }
@@ -585,7 +585,7 @@ void TestForm2::rightButtonStartsNoGesture()
 void TestForm2::exportUntilTheTraceIsEmptied()
 {
     Form2Fixture fx;
-    const session::SatView view = fx.showRecord();
+    const protocol::SatView view = fx.showRecord();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("SAT-05-HOTBIRD_H.csv"));
@@ -657,7 +657,7 @@ void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
     fx.press(Qt::Key_S);
     fx.showRecord();
     fx.press(Qt::Key_S);
-    tv.showRecord(*session::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime()));
+    tv.showRecord(*protocol::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime()));
     tv.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&tv));
     QTest::keyClick(&tv, Qt::Key_E, Qt::ControlModifier);

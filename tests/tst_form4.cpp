@@ -1,5 +1,5 @@
 #include "chart/xyplot.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -61,9 +61,9 @@ struct Form4Fixture
     }
 
     // The record at position 03 of the simulated instrument, as a read shows it.
-    session::TvView showRecord()
+    protocol::TvView showRecord()
     {
-        session::TvView view = *session::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime());
+        protocol::TvView view = *protocol::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime());
         form->showRecord(view);
         return view;
     }
@@ -445,7 +445,7 @@ void TestForm4::savedFilesReadBack()
     QFETCH(int, key);
 
     Form4Fixture fx;
-    const session::TvView view = fx.showRecord();
+    const protocol::TvView view = fx.showRecord();
     fx.messages.clear();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -1,7 +1,7 @@
 #include "files/csv.h"
 #include "files/names.h"
 #include "files/safewrite.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/simviews.h"
 
@@ -13,9 +13,9 @@
 #include <cstring>
 
 namespace {
-session::SatView namedSatView(const QByteArray &name)
+protocol::SatView namedSatView(const QByteArray &name)
 {
-    session::SatView view = satView(5);
+    protocol::SatView view = satView(5);
     view.record.MemoryName.fill(0);
     std::memcpy(view.record.MemoryName.data(), name.constData(), size_t(std::min<qsizetype>(name.size(), 12)));
     return view;
@@ -65,7 +65,7 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
     QTest::addColumn<QList<double>>("freqs");
     QTest::addColumn<QList<double>>("levels");
 
-    const session::SatView sat = satView(5);
+    const protocol::SatView sat = satView(5);
     const QStringList satSettings{"# mode: SAT",        "# memory position: 05",
                                   "# name: HOTBIRD H",  "# LNB: 13V",
                                   "# 22 kHz tone: on",  "# start: 11550MHz",
@@ -74,13 +74,13 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
     QTest::newRow("SAT") << files::csv(sat) << satSettings << firstPoints(sat.record.FreqValues)
                          << firstPoints(sat.record.LevelValues);
     // Values far beyond the usual: no exponent, and every digit kept.
-    session::SatView wide = sat;
+    protocol::SatView wide = sat;
     wide.record.FreqValues[0] = 2147483647.0 + 10600;
     wide.record.LevelValues[0] = -3276.8;
     wide.record.FreqValues[247] = 0.05;
     QTest::newRow("SAT, wide values") << files::csv(wide) << satSettings << firstPoints(wide.record.FreqValues)
                                       << firstPoints(wide.record.LevelValues);
-    const session::TvView tv = tvView(3);
+    const protocol::TvView tv = tvView(3);
     QTest::newRow("TV") << files::csv(tv)
                         << QStringList{"# mode: TV",
                                        "# memory position: 03",
@@ -90,7 +90,7 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
                                        "# RBW: 1MHz",
                                        "# downloaded: 2026-12-22T16:55:00+01:00"}
                         << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
-    session::TvView narrow = tv;
+    protocol::TvView narrow = tv;
     narrow.record.Span = 0.1f;
     QTest::newRow("TV, fractional span") << files::csv(narrow)
                                          << QStringList{"# mode: TV",
@@ -164,7 +164,7 @@ void TestFormats::namesReplaceUnsafeCharacters()
     QFETCH(QString, baseName);
     QFETCH(QString, nameLine);
 
-    const session::SatView view = namedSatView(name);
+    const protocol::SatView view = namedSatView(name);
     QCOMPARE(files::baseName(view), baseName);
     QCOMPARE(QString::fromUtf8(files::csv(view)).split(u'\n').value(2), nameLine);
     QCOMPARE(files::baseName(tvView(3)), QStringLiteral("TV-03"));

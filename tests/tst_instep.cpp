@@ -141,11 +141,11 @@ private slots:
             clock.start();
             std::optional<QByteArray> response;
             if (sat) {
-                const session::ReadResult<session::SatView> view = rig.session->readSatRecord(position);
+                const session::ReadResult<protocol::SatView> view = rig.session->readSatRecord(position);
                 if (view)
                     response = view->response;
             } else {
-                const session::ReadResult<session::TvView> view = rig.session->readTvRecord(position);
+                const session::ReadResult<protocol::TvView> view = rig.session->readTvRecord(position);
                 if (view)
                     response = view->response;
             }

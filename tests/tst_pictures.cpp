@@ -1,6 +1,6 @@
 #include "chart/xyplot.h"
 #include "files/reference.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -70,13 +70,13 @@ struct ChartWindow
     windows::TForm2 *sat() const { return static_cast<windows::TForm2 *>(window.get()); }
     windows::TForm4 *tv() const { return static_cast<windows::TForm4 *>(window.get()); }
 
-    session::SatView satRecord(int position, const QDateTime &time) const
+    protocol::SatView satRecord(int position, const QDateTime &time) const
     {
-        return *session::satView(position, sim::defaultSatMemory().record(position), time);
+        return *protocol::satView(position, sim::defaultSatMemory().record(position), time);
     }
-    session::TvView tvRecord(int position, const QDateTime &time) const
+    protocol::TvView tvRecord(int position, const QDateTime &time) const
     {
-        return *session::tvView(position, sim::defaultTvMemory().record(position), time);
+        return *protocol::tvView(position, sim::defaultTvMemory().record(position), time);
     }
     void showRecord(int position, const QDateTime &time)
     {
@@ -92,7 +92,7 @@ struct ChartWindow
         QVERIFY(menu);
         choose(menu, QStringLiteral("Set As Reference"));
     }
-    const files::ReferenceTrace *reference() const { return kind == Sat ? sat()->reference() : tv()->reference(); }
+    const protocol::ReferenceTrace *reference() const { return kind == Sat ? sat()->reference() : tv()->reference(); }
     // "Save Picture As..." to `path` with Ctrl+S; the file written.
     QByteArray savePicture(const QString &path)
     {

@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using files::RecordMode;
+using protocol::Mode;
 
-Q_DECLARE_METATYPE(files::RecordMode)
+Q_DECLARE_METATYPE(protocol::Mode)
 
 namespace {
 
@@ -57,22 +57,22 @@ private slots:
     void initTestCase() { systemReasonsInEnglish(); }
     void roundTrip_data()
     {
-        QTest::addColumn<RecordMode>("mode");
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("position");
         QTest::addColumn<QByteArray>("response");
         QTest::addColumn<QDateTime>("downloaded");
         QTest::addColumn<QByteArray>("firstLine");
         const QDateTime winter(QDate(2026, 12, 24), QTime(11, 30), QTimeZone(3600));
         const QDateTime utc(QDate(2026, 7, 1), QTime(8, 5, 9), QTimeZone::utc());
-        QTest::newRow("SAT") << RecordMode::Sat << 5 << satResponse() << winter
+        QTest::newRow("SAT") << Mode::Sat << 5 << satResponse() << winter
                              << QByteArray("QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00\n");
-        QTest::newRow("TV, in UTC") << RecordMode::Tv << 3 << tvResponse() << utc
+        QTest::newRow("TV, in UTC") << Mode::Tv << 3 << tvResponse() << utc
                                     << QByteArray("QuorvanColor record 2 TV 03 2026-07-01T08:05:09Z\n");
     }
 
     void roundTrip()
     {
-        QFETCH(RecordMode, mode);
+        QFETCH(Mode, mode);
         QFETCH(int, position);
         QFETCH(QByteArray, response);
         QFETCH(QDateTime, downloaded);
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(saved->response, response);
         QCOMPARE(saved->downloaded, downloaded);
         QCOMPARE(saved->downloaded.offsetFromUtc(), downloaded.offsetFromUtc());
-        if (mode == RecordMode::Sat) {
+        if (mode == Mode::Sat) {
             const auto before = protocol::decodeSatRecord(response);
             const auto after = protocol::decodeSatRecord(saved->response);
             QVERIFY(before && after);
@@ -233,26 +233,69 @@ private slots:
             QCOMPARE(saved->response.size(), size - firstLine.size());
     }
 
-    // Files written before the time of download was kept open as they did.
+    // Files written before the time of download was kept open as they did,
+    // downloaded when they were written.
     void versionOneFile()
     {
         QTemporaryDir dir;
         const QString path = writeFile(dir, "QuorvanColor record 1 TV 03\n" + tvResponse());
+        const QDateTime written(QDate(2020, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime));
+        file.close();
         const files::RecordFileResult result = files::readRecordFile(path);
         const auto *saved = std::get_if<files::SavedRecord>(&result);
         QVERIFY2(saved, qPrintable(reasonOf(result)));
-        QCOMPARE(saved->mode, RecordMode::Tv);
+        QCOMPARE(saved->mode, Mode::Tv);
         QCOMPARE(saved->position, 3);
         QCOMPARE(saved->response, tvResponse());
-        QVERIFY(!saved->downloaded.isValid());
+        QCOMPARE(saved->downloaded, written);
+    }
+
+    void recordView_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("SAT, version 2") << "QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00\n" + satResponse()
+                                        << Mode::Sat << "Memory:05            HOTBIRD H            LNB:13V, 22KHz";
+        QTest::newRow("TV, version 1") << "QuorvanColor record 1 TV 03\n" + tvResponse() << Mode::Tv
+                                       << "Memory: 3  Atten: 10dB  SPAN:   8MHz  VBW: 10KHz  RBW: 1MHz  ";
+    }
+
+    // The view of a saved record is the one a live read of it gives, at the file's time.
+    void recordView()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Mode, mode);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        const files::RecordFileResult result = files::readRecordFile(writeFile(dir, bytes));
+        const auto *saved = std::get_if<files::SavedRecord>(&result);
+        QVERIFY2(saved, qPrintable(reasonOf(result)));
+        const std::optional<protocol::RecordView> view = files::recordView(*saved);
+        QVERIFY(view);
+        QCOMPARE(std::holds_alternative<protocol::SatView>(*view), mode == Mode::Sat);
+        std::visit(
+            [&](const auto &v) {
+                QCOMPARE(v.memoryNumber, saved->position);
+                QCOMPARE(v.caption, caption);
+                QCOMPARE(v.response, saved->response);
+                QCOMPARE(v.downloaded, saved->downloaded);
+            },
+            *view);
+
+        files::SavedRecord undecodable = *saved;
+        undecodable.response.truncate(protocol::PointsStart);
+        QVERIFY(!files::recordView(undecodable));
     }
 
     void writeIntoMissingFolder()
     {
         QTemporaryDir dir;
         const std::optional<QString> error
-            = files::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), RecordMode::Sat, 5,
-                                     satResponse(), QDateTime::currentDateTime());
+            = files::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), Mode::Sat, 5, satResponse(),
+                                     QDateTime::currentDateTime());
         QVERIFY(error);
         QVERIFY2(error->contains(qt_error_string(ENOENT)), qPrintable(*error));
         QVERIFY(QDir(dir.path()).isEmpty());

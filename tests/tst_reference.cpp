@@ -2,7 +2,7 @@
 #include "files/recordfile.h"
 #include "files/reference.h"
 #include "protocol/record.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -35,10 +35,10 @@ const QDateTime kReferenceTime(QDate(2026, 6, 1), QTime(9, 5));
 
 // Memory 05 of the simulated instrument with its 248 points replaced: frequency
 // first + i * step, level level(i); the marker on point `markerPoint`.
-session::SatView satTrace(double first, double step, const std::function<double(int)> &level, int markerPoint = 5,
-                          const QDateTime &downloaded = kLiveTime)
+protocol::SatView satTrace(double first, double step, const std::function<double(int)> &level, int markerPoint = 5,
+                           const QDateTime &downloaded = kLiveTime)
 {
-    session::SatView view = *session::satView(5, sim::defaultSatMemory().record(5), downloaded);
+    protocol::SatView view = *protocol::satView(5, sim::defaultSatMemory().record(5), downloaded);
     for (int i = 0; i < 248; ++i) {
         view.record.FreqValues[size_t(i)] = first + i * step;
         view.record.LevelValues[size_t(i)] = level(i);
@@ -90,7 +90,7 @@ struct SatRig
         choose(menu, entry);
     }
     // Shows `view`, then makes it the reference through the chart's menu.
-    void setReference(const session::SatView &view)
+    void setReference(const protocol::SatView &view)
     {
         form->showRecord(view);
         menuCommand(QStringLiteral("Set As Reference"));
@@ -276,7 +276,7 @@ void TestReference::referenceKeepsTheAxesAndStaysThroughReads()
     SatRig rig;
     chart::Tsp_XYPlot *chart = rig.chart();
     // A reference from 500 to 2970 MHz, far wider than the live trace.
-    const session::SatView wide = satTrace(500, 10, flat(45), 5, kReferenceTime);
+    const protocol::SatView wide = satTrace(500, 10, flat(45), 5, kReferenceTime);
     rig.form->showRecord(satTrace(950, 5, flat(55)));
     const std::pair<double, double> liveRange{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax()};
     rig.form->showRecord(wide);
@@ -360,7 +360,7 @@ void TestReference::controlCharactersInTheNameLeaveEveryPictureValid()
     QFETCH(QString, picture);
 
     // Header bytes 0x01, 0x0B and 0x1B in the memory name, in the caption and both legend entries.
-    session::SatView view = satTrace(950, 5, flat(55));
+    protocol::SatView view = satTrace(950, 5, flat(55));
     const QByteArray name("HOT\x01"
                           "BIRD\x0b\x1b");
     view.record.MemoryName.fill(0);
@@ -421,10 +421,10 @@ void TestReference::controlCharactersInTheNameLeaveEveryPictureValid()
 
 void TestReference::archivePicturesDrawTheReference()
 {
-    const session::SatView live = satTrace(950, 5, flat(55));
-    const files::ReferenceTrace reference = files::referenceOf(satTrace(950, 5, flat(45), 5, kReferenceTime));
-    const session::TvView tv = *session::tvView(3, sim::defaultTvMemory().record(3), kLiveTime);
-    const files::ReferenceTrace tvReference = files::referenceOf(tv);
+    const protocol::SatView live = satTrace(950, 5, flat(55));
+    const protocol::ReferenceTrace reference = files::referenceOf(satTrace(950, 5, flat(45), 5, kReferenceTime));
+    const protocol::TvView tv = *protocol::tvView(3, sim::defaultTvMemory().record(3), kLiveTime);
+    const protocol::ReferenceTrace tvReference = files::referenceOf(tv);
 
     windows::ChartPictures without({}, QSize(479, 477), QSize(617, 385));
     windows::ChartPictures with({}, QSize(479, 477), QSize(617, 385), &reference, &tvReference);
@@ -455,7 +455,7 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("other.qcrec"));
-    const files::RecordMode other = tvWindow ? files::RecordMode::Sat : files::RecordMode::Tv;
+    const protocol::Mode other = tvWindow ? protocol::Mode::Sat : protocol::Mode::Tv;
     const QByteArray response = tvWindow ? sim::defaultSatMemory().record(5) : sim::defaultTvMemory().record(3);
     QVERIFY(!files::writeRecordFile(path, other, tvWindow ? 5 : 3, response, kReferenceTime));
 
@@ -465,7 +465,7 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     if (tvWindow) {
         auto tv = std::make_unique<windows::TForm4>(boxes);
         tv->setFileDialogs(dialogs);
-        tv->showRecord(*session::tvView(3, sim::defaultTvMemory().record(3), kLiveTime));
+        tv->showRecord(*protocol::tvView(3, sim::defaultTvMemory().record(3), kLiveTime));
         window = std::move(tv);
     } else {
         auto sat = std::make_unique<windows::TForm2>(boxes);
@@ -501,8 +501,8 @@ void TestReference::loadReferenceOfTheWindowsMode()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("SAT-05.qcrec"));
     const QByteArray response = sim::defaultSatMemory().record(5);
-    QVERIFY(!files::writeRecordFile(path, files::RecordMode::Sat, 5, response, kReferenceTime));
-    const session::SatView saved = *session::satView(5, response, kReferenceTime);
+    QVERIFY(!files::writeRecordFile(path, protocol::Mode::Sat, 5, response, kReferenceTime));
+    const protocol::SatView saved = *protocol::satView(5, response, kReferenceTime);
 
     SatRig rig;
     QMenu *menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));

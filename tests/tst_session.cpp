@@ -47,10 +47,10 @@ class TestSession : public QObject
         instrument->setFaults(f);
     }
 
-    void switchTo(session::Mode mode)
+    void switchTo(protocol::Mode mode)
     {
         const session::SwitchSteps none{[] {}, [](bool) {}};
-        if (mode == session::Mode::Sat)
+        if (mode == protocol::Mode::Sat)
             session->switchToSat(none);
         else
             session->switchToTv(none);
@@ -145,7 +145,7 @@ private slots:
         QFETCH(int, echoMs);
         QFETCH(int, lastMs);
         connectTo();
-        switchTo(sat ? session::Mode::Sat : session::Mode::Tv);
+        switchTo(sat ? protocol::Mode::Sat : protocol::Mode::Tv);
         if (listLoaded)
             QVERIFY(session->readDirectory());
         QCOMPARE(session->listLoaded(), listLoaded);
@@ -282,7 +282,7 @@ private slots:
         QFETCH(QByteArrayList, pieces);
         QFETCH(int, firstCommandMs);
         connectTo();
-        switchTo(session::Mode::Sat);
+        switchTo(protocol::Mode::Sat);
         QVERIFY(session->readDirectory());
         setFaults([&](sim::Faults &f) { f.malformedPointGroup = undecodable ? 17 : -1; });
         QCOMPARE(bool(session->readSatRecord(5)), !undecodable);
@@ -325,7 +325,7 @@ private slots:
             session->switchToSat(record);
         else
             session->switchToTv(record);
-        QCOMPARE(session->mode(), sat ? session::Mode::Sat : session::Mode::Tv);
+        QCOMPARE(session->mode(), sat ? protocol::Mode::Sat : protocol::Mode::Tv);
         // The trace is emptied after the wait, before the closing writes.
         QCOMPARE(
             steps,
@@ -339,13 +339,13 @@ private slots:
     void directoryAndRecordReads()
     {
         connectTo();
-        switchTo(session::Mode::Sat);
+        switchTo(protocol::Mode::Sat);
         const session::ReadResult<QList<int>> directory = session->readDirectory();
         QCOMPARE(directory.value, (QList<int>{0, 1, 2, 5, 7, 12, 33, 98}));
         QVERIFY(session->listLoaded());
 
         instrument->clearLogs();
-        const session::ReadResult<session::SatView> sat = session->readSatRecord(5);
+        const session::ReadResult<protocol::SatView> sat = session->readSatRecord(5);
         QVERIFY(sat);
         QCOMPARE(instrument->received(), QByteArray("MS05\r"));
         QCOMPARE(sat->memoryNumber, 5);
@@ -354,9 +354,9 @@ private slots:
         QCOMPARE(sat->response.size() >= protocol::RecordLength, true);
         QCOMPARE(protocol::decodeSatRecord(sat->response)->FreqValues, sat->record.FreqValues);
 
-        switchTo(session::Mode::Tv);
+        switchTo(protocol::Mode::Tv);
         QCOMPARE(session->readDirectory().value, (QList<int>{0, 3, 4, 10, 61}));
-        const session::ReadResult<session::TvView> tv = session->readTvRecord(3);
+        const session::ReadResult<protocol::TvView> tv = session->readTvRecord(3);
         QVERIFY(tv);
         QVERIFY(tv->caption.startsWith("Memory: 3  Atten: "));
         QVERIFY(boxes.texts.isEmpty());
@@ -387,7 +387,7 @@ private slots:
         QFETCH(session::Failure, failure);
         QFETCH(QStringList, expectedBoxes);
         connectTo();
-        switchTo(session::Mode::Sat);
+        switchTo(protocol::Mode::Sat);
         QVERIFY(session->readDirectory());
         if (fault == "malformed") {
             setFaults([](sim::Faults &f) {

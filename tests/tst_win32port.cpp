@@ -372,7 +372,7 @@ private slots:
         sim::Faults faults = meter.faults();
         faults.unplugAfterBytes = 100;
         meter.setFaults(faults);
-        const session::ReadResult<session::SatView> record = session.readSatRecord(5);
+        const session::ReadResult<protocol::SatView> record = session.readSatRecord(5);
         QVERIFY(!record);
         QCOMPARE(record.failure, session::Failure::Exchange);
         QCOMPARE(boxes.texts, QStringList{"ERROR Reading SAT-mode."});

@@ -2,7 +2,7 @@
 #include "files/recorddata.h"
 #include "files/reference.h"
 #include "files/workbook.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "support/simviews.h"
 #include "support/workbookreader.h"
@@ -18,13 +18,13 @@ namespace {
 // A reference at points 60 to 179 of the record's own frequencies, with the
 // levels of another record there: every value is one the record's decoder
 // gives, and outside those points the reference is empty.
-files::ReferenceTrace referenceOver(const std::array<double, 250> &freqs, const std::array<double, 250> &levels)
+protocol::ReferenceTrace referenceOver(const std::array<double, 250> &freqs, const std::array<double, 250> &levels)
 {
-    files::ReferenceTrace reference{files::RecordMode::Sat,
-                                    QStringLiteral("Memory 07 ASTRA, 2026-06-01 09:05"),
-                                    QDateTime(QDate(2026, 6, 1), QTime(9, 5)),
-                                    {},
-                                    {}};
+    protocol::ReferenceTrace reference{protocol::Mode::Sat,
+                                       QStringLiteral("Memory 07 ASTRA, 2026-06-01 09:05"),
+                                       QDateTime(QDate(2026, 6, 1), QTime(9, 5)),
+                                       {},
+                                       {}};
     for (size_t i = 60; i <= 179; ++i) {
         reference.freqs.push_back(freqs[i]);
         reference.levels.push_back(levels[i]);
@@ -77,7 +77,7 @@ void TestWorkbook::recordSheet_data()
     // Each as "name | x range | y range".
     QTest::addColumn<QStringList>("series");
 
-    const session::SatView sat = satView(5);
+    const protocol::SatView sat = satView(5);
     QTest::newRow("SAT") << files::recordData(sat) << "SAT-05-HOTBIRD_H" << satSettings << points(sat.record.FreqValues)
                          << points(sat.record.LevelValues) << QList<std::optional<double>>()
                          << "Memory 05 HOTBIRD H, 2026-12-22 16:55"
@@ -85,7 +85,7 @@ void TestWorkbook::recordSheet_data()
                                         "'SAT-05-HOTBIRD_H'!$B$13:$B$260"};
 
     const std::array<double, 250> otherLevels = satView(7).record.LevelValues;
-    const files::ReferenceTrace reference = referenceOver(sat.record.FreqValues, otherLevels);
+    const protocol::ReferenceTrace reference = referenceOver(sat.record.FreqValues, otherLevels);
     QList<std::optional<double>> referenceColumn(248);
     for (int i = 60; i <= 179; ++i)
         referenceColumn[i] = otherLevels[size_t(i)];
@@ -100,7 +100,7 @@ void TestWorkbook::recordSheet_data()
                        "Reference: Memory 07 ASTRA, 2026-06-01 09:05 | 'SAT-05-HOTBIRD_H'!$A$15:$A$262 | "
                        "'SAT-05-HOTBIRD_H'!$C$15:$C$262"};
 
-    const session::TvView tv = tvView(3);
+    const protocol::TvView tv = tvView(3);
     QTest::newRow("TV") << files::recordData(tv) << "TV-03"
                         << Settings{{"mode", "TV"},
                                     {"memory position", "03"},
@@ -176,10 +176,10 @@ void TestWorkbook::recordSheet()
 
 void TestWorkbook::archiveWorkbook()
 {
-    const QList<session::SatView> views{satView(5), satView(7)};
+    const QList<protocol::SatView> views{satView(5), satView(7)};
     QList<files::ArchiveEntry> entries;
     QList<files::RecordData> records;
-    for (const session::SatView &view : views) {
+    for (const protocol::SatView &view : views) {
         const QString base = files::baseName(view);
         entries << files::ArchiveEntry{view.memoryNumber, QString::fromLatin1(view.record.MemoryName.data()),
                                        base + ".qcrec", base + ".csv", base + ".svg"};

@@ -1,5 +1,5 @@
+#include "archive/archivejob.h"
 #include "files/archivefolder.h"
-#include "files/archivejob.h"
 #include "files/names.h"
 #include "protocol/directory.h"
 #include "windows/busycursor.h"
@@ -23,8 +23,9 @@ void TForm1::saveAllPositions()
     updateSaveAll();
     if (!m_saveAll->isEnabled() || !m_form2 || !m_form4)
         return;
-    const bool sat = m_session.mode() == session::Mode::Sat;
-    const files::RecordMode mode = sat ? files::RecordMode::Sat : files::RecordMode::Tv;
+    // A list read before any mode was chosen was read as in TV mode.
+    const protocol::Mode mode = m_session.mode().value_or(protocol::Mode::Tv);
+    const bool sat = mode == protocol::Mode::Sat;
     QList<int> positions;
     for (int i = 0; i < ComboBox1->count(); ++i) {
         if (const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(i)))
@@ -50,7 +51,7 @@ void TForm1::saveAllPositions()
     setStatus(sat ? QStringLiteral("Reading instrument...") : QStringLiteral("Retrieving data from instrument"));
     ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize(), m_form2->reference(),
                            m_form4->reference());
-    files::ArchiveJob job(m_session, pictures, mode, folder, positions);
+    archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
     progress.setWindowTitle(QStringLiteral("Save All Positions"));
     progress.setWindowModality(Qt::ApplicationModal);
@@ -63,8 +64,8 @@ void TForm1::saveAllPositions()
     titleFont.setBold(true);
     const int titleBar = progress.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &progress);
     progress.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(progress.windowTitle()) + 5 * titleBar);
-    connect(&progress, &QProgressDialog::canceled, &job, &files::ArchiveJob::cancel);
-    connect(&job, &files::ArchiveJob::progressChanged, &progress, [&](qsizetype done, int position) {
+    connect(&progress, &QProgressDialog::canceled, &job, &archive::ArchiveJob::cancel);
+    connect(&job, &archive::ArchiveJob::progressChanged, &progress, [&](qsizetype done, int position) {
         progress.setLabelText(QStringLiteral("Reading memory %1 (%2 of %3)...")
                                   .arg(protocol::directoryEntryText(position))
                                   .arg(done + 1)
@@ -72,7 +73,7 @@ void TForm1::saveAllPositions()
         progress.setValue(int(done));
     });
     progress.show();
-    const files::ArchiveResult result = whileBusy([&job] { return job.run(); });
+    const archive::ArchiveResult result = whileBusy([&job] { return job.run(); });
     progress.hide();
 
     setStatus(QString());

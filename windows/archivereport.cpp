@@ -159,7 +159,7 @@ QByteArray withSubject(const QByteArray &pdf, const QString &subject)
 QString readingFrequencyText(const files::ArchivedPosition &position)
 {
     const files::ReadingPoint point = files::readingPoint(position);
-    if (position.mode() == files::RecordMode::Sat)
+    if (position.mode() == protocol::Mode::Sat)
         return protocol::mhzText(qint64(point.frequency));
     return QString::number(point.frequency, 'f', 2) + QStringLiteral("MHz");
 }
@@ -169,7 +169,7 @@ QString readingLevelText(const files::ArchivedPosition &position)
     return QString::asprintf("%2.1f dBuV", files::readingPoint(position).level).trimmed();
 }
 
-QString deltaText(const files::ArchivedPosition &position, const std::optional<files::ReferenceTrace> &reference)
+QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference)
 {
     if (!reference)
         return QStringLiteral("not in the compared archive");
@@ -177,9 +177,9 @@ QString deltaText(const files::ArchivedPosition &position, const std::optional<f
     return TForm2::deltaText(point.level, reference->levelAt(point.frequency));
 }
 
-QString readingPointWord(files::RecordMode mode)
+QString readingPointWord(protocol::Mode mode)
 {
-    return mode == files::RecordMode::Sat ? QStringLiteral("Marker") : QStringLiteral("Peak");
+    return mode == protocol::Mode::Sat ? QStringLiteral("Marker") : QStringLiteral("Peak");
 }
 
 QPageSize reportPageSize(const QLocale &locale)
@@ -248,7 +248,7 @@ public:
 private:
     const files::OpenedArchive &archive() const { return m_job.m_archive; }
     const files::ArchiveComparison *comparison() const { return m_job.m_comparison; }
-    std::optional<files::ReferenceTrace> reference(int index) const
+    std::optional<protocol::ReferenceTrace> reference(int index) const
     {
         return comparison() ? comparison()->references.value(index) : std::nullopt;
     }
@@ -302,7 +302,7 @@ private:
     void table(double top)
     {
         const files::OpenedArchive &a = archive();
-        const bool sat = a.mode == files::RecordMode::Sat;
+        const bool sat = a.mode == protocol::Mode::Sat;
         QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
                            readingPointWord(a.mode), QStringLiteral("Level")};
         if (comparison())
@@ -390,18 +390,18 @@ private:
     void positionPage(int index)
     {
         const files::ArchivedPosition &p = archive().positions[index];
-        const std::optional<files::ReferenceTrace> ref = reference(index);
+        const std::optional<protocol::ReferenceTrace> ref = reference(index);
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
-        const files::ReferenceTrace *shown = ref ? &*ref : nullptr;
+        const protocol::ReferenceTrace *shown = ref ? &*ref : nullptr;
         RecordPicture picture;
         QByteArray csv;
         QString heading;
-        if (const auto *sat = std::get_if<session::SatView>(&p.view)) {
+        if (const auto *sat = std::get_if<protocol::SatView>(&p.view)) {
             picture = m_job.m_pictures.show(*sat);
             csv = files::csv(*sat, shown);
             heading = files::traceName(*sat);
         } else {
-            const session::TvView &tv = std::get<session::TvView>(p.view);
+            const protocol::TvView &tv = std::get<protocol::TvView>(p.view);
             picture = m_job.m_pictures.show(tv);
             csv = files::csv(tv, shown);
             heading = files::traceName(tv);

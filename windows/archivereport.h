@@ -25,9 +25,9 @@ struct RecordPicture;
 // compared archive lacks the position).
 QString readingFrequencyText(const files::ArchivedPosition &position);
 QString readingLevelText(const files::ArchivedPosition &position);
-QString deltaText(const files::ArchivedPosition &position, const std::optional<files::ReferenceTrace> &reference);
+QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference);
 // What the reading point is called: "Marker" for SAT, "Peak" for TV.
-QString readingPointWord(files::RecordMode mode);
+QString readingPointWord(protocol::Mode mode);
 
 // The paper of the locale's printed documents: Letter where it measures in
 // the US system, A4 everywhere else.

@@ -159,7 +159,7 @@ ArchiveWindow::~ArchiveWindow() = default;
 
 void ArchiveWindow::fillList()
 {
-    const bool sat = m_archive.mode == files::RecordMode::Sat;
+    const bool sat = m_archive.mode == protocol::Mode::Sat;
     QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
                        QStringLiteral("Downloaded")};
     if (m_comparison)
@@ -230,11 +230,11 @@ void ArchiveWindow::setCurrentRow(int row)
     showPosition(row, RecordFocus::Kept);
 }
 
-const files::ReferenceTrace *ArchiveWindow::referenceOf(int row) const
+const protocol::ReferenceTrace *ArchiveWindow::referenceOf(int row) const
 {
     if (!m_comparison || row < 0 || row >= m_comparison->references.size())
         return nullptr;
-    const std::optional<files::ReferenceTrace> &reference = m_comparison->references[row];
+    const std::optional<protocol::ReferenceTrace> &reference = m_comparison->references[row];
     return reference ? &*reference : nullptr;
 }
 
@@ -247,9 +247,9 @@ void ArchiveWindow::showPosition(int row, RecordFocus focus)
         return;
     // A compared position takes its counterpart as the reference, as one set by hand.
     if (m_comparison) {
-        const files::ReferenceTrace *reference = referenceOf(row);
-        std::optional<files::ReferenceTrace> copy = reference ? std::optional(*reference) : std::nullopt;
-        if (p.mode() == files::RecordMode::Sat)
+        const protocol::ReferenceTrace *reference = referenceOf(row);
+        std::optional<protocol::ReferenceTrace> copy = reference ? std::optional(*reference) : std::nullopt;
+        if (p.mode() == protocol::Mode::Sat)
             m_form2->setReference(std::move(copy));
         else
             m_form4->setReference(std::move(copy));
@@ -267,7 +267,7 @@ void ArchiveWindow::restartPictures()
     const QSize satSize = m_form2->chartSize();
     const QSize tvSize = m_form4->chartSize();
     m_pictures = std::make_unique<ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
-    const QSize chartSize = m_archive.mode == files::RecordMode::Sat ? satSize : tvSize;
+    const QSize chartSize = m_archive.mode == protocol::Mode::Sat ? satSize : tvSize;
     if (!chartSize.isEmpty())
         m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
     m_nextPicture = 0;

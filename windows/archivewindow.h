@@ -73,7 +73,7 @@ private:
     void restartPictures();
     void compareWithArchive();
     void saveReport();
-    const files::ReferenceTrace *referenceOf(int row) const;
+    const protocol::ReferenceTrace *referenceOf(int row) const;
 
     files::OpenedArchive m_archive;
     std::optional<files::ArchiveComparison> m_comparison;

@@ -57,7 +57,7 @@ ChartMenu::ChartMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageS
     showMenuInToolTip(chart, m_menu);
 }
 
-void ChartMenu::setData(std::function<files::RecordData(const files::ReferenceTrace *)> data)
+void ChartMenu::setData(std::function<files::RecordData(const protocol::ReferenceTrace *)> data)
 {
     m_data = std::move(data);
     m_exportCsv->setEnabled(bool(m_data));
@@ -100,7 +100,7 @@ void ChartMenu::exportSpreadsheet()
         report(path, files::writeWorkbook(path, m_data(reference())));
 }
 
-void ChartMenu::enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine)
+void ChartMenu::enableReference(protocol::Mode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine)
 {
     m_mode = mode;
     m_trace = trace;
@@ -116,7 +116,7 @@ void ChartMenu::enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace
     connect(m_clearReference, &QAction::triggered, this, &ChartMenu::clearReference);
 }
 
-void ChartMenu::setShownTrace(std::optional<files::ReferenceTrace> shown)
+void ChartMenu::setShownTrace(std::optional<protocol::ReferenceTrace> shown)
 {
     m_shown = std::move(shown);
     if (m_setReference)
@@ -159,18 +159,8 @@ void ChartMenu::loadReference()
         m_messages.message(files::cannotOpenText(path, files::otherModeReason(saved.mode, m_mode)));
         return;
     }
-    // A version 1 file keeps no time of its own; it was written when the record was downloaded.
-    const QDateTime downloaded = saved.downloaded.isValid() ? saved.downloaded : QFileInfo(path).lastModified();
-    std::optional<files::ReferenceTrace> loaded;
-    if (saved.mode == files::RecordMode::Sat) {
-        if (const std::optional<session::SatView> view = session::satView(saved.position, saved.response, downloaded))
-            loaded = files::referenceOf(*view);
-    } else if (const std::optional<session::TvView> view
-               = session::tvView(saved.position, saved.response, downloaded)) {
-        loaded = files::referenceOf(*view);
-    }
-    if (loaded)
-        showReference(std::move(loaded));
+    if (const std::optional<protocol::RecordView> view = files::recordView(saved))
+        showReference(std::visit([](const auto &v) { return files::referenceOf(v); }, *view));
 }
 
 void ChartMenu::clearReference()
@@ -178,7 +168,7 @@ void ChartMenu::clearReference()
     showReference(std::nullopt);
 }
 
-void ChartMenu::showReference(std::optional<files::ReferenceTrace> reference)
+void ChartMenu::showReference(std::optional<protocol::ReferenceTrace> reference)
 {
     m_reference = std::move(reference);
     m_clearReference->setEnabled(m_reference.has_value());

@@ -43,22 +43,22 @@ public:
     void setBaseName(const QString &baseName) { m_baseName = baseName; }
     // The data that "Export Data As CSV..." and "Export Data As Spreadsheet..."
     // write, given the reference shown or null; none disables both.
-    void setData(std::function<files::RecordData(const files::ReferenceTrace *)> data);
+    void setData(std::function<files::RecordData(const protocol::ReferenceTrace *)> data);
     // The readings "Save Picture As..." draws under the chart, given the reference shown
     // or null; without them the picture is the chart alone.
-    void setReadouts(std::function<ReadoutStrip(const files::ReferenceTrace *)> readouts)
+    void setReadouts(std::function<ReadoutStrip(const protocol::ReferenceTrace *)> readouts)
     {
         m_readouts = std::move(readouts);
     }
 
     // The reference of `mode` goes into `referenceLine`, under `trace`.
-    void enableReference(files::RecordMode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine);
+    void enableReference(protocol::Mode mode, chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine);
     // The trace the window shows, as "Set As Reference" would take it; none after it was emptied.
-    void setShownTrace(std::optional<files::ReferenceTrace> shown);
+    void setShownTrace(std::optional<protocol::ReferenceTrace> shown);
     // The reference shown, or null.
-    const files::ReferenceTrace *reference() const { return m_reference ? &*m_reference : nullptr; }
+    const protocol::ReferenceTrace *reference() const { return m_reference ? &*m_reference : nullptr; }
     // Shows a reference, or none, as "Set As Reference" and "Clear Reference" do.
-    void setReference(std::optional<files::ReferenceTrace> reference) { showReference(std::move(reference)); }
+    void setReference(std::optional<protocol::ReferenceTrace> reference) { showReference(std::move(reference)); }
     // Adds a command of the window's own below the others.
     QAction *addCommand(const QString &text, const QKeySequence &shortcut);
 
@@ -80,26 +80,26 @@ private:
     void setAsReference();
     void loadReference();
     void clearReference();
-    void showReference(std::optional<files::ReferenceTrace> reference);
+    void showReference(std::optional<protocol::ReferenceTrace> reference);
 
     QWidget *m_window;
     chart::Tsp_XYPlot *m_chart;
     serial::MessageSink &m_messages;
     FileDialogs *m_dialogs;
     QString m_baseName;
-    std::function<files::RecordData(const files::ReferenceTrace *)> m_data;
-    std::function<ReadoutStrip(const files::ReferenceTrace *)> m_readouts;
+    std::function<files::RecordData(const protocol::ReferenceTrace *)> m_data;
+    std::function<ReadoutStrip(const protocol::ReferenceTrace *)> m_readouts;
     QMenu *m_menu;
     QAction *m_exportCsv;
     QAction *m_exportSpreadsheet;
-    files::RecordMode m_mode = files::RecordMode::Sat;
+    protocol::Mode m_mode = protocol::Mode::Sat;
     chart::Tsp_XYLine *m_trace = nullptr;
     chart::Tsp_XYLine *m_referenceLine = nullptr;
     QAction *m_setReference = nullptr;
     QAction *m_clearReference = nullptr;
     QAction *m_commandsSeparator = nullptr;
-    std::optional<files::ReferenceTrace> m_shown;
-    std::optional<files::ReferenceTrace> m_reference;
+    std::optional<protocol::ReferenceTrace> m_shown;
+    std::optional<protocol::ReferenceTrace> m_reference;
 };
 
 }

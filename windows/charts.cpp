@@ -101,7 +101,7 @@ void applyThick(const SatChart &chart, bool thick)
     chart.trace->setLineWidth(thick ? 2 : 1);
 }
 
-void showSatRecord(const SatChart &chart, const session::SatView &view)
+void showSatRecord(const SatChart &chart, const protocol::SatView &view)
 {
     chart.plot->TopAxis()->setCaption(view.caption);
     const protocol::SatRecord &r = view.record;
@@ -159,20 +159,20 @@ QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot)
     return plot.size();
 }
 
-void showTvRecord(const TvChart &chart, const session::TvView &view)
+void showTvRecord(const TvChart &chart, const protocol::TvView &view)
 {
     chart.plot->BottomAxis()->setCaption(view.caption);
     chart.trace->Clear();
     chart.trace->AddXYArrays(view.record.FreqValues.data(), view.record.LevelValues.data(), protocol::PointCount);
 }
 
-void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, const files::ReferenceTrace *reference,
-                   const QString &traceName)
+void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
+                   const protocol::ReferenceTrace *reference, const QString &traceName)
 {
     referenceLine->Clear();
     if (reference) {
         const std::vector<double> &freqs = reference->freqs, &levels = reference->levels;
-        if (reference->mode == files::RecordMode::Sat)
+        if (reference->mode == protocol::Mode::Sat)
             referenceLine->AddXYArrays(levels.data(), freqs.data(), int(freqs.size()));
         else
             referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
@@ -196,14 +196,14 @@ std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, 
 }
 
 ChartPictures::ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize,
-                             const files::ReferenceTrace *satReference, const files::ReferenceTrace *tvReference)
+                             const protocol::ReferenceTrace *satReference, const protocol::ReferenceTrace *tvReference)
     : m_series(std::make_unique<QObject>())
 {
     // Copies, so that the pictures do not depend on what the windows do meanwhile.
     if (satReference)
-        m_satReference = std::make_unique<files::ReferenceTrace>(*satReference);
+        m_satReference = std::make_unique<protocol::ReferenceTrace>(*satReference);
     if (tvReference)
-        m_tvReference = std::make_unique<files::ReferenceTrace>(*tvReference);
+        m_tvReference = std::make_unique<protocol::ReferenceTrace>(*tvReference);
     m_sat = makeSatChart(nullptr, m_series.get());
     m_satPlot.reset(m_sat.plot);
     m_satPlot->resize(satSize);
@@ -222,25 +222,25 @@ ChartPictures::~ChartPictures()
     m_series.reset();
 }
 
-void ChartPictures::setReference(files::RecordMode mode, const files::ReferenceTrace *reference)
+void ChartPictures::setReference(protocol::Mode mode, const protocol::ReferenceTrace *reference)
 {
-    auto copy = reference ? std::make_unique<files::ReferenceTrace>(*reference) : nullptr;
-    (mode == files::RecordMode::Sat ? m_satReference : m_tvReference) = std::move(copy);
+    auto copy = reference ? std::make_unique<protocol::ReferenceTrace>(*reference) : nullptr;
+    (mode == protocol::Mode::Sat ? m_satReference : m_tvReference) = std::move(copy);
 }
 
-QByteArray ChartPictures::picture(const session::SatView &view)
-{
-    const RecordPicture shown = show(view);
-    return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
-}
-
-QByteArray ChartPictures::picture(const session::TvView &view)
+QByteArray ChartPictures::picture(const protocol::SatView &view)
 {
     const RecordPicture shown = show(view);
     return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
 }
 
-RecordPicture ChartPictures::show(const session::SatView &view)
+QByteArray ChartPictures::picture(const protocol::TvView &view)
+{
+    const RecordPicture shown = show(view);
+    return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
+}
+
+RecordPicture ChartPictures::show(const protocol::SatView &view)
 {
     showSatRecord(m_sat, view);
     // As the window's scroll bar moves the marker after a read: to the last
@@ -265,7 +265,7 @@ RecordPicture ChartPictures::show(const session::SatView &view)
     return {m_sat.plot, satReadoutStrip(view, marker, m_satReference.get())};
 }
 
-RecordPicture ChartPictures::show(const session::TvView &view)
+RecordPicture ChartPictures::show(const protocol::TvView &view)
 {
     showTvRecord(m_tv, view);
     showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));

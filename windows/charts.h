@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/archivejob.h"
+#include "archive/archivejob.h"
 #include "files/names.h"
 #include "windows/pictures.h"
 
@@ -9,15 +9,12 @@
 #include <memory>
 #include <optional>
 
-namespace session {
-struct SatView;
-struct TvView;
-}
-
 class QObject;
 class QWidget;
-namespace files {
+namespace protocol {
 struct ReferenceTrace;
+struct SatView;
+struct TvView;
 }
 namespace chart {
 class Tsp_LineMarker;
@@ -54,7 +51,7 @@ SatChart makeSatChart(QWidget *plotParent, QObject *owner);
 void applyGrid(const SatChart &chart, bool visible);
 void applyThick(const SatChart &chart, bool thick);
 // The caption, the trace, and the marker at the record's marker frequency.
-void showSatRecord(const SatChart &chart, const session::SatView &view);
+void showSatRecord(const SatChart &chart, const protocol::SatView &view);
 
 // The TV chart: levels over frequencies, the record's settings below.
 struct TvChart
@@ -68,13 +65,13 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner);
 
 // The size of a window's chart as the window lays it out, shown or not.
 QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
-void showTvRecord(const TvChart &chart, const session::TvView &view);
+void showTvRecord(const TvChart &chart, const protocol::TvView &view);
 
 // The reference under a chart's trace (levels as X on the SAT chart, as Y on
 // the TV chart) and the legend above the field, "Trace: <name>" and
 // "Reference: <name>"; without a reference neither is drawn.
-void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine, const files::ReferenceTrace *reference,
-                   const QString &traceName);
+void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
+                   const protocol::ReferenceTrace *reference, const QString &traceName);
 
 // The point of the highest level, the first of equal highs, among the SAT
 // trace's points from freqMin to freqMax; none when no point lies there.
@@ -91,24 +88,24 @@ struct RecordPicture
 // Draws the archive's pictures as SVG, at the size and with the View
 // settings the chart windows have, from one record after another as a window
 // that reads them in turn; each with its readout strip.
-class ChartPictures : public files::PictureRenderer
+class ChartPictures : public archive::PictureRenderer
 {
 public:
     // The references are those the windows show; each may be null.
     ChartPictures(const SatViewSettings &settings, QSize satSize, QSize tvSize,
-                  const files::ReferenceTrace *satReference = nullptr,
-                  const files::ReferenceTrace *tvReference = nullptr);
+                  const protocol::ReferenceTrace *satReference = nullptr,
+                  const protocol::ReferenceTrace *tvReference = nullptr);
     ~ChartPictures() override;
 
-    QByteArray picture(const session::SatView &view) override;
-    QByteArray picture(const session::TvView &view) override;
+    QByteArray picture(const protocol::SatView &view) override;
+    QByteArray picture(const protocol::TvView &view) override;
     // The next record shown on the chart of its mode, for drawing anywhere; the
     // chart shows it until the next record of that mode.
-    RecordPicture show(const session::SatView &view);
-    RecordPicture show(const session::TvView &view);
+    RecordPicture show(const protocol::SatView &view);
+    RecordPicture show(const protocol::TvView &view);
     // The reference of the mode's pictures from now on, in place of the one
     // given at the start; null for none.
-    void setReference(files::RecordMode mode, const files::ReferenceTrace *reference);
+    void setReference(protocol::Mode mode, const protocol::ReferenceTrace *reference);
 
 private:
     std::unique_ptr<chart::Tsp_XYPlot> m_satPlot;
@@ -116,8 +113,8 @@ private:
     std::unique_ptr<QObject> m_series;
     SatChart m_sat;
     TvChart m_tv;
-    std::unique_ptr<files::ReferenceTrace> m_satReference;
-    std::unique_ptr<files::ReferenceTrace> m_tvReference;
+    std::unique_ptr<protocol::ReferenceTrace> m_satReference;
+    std::unique_ptr<protocol::ReferenceTrace> m_tvReference;
     // Where the window's scroll bar would stand; a new window starts at 10.
     int m_scrollPosition = 10;
     bool m_cursor = true;

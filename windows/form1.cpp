@@ -279,11 +279,11 @@ void TForm1::clickUpdate1()
 void TForm1::restoreModeButtons()
 {
     // Auto-exclusive buttons cannot be unchecked one by one.
-    const session::Mode mode = m_session.mode();
+    const std::optional<protocol::Mode> mode = m_session.mode();
     for (QRadioButton *b : {RadioButton1, RadioButton2}) {
         b->setAutoExclusive(false);
-        b->setChecked((b == RadioButton1 && mode == session::Mode::Sat)
-                      || (b == RadioButton2 && mode == session::Mode::Tv));
+        b->setChecked((b == RadioButton1 && mode == protocol::Mode::Sat)
+                      || (b == RadioButton2 && mode == protocol::Mode::Tv));
         b->setAutoExclusive(true);
     }
 }
@@ -309,7 +309,7 @@ session::SwitchSteps TForm1::switchSteps()
 
 void TForm1::RadioButton1Click()
 {
-    if (m_session.mode() == session::Mode::Sat || refuseModeClick())
+    if (m_session.mode() == protocol::Mode::Sat || refuseModeClick())
         return;
     RadioButton2->setChecked(false);
     RadioButton1->setChecked(true);
@@ -333,7 +333,7 @@ void TForm1::RadioButton1Click()
 
 void TForm1::RadioButton2Click()
 {
-    if (m_session.mode() == session::Mode::Tv || refuseModeClick())
+    if (m_session.mode() == protocol::Mode::Tv || refuseModeClick())
         return;
     ComboBox1->setEnabled(false);
     RadioButton1->setChecked(false);
@@ -358,7 +358,7 @@ void TForm1::Update1Click()
     // each, long enough to invite clicks; the SAT read keeps the list usable,
     // and ComboBox1Change's busy check keeps a pick from starting a second exchange.
     steps.beforeExchange = [this] {
-        if (m_session.mode() == session::Mode::Sat) {
+        if (m_session.mode() == protocol::Mode::Sat) {
             setStatus(QStringLiteral("Reading SAT-mode..."));
         } else {
             show();
@@ -427,7 +427,7 @@ void TForm1::ComboBox1Change()
         || !m_form4)
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
-    if (m_session.mode() == session::Mode::Sat)
+    if (m_session.mode() == protocol::Mode::Sat)
         readRecord(m_form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
                    number.value_or(-1));
     else

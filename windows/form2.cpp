@@ -114,9 +114,9 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
-    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(files::RecordMode::Sat));
+    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(protocol::Mode::Sat));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm2::Copy1Click);
-    m_chartMenu->enableReference(files::RecordMode::Sat, sp_XYLine1, chart.reference);
+    m_chartMenu->enableReference(protocol::Mode::Sat, sp_XYLine1, chart.reference);
     connect(m_chartMenu, &ChartMenu::referenceChanged, this, &TForm2::updateDelta);
     QAction *toPeak = m_chartMenu->addCommand(QStringLiteral("Marker to Peak"), QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
@@ -151,11 +151,12 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     setOuterSize(*this, QSize(610, 500));
 }
 
-void TForm2::showRecord(const session::SatView &view)
+void TForm2::showRecord(const protocol::SatView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
-    m_chartMenu->setReadouts([this, view](const files::ReferenceTrace *reference) {
+    m_chartMenu->setData(
+        [view](const protocol::ReferenceTrace *reference) { return files::recordData(view, reference); });
+    m_chartMenu->setReadouts([this, view](const protocol::ReferenceTrace *reference) {
         return satReadoutStrip(view, markerReading(), reference);
     });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
@@ -200,12 +201,12 @@ void TForm2::emptyTrace()
     m_chartMenu->setShownTrace(std::nullopt);
 }
 
-const files::ReferenceTrace *TForm2::reference() const
+const protocol::ReferenceTrace *TForm2::reference() const
 {
     return m_chartMenu->reference();
 }
 
-void TForm2::setReference(std::optional<files::ReferenceTrace> reference)
+void TForm2::setReference(std::optional<protocol::ReferenceTrace> reference)
 {
     m_chartMenu->setReference(std::move(reference));
 }
@@ -223,7 +224,7 @@ QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
 
 void TForm2::updateDelta()
 {
-    const files::ReferenceTrace *reference = m_chartMenu->reference();
+    const protocol::ReferenceTrace *reference = m_chartMenu->reference();
     LabelDelta->setVisible(reference && Cursor1->isChecked());
     const int p = ScrollBar1->value();
     if (!reference || p < 0 || p >= sp_XYLine1->Count())

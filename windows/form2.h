@@ -6,10 +6,8 @@
 
 #include <optional>
 
-namespace files {
+namespace protocol {
 struct ReferenceTrace;
-}
-namespace session {
 struct SatView;
 }
 
@@ -58,7 +56,7 @@ public:
     void SetFocus();
 
     // A SAT record read: trace, caption, readouts, marker and its scroll position.
-    void showRecord(const session::SatView &view);
+    void showRecord(const protocol::SatView &view);
     // What the View menu is set to, and the chart's size: what a picture of a
     // record drawn elsewhere takes to look as it would here.
     SatViewSettings viewSettings() const;
@@ -70,9 +68,9 @@ public:
     void setFileDialogs(FileDialogs &dialogs);
 
     // The reference trace the chart shows, or null.
-    const files::ReferenceTrace *reference() const;
+    const protocol::ReferenceTrace *reference() const;
     // Shows a reference trace, or none, as the chart's menu does.
-    void setReference(std::optional<files::ReferenceTrace> reference);
+    void setReference(std::optional<protocol::ReferenceTrace> reference);
 
     static QString helpText();
     // "Δ +3.2 dB", or "Δ –" without a reference level.

@@ -46,9 +46,9 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
-    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(files::RecordMode::Tv));
+    m_chartMenu = new ChartMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(protocol::Mode::Tv));
     connect(m_chartMenu, &ChartMenu::copyRequested, this, &TForm4::Copy1Click);
-    m_chartMenu->enableReference(files::RecordMode::Tv, sp_XYLine1, chart.reference);
+    m_chartMenu->enableReference(protocol::Mode::Tv, sp_XYLine1, chart.reference);
 
     const std::pair<QObject *, const char *> names[]
         = {{MainMenu1, "MainMenu1"},           {Copy1, "Copy1"},           {Window1, "Window1"},      {Main1, "Main1"},
@@ -60,12 +60,13 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     move(235, 285);
 }
 
-void TForm4::showRecord(const session::TvView &view)
+void TForm4::showRecord(const protocol::TvView &view)
 {
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setData([view](const files::ReferenceTrace *reference) { return files::recordData(view, reference); });
+    m_chartMenu->setData(
+        [view](const protocol::ReferenceTrace *reference) { return files::recordData(view, reference); });
     m_chartMenu->setReadouts(
-        [view](const files::ReferenceTrace *reference) { return tvReadoutStrip(view, reference); });
+        [view](const protocol::ReferenceTrace *reference) { return tvReadoutStrip(view, reference); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_chartMenu->setShownTrace(files::referenceOf(view));
 }
@@ -80,12 +81,12 @@ void TForm4::setFileDialogs(FileDialogs &dialogs)
     m_chartMenu->setFileDialogs(dialogs);
 }
 
-const files::ReferenceTrace *TForm4::reference() const
+const protocol::ReferenceTrace *TForm4::reference() const
 {
     return m_chartMenu->reference();
 }
 
-void TForm4::setReference(std::optional<files::ReferenceTrace> reference)
+void TForm4::setReference(std::optional<protocol::ReferenceTrace> reference)
 {
     m_chartMenu->setReference(std::move(reference));
 }

@@ -7,10 +7,8 @@
 
 #include <optional>
 
-namespace files {
+namespace protocol {
 struct ReferenceTrace;
-}
-namespace session {
 struct TvView;
 }
 
@@ -48,7 +46,7 @@ public:
     void SetFocus();
 
     // A TV record read: its trace and the caption with its settings.
-    void showRecord(const session::TvView &view);
+    void showRecord(const protocol::TvView &view);
     // The chart's size as the window lays it out, shown or not.
     QSize chartSize();
 
@@ -56,9 +54,9 @@ public:
     void setFileDialogs(FileDialogs &dialogs);
 
     // The reference trace the chart shows, or null.
-    const files::ReferenceTrace *reference() const;
+    const protocol::ReferenceTrace *reference() const;
     // Shows a reference trace, or none, as the chart's menu does.
-    void setReference(std::optional<files::ReferenceTrace> reference);
+    void setReference(std::optional<protocol::ReferenceTrace> reference);
 
 public slots:
     void sp_XYPlotSpec1Click();

@@ -42,9 +42,8 @@ bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages,
         return false;
     }
     const files::SavedRecord &saved = std::get<files::SavedRecord>(result);
-    // A version 1 file keeps no time of its own; it was written when the record was downloaded.
-    const QDateTime downloaded = saved.downloaded.isValid() ? saved.downloaded : QFileInfo(path).lastModified();
-    // The reader has decoded the response already, so the views are there.
+    // The reader has decoded the response already, so the view is there.
+    const protocol::RecordView shown = *files::recordView(saved);
     const auto present = [focus](auto &window, const auto &view) {
         window.showRecord(view);
         if (focus == RecordFocus::ChartWindow) {
@@ -54,10 +53,10 @@ bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages,
             window.raise();
         }
     };
-    if (saved.mode == files::RecordMode::Sat)
-        present(form2, *session::satView(saved.position, saved.response, downloaded));
+    if (const auto *sat = std::get_if<protocol::SatView>(&shown))
+        present(form2, *sat);
     else
-        present(form4, *session::tvView(saved.position, saved.response, downloaded));
+        present(form4, std::get<protocol::TvView>(shown));
     return true;
 }
 

@@ -42,12 +42,12 @@ QString dbuv(double level)
     return QString::asprintf("%.1f", level) + QStringLiteral(" dB\u00b5V");
 }
 
-QString referenceField(const files::ReferenceTrace &reference)
+QString referenceField(const protocol::ReferenceTrace &reference)
 {
     return QStringLiteral("Reference: ") + reference.name;
 }
 
-QString title(files::RecordMode mode, const QString &traceName)
+QString title(protocol::Mode mode, const QString &traceName)
 {
     return files::modeWord(mode) + u' ' + traceName;
 }
@@ -133,14 +133,14 @@ void paintStrip(QPainter &p, const QRect &rect, const chart::Tsp_XYPlot &chart, 
 }
 }
 
-ReadoutStrip satReadoutStrip(const session::SatView &view, std::optional<MarkerReading> marker,
-                             const files::ReferenceTrace *reference)
+ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<MarkerReading> marker,
+                             const protocol::ReferenceTrace *reference)
 {
     const protocol::SatRecord &r = view.record;
     ReadoutStrip strip;
-    strip.title = title(files::RecordMode::Sat, files::traceName(view));
+    strip.title = title(protocol::Mode::Sat, files::traceName(view));
     strip.rows.append(
-        {files::modeWord(files::RecordMode::Sat), files::traceName(view),
+        {files::modeWord(protocol::Mode::Sat), files::traceName(view),
          QStringLiteral("LNB: ") + (r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V")),
          QStringLiteral("22 kHz tone: ") + (r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off"))});
     strip.rows.append({QStringLiteral("Start: ") + spacedMhz(view.readouts.start),
@@ -168,12 +168,12 @@ ReadoutStrip satReadoutStrip(const session::SatView &view, std::optional<MarkerR
     return strip;
 }
 
-ReadoutStrip tvReadoutStrip(const session::TvView &view, const files::ReferenceTrace *reference)
+ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference)
 {
     const protocol::TvRecord &r = view.record;
     ReadoutStrip strip;
-    strip.title = title(files::RecordMode::Tv, files::traceName(view));
-    strip.rows.append({files::modeWord(files::RecordMode::Tv), files::traceName(view)});
+    strip.title = title(protocol::Mode::Tv, files::traceName(view));
+    strip.rows.append({files::modeWord(protocol::Mode::Tv), files::traceName(view)});
     strip.rows.append({QStringLiteral("Attenuation: %1 dB").arg(r.Atten),
                        QStringLiteral("Span: ") + QString::number(double(r.Span), 'g', 6) + QStringLiteral(" MHz"),
                        QStringLiteral("VBW: ") + protocol::vbwText(r.VbwCode).trimmed(),

@@ -15,10 +15,8 @@ class QRect;
 namespace chart {
 class Tsp_XYPlot;
 }
-namespace files {
+namespace protocol {
 struct ReferenceTrace;
-}
-namespace session {
 struct SatView;
 struct TvView;
 }
@@ -45,11 +43,11 @@ struct MarkerReading
 // A SAT record's strip: mode, memory and name, LNB and tone, start, stop and
 // span, the marker (none while "Cursor" is off), the reference and the
 // difference at the marker, and the axes' units.
-ReadoutStrip satReadoutStrip(const session::SatView &view, std::optional<MarkerReading> marker,
-                             const files::ReferenceTrace *reference);
+ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<MarkerReading> marker,
+                             const protocol::ReferenceTrace *reference);
 // A TV record's strip: mode and memory, attenuation, span, VBW and RBW, the
 // first and the last frequency, the reference, and the axes' units.
-ReadoutStrip tvReadoutStrip(const session::TvView &view, const files::ReferenceTrace *reference);
+ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference);
 
 // A record's picture: the chart at its size as the screen shows it, with the
 // strip under it at the chart's width; a strip without rows leaves the chart alone.

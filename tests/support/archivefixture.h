@@ -5,7 +5,7 @@
 #include "files/recordfile.h"
 #include "files/safewrite.h"
 #include "protocol/directory.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 
 #include <QDateTime>
@@ -20,16 +20,16 @@
 // Archive folders as "Save All Positions..." writes them, from the simulated
 // instrument's memory, for the tests that read them back.
 
-inline QByteArray memoryResponse(files::RecordMode mode, int position)
+inline QByteArray memoryResponse(protocol::Mode mode, int position)
 {
-    return mode == files::RecordMode::Sat ? sim::defaultSatMemory().record(position)
-                                          : sim::defaultTvMemory().record(position);
+    return mode == protocol::Mode::Sat ? sim::defaultSatMemory().record(position)
+                                       : sim::defaultTvMemory().record(position);
 }
 
 // A response of the memory with every level lowered by `tenths` of a dB.
-inline QByteArray lowered(files::RecordMode mode, int position, int tenths)
+inline QByteArray lowered(protocol::Mode mode, int position, int tenths)
 {
-    const sim::Memory memory = mode == files::RecordMode::Sat ? sim::defaultSatMemory() : sim::defaultTvMemory();
+    const sim::Memory memory = mode == protocol::Mode::Sat ? sim::defaultSatMemory() : sim::defaultTvMemory();
     sim::MemoryRecord record = *memory.positions[size_t(position)];
     for (sim::Point &p : record.points)
         p.second -= tenths;
@@ -54,7 +54,7 @@ struct FixturePosition
 };
 
 // Writes the record files and index.csv; the record files' names, in order.
-inline QStringList writeArchive(const QString &folder, files::RecordMode mode, QList<FixturePosition> positions)
+inline QStringList writeArchive(const QString &folder, protocol::Mode mode, QList<FixturePosition> positions)
 {
     QDir().mkpath(folder);
     QList<files::ArchiveEntry> entries;
@@ -63,12 +63,12 @@ inline QStringList writeArchive(const QString &folder, files::RecordMode mode, Q
         if (p.response.isEmpty())
             p.response = memoryResponse(mode, p.position);
         QString base, name;
-        if (mode == files::RecordMode::Sat) {
-            const session::SatView view = session::satView(p.position, p.response, p.downloaded).value();
+        if (mode == protocol::Mode::Sat) {
+            const protocol::SatView view = protocol::satView(p.position, p.response, p.downloaded).value();
             base = files::baseName(view);
             name = QString::fromLatin1(view.record.MemoryName.data()).trimmed();
         } else {
-            const session::TvView view = session::tvView(p.position, p.response, p.downloaded).value();
+            const protocol::TvView view = protocol::tvView(p.position, p.response, p.downloaded).value();
             base = files::baseName(view);
             name = view.caption;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 
 #include <QDateTime>
@@ -12,12 +12,12 @@ inline QDateTime downloaded()
     return QDateTime(QDate(2026, 12, 22), QTime(16, 55, 0));
 }
 
-inline session::SatView satView(int position)
+inline protocol::SatView satView(int position)
 {
-    return *session::satView(position, sim::defaultSatMemory().record(position), downloaded());
+    return *protocol::satView(position, sim::defaultSatMemory().record(position), downloaded());
 }
 
-inline session::TvView tvView(int position)
+inline protocol::TvView tvView(int position)
 {
-    return *session::tvView(position, sim::defaultTvMemory().record(position), downloaded());
+    return *protocol::tvView(position, sim::defaultTvMemory().record(position), downloaded());
 }

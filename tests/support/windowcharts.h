@@ -2,7 +2,7 @@
 
 #include "chart/xyplot.h"
 #include "files/reference.h"
-#include "session/instrumentsession.h"
+#include "protocol/views.h"
 #include "sim/memory.h"
 #include "windows/charts.h"
 
@@ -31,18 +31,18 @@ struct WindowChart
             plot.reset(chart.plot);
             windows::applyGrid(chart, options.grid);
             windows::applyThick(chart, options.thick);
-            windows::showSatRecord(chart, *session::satView(5, sim::defaultSatMemory().record(5), time));
+            windows::showSatRecord(chart, *protocol::satView(5, sim::defaultSatMemory().record(5), time));
             if (options.reference) {
-                reference = files::referenceOf(*session::satView(2, sim::defaultSatMemory().record(2), time));
+                reference = files::referenceOf(*protocol::satView(2, sim::defaultSatMemory().record(2), time));
                 windows::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 05"));
             }
             marker = chart.marker;
         } else {
             const windows::TvChart chart = windows::makeTvChart(nullptr, series.get());
             plot.reset(chart.plot);
-            windows::showTvRecord(chart, *session::tvView(3, sim::defaultTvMemory().record(3), time));
+            windows::showTvRecord(chart, *protocol::tvView(3, sim::defaultTvMemory().record(3), time));
             if (options.reference) {
-                reference = files::referenceOf(*session::tvView(4, sim::defaultTvMemory().record(4), time));
+                reference = files::referenceOf(*protocol::tvView(4, sim::defaultTvMemory().record(4), time));
                 windows::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 03"));
             }
         }
@@ -59,5 +59,5 @@ struct WindowChart
     std::unique_ptr<QObject> series = std::make_unique<QObject>();
     std::unique_ptr<chart::Tsp_XYPlot> plot;
     chart::Tsp_LineMarker *marker = nullptr;
-    std::optional<files::ReferenceTrace> reference;
+    std::optional<protocol::ReferenceTrace> reference;
 };

@@ -1,4 +1,4 @@
-#include "files/archivejob.h"
+#include "archive/archivejob.h"
 
 #include "files/csv.h"
 #include "files/recorddata.h"
@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace files {
+namespace archive {
 
 namespace {
 
@@ -31,7 +31,7 @@ QString ArchiveResult::summary() const
     QString text = QStringLiteral("Saved %1 of %2 %3 positions to %4")
                        .arg(saved)
                        .arg(total)
-                       .arg(modeWord(mode), QDir::toNativeSeparators(folder));
+                       .arg(files::modeWord(mode), QDir::toNativeSeparators(folder));
     QStringList lines{ending};
     lines += writeErrors;
     for (const QString &line : std::as_const(lines)) {
@@ -41,7 +41,7 @@ QString ArchiveResult::summary() const
     return text;
 }
 
-ArchiveJob::ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, RecordMode mode,
+ArchiveJob::ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, protocol::Mode mode,
                        const QString &folder, QList<int> positions, QObject *parent)
     : QObject(parent)
     , m_session(session)
@@ -97,13 +97,13 @@ ArchiveResult ArchiveJob::run()
 
 session::ReadResult<ArchiveJob::Steps> ArchiveJob::read(int position)
 {
-    if (m_mode == RecordMode::Sat) {
-        const session::ReadResult<session::SatView> view = m_session.readSatRecord(position);
+    if (m_mode == protocol::Mode::Sat) {
+        const session::ReadResult<protocol::SatView> view = m_session.readSatRecord(position);
         if (!view)
             return session::ReadResult<Steps>::failed(view.failure);
         return {stepsFor(*view, QString::fromLatin1(view->record.MemoryName.data()).trimmed())};
     }
-    const session::ReadResult<session::TvView> view = m_session.readTvRecord(position);
+    const session::ReadResult<protocol::TvView> view = m_session.readTvRecord(position);
     if (!view)
         return session::ReadResult<Steps>::failed(view.failure);
     return {stepsFor(*view, view->caption)};
@@ -113,26 +113,26 @@ template<typename View>
 ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
 {
     const QDir folder(m_folder);
-    const QString base = baseName(view);
-    const ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
-                             base + QStringLiteral(".svg")};
+    const QString base = files::baseName(view);
+    const files::ArchiveEntry entry{view.memoryNumber, name, base + QStringLiteral(".qcrec"),
+                                    base + QStringLiteral(".csv"), base + QStringLiteral(".svg")};
     const QString recordPath = folder.filePath(entry.recordFile);
     const QString csvPath = folder.filePath(entry.csvFile);
     const QString picturePath = folder.filePath(entry.pictureFile);
-    const RecordMode mode = m_mode;
-    const RecordData data = recordData(view);
+    const protocol::Mode mode = m_mode;
+    const files::RecordData data = files::recordData(view);
     // One file a step, so that the event loop is served between them.
     return {[=, this] {
                 const auto reason
-                    = writeRecordFile(recordPath, mode, view.memoryNumber, view.response, view.downloaded);
+                    = files::writeRecordFile(recordPath, mode, view.memoryNumber, view.response, view.downloaded);
                 return !reason || failed(recordPath, *reason, {});
             },
             [=, this] {
-                const auto reason = writeWhole(csvPath, csv(data));
+                const auto reason = files::writeWhole(csvPath, files::csv(data));
                 return !reason || failed(csvPath, *reason, {recordPath});
             },
             [=, this] {
-                const auto reason = writeWhole(picturePath, m_pictures.picture(view));
+                const auto reason = files::writeWhole(picturePath, m_pictures.picture(view));
                 if (reason)
                     return failed(picturePath, *reason, {recordPath, csvPath});
                 m_entries << entry;
@@ -165,10 +165,10 @@ void ArchiveJob::writeIndex()
 {
     const QDir folder(m_folder);
     const QString index = folder.filePath(QStringLiteral("index.csv"));
-    if (const std::optional<QString> reason = writeWhole(index, archiveIndex(m_entries)))
+    if (const std::optional<QString> reason = files::writeWhole(index, files::archiveIndex(m_entries)))
         m_errors << cannotWrite(index, *reason);
     const QString workbook = folder.filePath(QStringLiteral("archive.xlsx"));
-    if (const std::optional<QString> reason = writeArchiveWorkbook(workbook, m_entries, m_records))
+    if (const std::optional<QString> reason = files::writeArchiveWorkbook(workbook, m_entries, m_records))
         m_errors << cannotWrite(workbook, *reason);
 }
 

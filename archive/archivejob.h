@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-namespace files {
+namespace archive {
 
 // Draws the chart picture of a record for the archive. The windows supply one
 // that draws as the chart windows do.
@@ -24,14 +24,14 @@ class PictureRenderer
 public:
     virtual ~PictureRenderer() = default;
     // SVG.
-    virtual QByteArray picture(const session::SatView &view) = 0;
-    virtual QByteArray picture(const session::TvView &view) = 0;
+    virtual QByteArray picture(const protocol::SatView &view) = 0;
+    virtual QByteArray picture(const protocol::TvView &view) = 0;
 };
 
 // How an archive ended.
 struct ArchiveResult
 {
-    RecordMode mode = RecordMode::Sat;
+    protocol::Mode mode = protocol::Mode::Sat;
     QString folder;
     qsizetype saved = 0;
     qsizetype total = 0;
@@ -58,8 +58,8 @@ class ArchiveJob : public QObject
     Q_OBJECT
 public:
     // positions in the order they are read; the folder exists and is empty.
-    ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, RecordMode mode, const QString &folder,
-               QList<int> positions, QObject *parent = nullptr);
+    ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, protocol::Mode mode,
+               const QString &folder, QList<int> positions, QObject *parent = nullptr);
     ~ArchiveJob() override;
 
     ArchiveResult run();
@@ -87,15 +87,15 @@ private:
 
     session::InstrumentSession &m_session;
     PictureRenderer &m_pictures;
-    RecordMode m_mode;
+    protocol::Mode m_mode;
     QString m_folder;
     QList<int> m_positions;
     bool m_cancelled = false;
     Steps m_steps;
     QTimer m_nextStep;
-    QList<ArchiveEntry> m_entries;
+    QList<files::ArchiveEntry> m_entries;
     // The data of each entry, for archive.xlsx.
-    QList<RecordData> m_records;
+    QList<files::RecordData> m_records;
     QStringList m_errors;
 };
 
