@@ -1,66 +1,29 @@
 #include "chart/emf.h"
 
+#include "chart/emfformat.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QRegion>
-#include <QtEndian>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace chart {
 
 namespace {
-// Record types, stock objects and the constants of the metafile's fields.
-namespace Rec {
-constexpr quint32 Header = 1;
-constexpr quint32 Polygon = 3;
-constexpr quint32 Polyline = 4;
-constexpr quint32 Eof = 14;
-constexpr quint32 SetBkMode = 18;
-constexpr quint32 SetPolyFillMode = 19;
-constexpr quint32 SetTextAlign = 22;
-constexpr quint32 SetTextColor = 24;
-constexpr quint32 SelectObject = 37;
-constexpr quint32 CreatePen = 38;
-constexpr quint32 CreateBrushIndirect = 39;
-constexpr quint32 DeleteObject = 40;
-constexpr quint32 ExtSelectClipRgn = 75;
-constexpr quint32 ExtCreateFontIndirectW = 82;
-constexpr quint32 ExtTextOutW = 84;
-constexpr quint32 Polygon16 = 86;
-constexpr quint32 Polyline16 = 87;
-}
-
-constexpr quint32 kStockObject = 0x80000000;
-constexpr quint32 kWhiteBrush = kStockObject | 0;
-constexpr quint32 kNullBrush = kStockObject | 5;
-constexpr quint32 kBlackPen = kStockObject | 7;
-constexpr quint32 kNullPen = kStockObject | 8;
-constexpr quint32 kSystemFont = kStockObject | 13;
-
-constexpr quint32 kSignature = 0x464D4520; // " EMF"
-constexpr quint32 kTransparent = 1;
-constexpr quint32 kBaselineLeft = 24;
-constexpr quint32 kAlternate = 1, kWinding = 2;
-constexpr quint32 kRgnCopy = 5;
-constexpr quint32 kCompatibleGraphics = 1;
-
-constexpr quint32 kPsSolid = 0, kPsDash = 1, kPsDot = 2, kPsDashDot = 3, kPsDashDotDot = 4;
-
-// The header with both of its extensions (pixel format, size in micrometres) and no description.
-constexpr int kHeaderSize = 108;
-
 // Coordinates far outside any picture are held where 32-bit arithmetic in a player stays safe.
 constexpr double kFarAway = 1 << 26;
+
+constexpr emf::RectL kEmptyRect{0, 0, -1, -1};
 
 quint32 colorRef(const QColor &color)
 {
@@ -68,58 +31,23 @@ quint32 colorRef(const QColor &color)
     return quint32(qRed(rgb)) | quint32(qGreen(rgb)) << 8 | quint32(qBlue(rgb)) << 16;
 }
 
-// Little-endian fields, as every part of the metafile is written.
-class Fields
+// A rectangle with its right and bottom pixels, as a record's bounds take it.
+emf::RectL inclusive(const QRect &r)
 {
-public:
-    template<typename T>
-    Fields &add(T value)
-    {
-        const qsizetype at = m_bytes.size();
-        m_bytes.resize(at + qsizetype(sizeof(T)));
-        qToLittleEndian(value, m_bytes.data() + at);
-        return *this;
-    }
-    Fields &add(float value) { return add(std::bit_cast<quint32>(value)); }
-    // A rectangle as its left, top, right and bottom, as given.
-    Fields &add(int left, int top, int right, int bottom)
-    {
-        return add(qint32(left)).add(qint32(top)).add(qint32(right)).add(qint32(bottom));
-    }
-    Fields &addInclusive(const QRect &r) { return add(r.left(), r.top(), r.right(), r.bottom()); }
-    Fields &add(const QByteArray &bytes)
-    {
-        m_bytes.append(bytes);
-        return *this;
-    }
-    Fields &pad()
-    {
-        while (m_bytes.size() % 4)
-            m_bytes.append('\0');
-        return *this;
-    }
-    const QByteArray &bytes() const { return m_bytes; }
-
-protected:
-    QByteArray m_bytes;
-};
-
-// A record's type and a place for its size, which put() fills in; its fields follow.
-Fields record(quint32 type)
-{
-    Fields r;
-    r.add(type).add(quint32(0));
-    return r;
+    return {r.left(), r.top(), r.right(), r.bottom()};
 }
 
-QByteArray utf16(const QString &text)
+// A rectangle ending before its right and bottom pixels, as a region takes it.
+emf::RectL exclusive(const QRect &r)
+{
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+template<typename T>
+QByteArray wireBytes(const T &value)
 {
     QByteArray bytes;
-    for (const QChar c : text) {
-        char unit[2];
-        qToLittleEndian(quint16(c.unicode()), unit);
-        bytes.append(unit, 2);
-    }
+    emf::write(bytes, value);
     return bytes;
 }
 
@@ -155,11 +83,66 @@ QColor brushColor(const QBrush &brush)
     return brush.color();
 }
 
+// The records written so far, each whole, in their order.
+class Records
+{
+public:
+    template<typename Record, typename... Following>
+    void put(const Record &record, const Following &...following)
+    {
+        emf::writeRecord(m_bytes, record, following...);
+        ++m_count;
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+    int count() const { return m_count; }
+
+private:
+    QByteArray m_bytes;
+    int m_count = 0;
+};
+
+// The object table of a player: slot 0 stands for the metafile itself, the others hold
+// what the records make until they delete it again.
+class ObjectTable
+{
+public:
+    // The lowest free slot, now taken.
+    quint32 take()
+    {
+        const auto free = std::find(m_taken.begin(), m_taken.end(), false);
+        const auto handle = quint32(free - m_taken.begin());
+        if (free == m_taken.end())
+            m_taken.push_back(true);
+        else
+            *free = true;
+        return handle;
+    }
+    void release(quint32 handle) { m_taken[handle] = false; }
+    // The slots the metafile needs, every one ever taken and slot 0.
+    quint32 size() const { return quint32(m_taken.size()); }
+
+private:
+    std::vector<bool> m_taken{true};
+};
+
 // A selected object of one kind: what it is, to skip selecting the same again, and its handle.
 struct Selection
 {
     QByteArray key;
     quint32 handle = 0; // a stock object when its top bit is set
+};
+
+// What a player has selected, and the modes it is in, once it has played the records so
+// far: the records that would change none of it are left out.
+struct PlayerState
+{
+    ObjectTable objects;
+    Selection pen;
+    Selection brush;
+    Selection font;
+    std::optional<quint32> textColor;
+    quint32 polyFillMode = emf::kAlternate;
+    std::optional<QRegion> clip;
 };
 }
 
@@ -178,30 +161,26 @@ public:
     bool begin(QPaintDevice *) override
     {
         m_data.clear();
-        m_body.clear();
-        m_records = 0;
-        m_handles.assign(1, true); // index 0 stands for the metafile itself
-        m_handleCount = 1;
-        m_pen = m_brush = m_font = Selection();
-        m_textColor.reset();
-        m_fillMode = kAlternate;
+        m_records = Records();
+        m_player = PlayerState();
         m_clip.reset();
-        m_emittedClip.reset();
         m_bounds = QRect();
         m_transform = QTransform();
-        put(record(Rec::SetBkMode).add(kTransparent));
-        put(record(Rec::SetTextAlign).add(kBaselineLeft));
+        m_records.put(emf::SetBkMode{.iMode = emf::kTransparent});
+        m_records.put(emf::SetTextAlign{.iMode = emf::kTaBaseline | emf::kTaLeft});
         return true;
     }
 
     bool end() override
     {
-        select(m_pen, {}, kBlackPen, {});
-        select(m_brush, {}, kWhiteBrush, {});
-        select(m_font, {}, kSystemFont, {});
-        put(record(Rec::Eof).add(quint32(0)).add(quint32(16)).add(quint32(20)));
-        m_data = header() + m_body;
-        m_body.clear();
+        select(m_player.pen, {}, emf::kBlackPen, {});
+        select(m_player.brush, {}, emf::kWhiteBrush, {});
+        select(m_player.font, {}, emf::kSystemFont, {});
+        // No palette: its offset is where it would begin, before the size repeated last.
+        constexpr auto eofSize = quint32(emf::wireSize<emf::Eof>());
+        m_records.put(emf::Eof{.nPalEntries = 0, .offPalEntries = eofSize - 4, .nSizeLast = eofSize});
+        m_data = header() + m_records.bytes();
+        m_records = Records();
         return true;
     }
 
@@ -313,9 +292,9 @@ public:
         const QFont font = item.font();
         selectFont(font, scale);
         const quint32 color = colorRef(m_wantedPen.color());
-        if (m_textColor != color) {
-            put(record(Rec::SetTextColor).add(color));
-            m_textColor = color;
+        if (m_player.textColor != color) {
+            m_records.put(emf::SetTextColor{.crColor = color});
+            m_player.textColor = color;
         }
         applyClip();
 
@@ -338,18 +317,20 @@ public:
         const QFontMetrics line(font, paintDevice());
         const QRect box(reference.x(), reference.y() - int(std::lround(line.ascent() * scale)), std::max(reached, 1),
                         int(std::lround(line.height() * scale)));
-        const QByteArray string = utf16(text);
-        // The string follows the record's fixed fields, the advances follow the string.
-        constexpr quint32 stringOffset = 76;
-        const auto advancesOffset = quint32(stringOffset + ((string.size() + 3) & ~3));
-        Fields r = record(Rec::ExtTextOutW);
-        r.addInclusive(box).add(kCompatibleGraphics).add(0.0F).add(0.0F);
-        r.add(qint32(reference.x())).add(qint32(reference.y()));
-        r.add(quint32(text.size())).add(stringOffset).add(quint32(0)).add(0, 0, -1, -1).add(advancesOffset);
-        r.add(string).pad();
-        for (const qint32 advance : advances)
-            r.add(advance);
-        put(r);
+        emf::ExtTextOutW r;
+        r.rclBounds = inclusive(box);
+        r.iGraphicsMode = emf::kGmCompatible;
+        r.exScale = r.eyScale = 0;
+        r.emrtext.ptlReference = {reference.x(), reference.y()};
+        r.emrtext.rcl = kEmptyRect;
+        // The string follows the record's fixed fields, the advances follow the string on
+        // a four-byte boundary.
+        std::u16string string = text.toStdU16String();
+        r.emrtext.nChars = quint32(string.size());
+        r.emrtext.offString = quint32(emf::wireSize<emf::ExtTextOutW>());
+        string.resize((string.size() + 1) & ~size_t(1));
+        r.emrtext.offDx = r.emrtext.offString + quint32(emf::byteCount(string));
+        m_records.put(r, string, advances);
         addBounds(box);
     }
 
@@ -365,15 +346,6 @@ private:
     double penWidth() const { return m_wantedPen.widthF() * (m_wantedPen.isCosmetic() ? 1.0 : transformScale()); }
     bool thinPen() const { return m_wantedPen.isCosmetic() || penWidth() <= 1; }
 
-    void put(const Fields &r)
-    {
-        QByteArray bytes = r.bytes();
-        bytes.resize((bytes.size() + 3) & ~3, '\0');
-        qToLittleEndian(quint32(bytes.size()), bytes.data() + 4);
-        m_body.append(bytes);
-        ++m_records;
-    }
-
     QByteArray header() const
     {
         // The reference screen: whole multiples of five inches, the smallest that hold the
@@ -382,25 +354,24 @@ private:
         const int deviceWidth = device(m_size.width(), m_dpiX), deviceHeight = device(m_size.height(), m_dpiY);
         const int mmWidth = int(std::lround(deviceWidth * 25.4 / m_dpiX));
         const int mmHeight = int(std::lround(deviceHeight * 25.4 / m_dpiY));
-        Fields r = record(Rec::Header);
-        if (m_bounds.isEmpty())
-            r.add(0, 0, -1, -1);
-        else
-            r.addInclusive(m_bounds);
-        // The frame in hundredths of a millimetre, from the picture's top left to its far edges.
-        r.add(0, 0, int(std::lround(m_size.width() * 2540.0 / m_dpiX)),
-              int(std::lround(m_size.height() * 2540.0 / m_dpiY)));
-        r.add(kSignature).add(quint32(0x10000));
-        r.add(quint32(kHeaderSize + m_body.size())).add(quint32(m_records + 1));
-        r.add(quint16(m_handleCount)).add(quint16(0));
-        r.add(quint32(0)).add(quint32(0)); // no description
-        r.add(quint32(0)); // no palette
-        r.add(qint32(deviceWidth)).add(qint32(deviceHeight)).add(qint32(mmWidth)).add(qint32(mmHeight));
-        r.add(quint32(0)).add(quint32(0)).add(quint32(0)); // no pixel format, no OpenGL
-        r.add(qint32(mmWidth * 1000)).add(qint32(mmHeight * 1000));
-        QByteArray bytes = r.bytes();
-        Q_ASSERT(bytes.size() == kHeaderSize);
-        qToLittleEndian(quint32(bytes.size()), bytes.data() + 4);
+        emf::Header h;
+        h.rclBounds = m_bounds.isEmpty() ? kEmptyRect : inclusive(m_bounds);
+        // The frame from the picture's top left to its far edges.
+        h.rclFrame = {0, 0, int(std::lround(m_size.width() * 2540.0 / m_dpiX)),
+                      int(std::lround(m_size.height() * 2540.0 / m_dpiY))};
+        h.dSignature = emf::kSignature;
+        h.nVersion = emf::kVersion;
+        h.nBytes = quint32(emf::wireSize<emf::Header>() + m_records.bytes().size());
+        h.nRecords = quint32(m_records.count() + 1);
+        h.nHandles = quint16(m_player.objects.size());
+        // No description, palette, pixel format or OpenGL.
+        h.nDescription = h.offDescription = h.nPalEntries = 0;
+        h.cbPixelFormat = h.offPixelFormat = h.bOpenGL = 0;
+        h.szlDevice = {deviceWidth, deviceHeight};
+        h.szlMillimeters = {mmWidth, mmHeight};
+        h.szlMicrometers = {mmWidth * 1000, mmHeight * 1000};
+        QByteArray bytes;
+        emf::writeRecord(bytes, h);
         return bytes;
     }
 
@@ -412,19 +383,13 @@ private:
             return;
         quint32 handle = stock;
         if (create) {
-            handle = 1;
-            while (handle < m_handles.size() && m_handles[handle])
-                ++handle;
-            if (handle == m_handles.size())
-                m_handles.push_back(true);
-            m_handles[handle] = true;
-            m_handleCount = std::max(m_handleCount, handle + 1);
+            handle = m_player.objects.take();
             create(handle);
         }
-        put(record(Rec::SelectObject).add(handle));
-        if (current.handle != 0 && !(current.handle & kStockObject)) {
-            put(record(Rec::DeleteObject).add(current.handle));
-            m_handles[current.handle] = false;
+        m_records.put(emf::SelectObject{.ihObject = handle});
+        if (current.handle != 0 && !(current.handle & emf::kStockObject)) {
+            m_records.put(emf::DeleteObject{.ihObject = current.handle});
+            m_player.objects.release(current.handle);
         }
         current = {key, handle};
     }
@@ -437,98 +402,96 @@ private:
     {
         const QPen &pen = m_wantedPen;
         if (pen.style() == Qt::NoPen) {
-            select(m_pen, QByteArrayLiteral("null"), kNullPen, {});
+            select(m_player.pen, QByteArrayLiteral("null"), emf::kNullPen, {});
             return;
         }
         const bool thin = thinPen();
-        quint32 style = kPsSolid;
+        quint32 style = emf::kPsSolid;
         if (thin) {
             switch (pen.style()) {
             case Qt::DashLine:
             case Qt::CustomDashLine:
-                style = kPsDash;
+                style = emf::kPsDash;
                 break;
             case Qt::DotLine:
-                style = kPsDot;
+                style = emf::kPsDot;
                 break;
             case Qt::DashDotLine:
-                style = kPsDashDot;
+                style = emf::kPsDashDot;
                 break;
             case Qt::DashDotDotLine:
-                style = kPsDashDotDot;
+                style = emf::kPsDashDotDot;
                 break;
             default:
                 break;
             }
         }
-        Fields logPen;
-        logPen.add(style).add(qint32(thin ? 1 : std::lround(penWidth()))).add(qint32(0)).add(colorRef(pen.color()));
-        select(m_pen, logPen.bytes(), 0,
-               [&](quint32 handle) { put(record(Rec::CreatePen).add(handle).add(logPen.bytes())); });
+        const emf::LogPen logPen{.lopnStyle = style,
+                                 .lopnWidth = {qint32(thin ? 1 : std::lround(penWidth())), 0},
+                                 .lopnColor = colorRef(pen.color())};
+        select(m_player.pen, wireBytes(logPen), 0,
+               [&](quint32 handle) { m_records.put(emf::CreatePen{.ihPen = handle, .lopn = logPen}); });
     }
 
     void selectBrush()
     {
         if (m_wantedBrush.style() == Qt::NoBrush) {
-            select(m_brush, QByteArrayLiteral("null"), kNullBrush, {});
+            select(m_player.brush, QByteArrayLiteral("null"), emf::kNullBrush, {});
             return;
         }
-        Fields logBrush;
-        logBrush.add(quint32(0)).add(colorRef(brushColor(m_wantedBrush))).add(quint32(0));
-        const QByteArray key = logBrush.bytes();
-        select(m_brush, key, 0, [&](quint32 handle) {
-            Fields r = record(Rec::CreateBrushIndirect);
-            r.add(handle).add(key);
-            put(r);
-        });
+        const emf::LogBrush logBrush{
+            .lbStyle = emf::kBsSolid, .lbColor = colorRef(brushColor(m_wantedBrush)), .lbHatch = 0};
+        select(m_player.brush, wireBytes(logBrush), 0,
+               [&](quint32 handle) { m_records.put(emf::CreateBrushIndirect{.ihBrush = handle, .lb = logBrush}); });
     }
 
     void selectFont(const QFont &font, double scale)
     {
         const QFontInfo info(font);
-        Fields logFont;
+        emf::LogFontW logFont;
         // A negative height is the height of the characters, Qt's pixel size.
-        logFont.add(qint32(-std::max(1L, std::lround(info.pixelSize() * scale)))).add(qint32(0));
-        logFont.add(qint32(0)).add(qint32(0)).add(qint32(font.weight()));
-        quint8 family = 0x20; // sans-serif, as the screen's fallback
+        logFont.lfHeight = qint32(-std::max(1L, std::lround(info.pixelSize() * scale)));
+        logFont.lfWidth = logFont.lfEscapement = logFont.lfOrientation = 0;
+        logFont.lfWeight = qint32(font.weight());
+        logFont.lfItalic = quint8(info.italic());
+        logFont.lfUnderline = quint8(font.underline());
+        logFont.lfStrikeOut = quint8(font.strikeOut());
+        logFont.lfCharSet = emf::kDefaultCharset;
+        logFont.lfOutPrecision = logFont.lfClipPrecision = logFont.lfQuality = 0;
+        logFont.lfPitchAndFamily = emf::kFfSwiss; // sans-serif, as the screen's fallback
         if (font.styleHint() == QFont::Serif)
-            family = 0x10;
+            logFont.lfPitchAndFamily = emf::kFfRoman;
         else if (font.styleHint() == QFont::TypeWriter || font.styleHint() == QFont::Monospace)
-            family = 0x30;
-        logFont.add(quint8(info.italic())).add(quint8(font.underline())).add(quint8(font.strikeOut()));
-        logFont.add(quint8(1)).add(quint8(0)).add(quint8(0)).add(quint8(0)).add(family);
-        QByteArray face = utf16(info.family().left(31));
-        face.resize(64, '\0');
-        logFont.add(face);
-        const QByteArray key = logFont.bytes();
-        select(m_font, key, 0, [&](quint32 handle) {
-            Fields r = record(Rec::ExtCreateFontIndirectW);
-            r.add(handle).add(key);
-            put(r);
-        });
+            logFont.lfPitchAndFamily = emf::kFfModern;
+        const std::u16string face = info.family().left(31).toStdU16String();
+        std::copy(face.cbegin(), face.cend(), logFont.lfFaceName.begin());
+        select(m_player.font, wireBytes(logFont), 0,
+               [&](quint32 handle) { m_records.put(emf::ExtCreateFontIndirectW{.ihFont = handle, .elfw = logFont}); });
     }
 
     bool clippedAway() const { return m_clip && m_clip->isEmpty(); }
 
     void applyClip()
     {
-        if (m_clip == m_emittedClip)
+        if (m_clip == m_player.clip)
             return;
-        Fields r = record(Rec::ExtSelectClipRgn);
         if (!m_clip) {
             // No region data: the clip goes back to none.
-            r.add(quint32(0)).add(kRgnCopy);
+            m_records.put(emf::ExtSelectClipRgn{.cbRgnData = 0, .iMode = emf::kRgnCopy});
         } else {
-            const QRect bound = m_clip->boundingRect();
-            r.add(quint32(32 + 16 * m_clip->rectCount())).add(kRgnCopy);
-            r.add(quint32(32)).add(quint32(1)).add(quint32(m_clip->rectCount())).add(quint32(16 * m_clip->rectCount()));
-            // Region rectangles end before their right and bottom edges.
-            r.add(bound.left(), bound.top(), bound.right() + 1, bound.bottom() + 1);
+            std::vector<emf::RectL> rects;
             for (const QRect &rect : *m_clip)
-                r.add(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+                rects.push_back(exclusive(rect));
+            const emf::RegionDataHeader region{.dwSize = quint32(emf::wireSize<emf::RegionDataHeader>()),
+                                               .iType = emf::kRdhRectangles,
+                                               .nCount = quint32(rects.size()),
+                                               .nRgnSize = quint32(emf::byteCount(rects)),
+                                               .rcBound = exclusive(m_clip->boundingRect())};
+            m_records.put(emf::ExtSelectClipRgn{.cbRgnData = quint32(emf::byteCount(region) + region.nRgnSize),
+                                                .iMode = emf::kRgnCopy},
+                          region, rects);
         }
-        put(r);
-        m_emittedClip = m_clip;
+        m_player.clip = m_clip;
     }
 
     void addBounds(const QRect &drawn)
@@ -539,20 +502,24 @@ private:
         m_bounds |= visible;
     }
 
-    void putPoints(quint32 type16, quint32 type32, const QList<QPoint> &points, const QRect &bounds)
+    // The points in the record of 16-bit points where they all fit, else in the one of 32-bit points.
+    template<typename Narrow, typename Wide>
+    void putPoints(const QList<QPoint> &points, const QRect &bounds)
     {
         const bool narrow = std::all_of(points.cbegin(), points.cend(), [](const QPoint &p) {
             return p.x() >= SHRT_MIN && p.x() <= SHRT_MAX && p.y() >= SHRT_MIN && p.y() <= SHRT_MAX;
         });
-        Fields r = record(narrow ? type16 : type32);
-        r.addInclusive(bounds).add(quint32(points.size()));
-        for (const QPoint &p : points) {
-            if (narrow)
-                r.add(qint16(p.x())).add(qint16(p.y()));
-            else
-                r.add(qint32(p.x())).add(qint32(p.y()));
+        if (narrow) {
+            std::vector<emf::PointS> apts;
+            for (const QPoint &p : points)
+                apts.push_back({qint16(p.x()), qint16(p.y())});
+            m_records.put(Narrow{.rclBounds = inclusive(bounds), .cpts = quint32(apts.size())}, apts);
+        } else {
+            std::vector<emf::PointL> aptl;
+            for (const QPoint &p : points)
+                aptl.push_back({p.x(), p.y()});
+            m_records.put(Wide{.rclBounds = inclusive(bounds), .cptl = quint32(aptl.size())}, aptl);
         }
-        put(r);
         addBounds(bounds);
     }
 
@@ -578,7 +545,7 @@ private:
         selectPen();
         applyClip();
         const int m = strokeMargin();
-        putPoints(Rec::Polyline16, Rec::Polyline, points, QPolygon(points).boundingRect().adjusted(-m, -m, m, m));
+        putPoints<emf::Polyline16, emf::Polyline>(points, QPolygon(points).boundingRect().adjusted(-m, -m, m, m));
     }
 
     void polygon(const QPolygonF &shape, PolygonDrawMode mode)
@@ -589,16 +556,16 @@ private:
         QList<QPoint> points;
         for (const QPointF &p : shape)
             points << (stroked ? strokePoint(p) : fillPoint(p));
-        const quint32 fillMode = mode == WindingMode ? kWinding : kAlternate;
-        if (fillMode != m_fillMode) {
-            put(record(Rec::SetPolyFillMode).add(fillMode));
-            m_fillMode = fillMode;
+        const quint32 fillMode = mode == WindingMode ? emf::kWinding : emf::kAlternate;
+        if (fillMode != m_player.polyFillMode) {
+            m_records.put(emf::SetPolyFillMode{.iMode = fillMode});
+            m_player.polyFillMode = fillMode;
         }
         selectPen();
         selectBrush();
         applyClip();
         const int m = stroked ? strokeMargin() : 0;
-        putPoints(Rec::Polygon16, Rec::Polygon, points, QPolygon(points).boundingRect().adjusted(-m, -m, m, m));
+        putPoints<emf::Polygon16, emf::Polygon>(points, QPolygon(points).boundingRect().adjusted(-m, -m, m, m));
     }
 
     QSize m_size;
@@ -606,26 +573,17 @@ private:
     int m_dpiY;
 
     QByteArray m_data;
-    QByteArray m_body;
-    int m_records = 0;
-    std::vector<bool> m_handles;
-    quint32 m_handleCount = 1;
+    Records m_records;
     QRect m_bounds;
+    PlayerState m_player;
 
-    // What the painter asks for, and what the metafile has selected so far.
+    // What the painter asks for.
     QPen m_wantedPen;
     QBrush m_wantedBrush;
     QTransform m_transform;
     std::optional<QRegion> m_clipRegion;
     bool m_clipEnabled = false;
     std::optional<QRegion> m_clip;
-
-    Selection m_pen;
-    Selection m_brush;
-    Selection m_font;
-    std::optional<quint32> m_textColor;
-    quint32 m_fillMode = kAlternate;
-    std::optional<QRegion> m_emittedClip;
 };
 
 EmfDevice::EmfDevice(QSize size, int dpiX, int dpiY)

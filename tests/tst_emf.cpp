@@ -36,16 +36,6 @@ emf::File parsed(const QByteArray &bytes)
         qWarning("%s", qPrintable(file.error));
     return file;
 }
-
-QRect rectAt(const emf::Record &r, qsizetype at)
-{
-    return QRect(QPoint(r.i32(at), r.i32(at + 4)), QPoint(r.i32(at + 8), r.i32(at + 12)));
-}
-
-QString fontFace(const emf::Record &font)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(font.bytes.constData() + 40)).left(31);
-}
 }
 
 // 2540 hundredths of a millimetre to the inch: 617 px at 96 dpi are 16324.8, 385 px 10186.5.
@@ -77,21 +67,22 @@ void TestEmf::headerSizesThePictureAtTheResolution()
     }
     const emf::File file = parsed(device.data());
     QVERIFY(!file.records.isEmpty());
-    const emf::Record &header = file.records.first();
-    QCOMPARE(header.type, quint32(emf::Header));
-    QCOMPARE(header.bytes.mid(40, 4), QByteArray(" EMF"));
-    QCOMPARE(header.u32(44), quint32(0x10000));
+    QCOMPARE(file.records.first().type, emf::RecordType::Header);
+    const emf::Header header = file.records.first().as<emf::Header>();
+    QCOMPARE(header.dSignature, quint32(0x464D4520)); // " EMF"
+    QCOMPARE(header.nVersion, quint32(0x10000));
     // The chart fills every pixel: the bounds are all of them, right and bottom included.
-    QCOMPARE(rectAt(header, 8), QRect(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)));
-    QCOMPARE(rectAt(header, 24), frame);
+    QCOMPARE(emf::cornerRect(header.rclBounds), QRect(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)));
+    QCOMPARE(emf::cornerRect(header.rclFrame), frame);
     // The reference screen has the resolution exactly: pixels * 25.4 / millimetres.
-    const int deviceX = header.i32(72), deviceY = header.i32(76), mmX = header.i32(80), mmY = header.i32(84);
+    const int deviceX = header.szlDevice.cx, deviceY = header.szlDevice.cy;
+    const int mmX = header.szlMillimeters.cx, mmY = header.szlMillimeters.cy;
     QVERIFY(deviceX >= size.width() && deviceY >= size.height());
     QCOMPARE(qint64(deviceX) * 254, qint64(mmX) * dpiX * 10);
     QCOMPARE(qint64(deviceY) * 254, qint64(mmY) * dpiY * 10);
-    QVERIFY(header.size() >= 108);
-    QCOMPARE(header.i32(100), mmX * 1000);
-    QCOMPARE(header.i32(104), mmY * 1000);
+    QVERIFY(header.emr.nSize >= 108);
+    QCOMPARE(header.szlMicrometers.cx, mmX * 1000);
+    QCOMPARE(header.szlMicrometers.cy, mmY * 1000);
 }
 
 void TestEmf::chartsPictureIsAtTheScreensSizeAndLeavesTheScreen()
@@ -102,7 +93,8 @@ void TestEmf::chartsPictureIsAtTheScreensSizeAndLeavesTheScreen()
     const QImage before = sat.plot->grab().toImage();
     const emf::File file = parsed(sat.plot->emfPicture());
     QVERIFY(!file.records.isEmpty());
-    QCOMPARE(rectAt(file.records.first(), 24), QRect(QPoint(0, 0), QPoint(16325, 10186)));
+    QCOMPARE(emf::cornerRect(file.records.first().as<emf::Header>().rclFrame),
+             QRect(QPoint(0, 0), QPoint(16325, 10186)));
     QCOMPARE(sat.plot->size(), QSize(617, 385));
     QCOMPARE(sat.plot->grab().toImage(), before);
 }
@@ -130,25 +122,25 @@ void TestEmf::recordsAddUpAndObjectsAreMadeBeforeUse()
     const QByteArray bytes = chart.plot->emfPicture();
     const emf::File file = parsed(bytes);
     QVERIFY(!file.records.isEmpty());
-    const emf::Record &header = file.records.first();
-    QCOMPARE(header.u32(48), quint32(bytes.size()));
-    QCOMPARE(header.u32(52), quint32(file.records.size()));
+    const emf::Header header = file.records.first().as<emf::Header>();
+    QCOMPARE(header.nBytes, quint32(bytes.size()));
+    QCOMPARE(header.nRecords, quint32(file.records.size()));
     int headers = 0, ends = 0;
     for (const emf::Record &r : file.records) {
-        headers += r.type == emf::Header;
-        ends += r.type == emf::Eof;
+        headers += r.is<emf::Header>();
+        ends += r.is<emf::Eof>();
     }
     QCOMPARE(headers, 1);
     QCOMPARE(ends, 1);
-    const emf::Record &eof = file.records.last();
-    QCOMPARE(eof.type, quint32(emf::Eof));
-    QCOMPARE(eof.size(), quint32(20));
-    QCOMPARE(eof.u32(16), quint32(20)); // the size repeated at its end, no palette before it
+    QCOMPARE(file.records.last().type, emf::RecordType::Eof);
+    const emf::Eof eof = file.records.last().as<emf::Eof>();
+    QCOMPARE(eof.emr.nSize, quint32(20));
+    QCOMPARE(eof.nSizeLast, quint32(20)); // the size repeated at its end, no palette before it
 
     // Every object is made into a free slot of the table before it is selected, deleted once
     // it is no longer selected, and none is left at the end; pens, brushes and fonts are
     // each replaced as they change, so the table stays small.
-    const quint32 handles = qFromLittleEndian<quint16>(header.bytes.constData() + 56);
+    const quint32 handles = header.nHandles;
     const emf::Playback playback = emf::play(file.records, handles);
     QVERIFY2(playback.error.isEmpty(), qPrintable(playback.error));
     QCOMPARE(playback.liveAtEnd, 0);
@@ -183,14 +175,14 @@ void TestEmf::textIsTheLabelsInTheChartsFont()
     int textAlign = -1, bkMode = -1;
     quint32 textColour = 1;
     for (const emf::Record &r : file.records) {
-        if (r.type == emf::ExtTextOutW)
+        if (r.is<emf::ExtTextOutW>())
             break;
-        if (r.type == emf::SetTextAlign)
-            textAlign = int(r.u32(8));
-        if (r.type == emf::SetBkMode)
-            bkMode = int(r.u32(8));
-        if (r.type == emf::SetTextColor)
-            textColour = r.u32(8);
+        if (r.is<emf::SetTextAlign>())
+            textAlign = int(r.as<emf::SetTextAlign>().iMode);
+        if (r.is<emf::SetBkMode>())
+            bkMode = int(r.as<emf::SetBkMode>().iMode);
+        if (r.is<emf::SetTextColor>())
+            textColour = r.as<emf::SetTextColor>().crColor;
     }
     QCOMPARE(textAlign, 24); // the baseline, left
     QCOMPARE(bkMode, 1); // transparent
@@ -198,16 +190,19 @@ void TestEmf::textIsTheLabelsInTheChartsFont()
 
     QList<PictureText> recorded;
     for (const emf::Drawn &d : playback.drawn) {
-        if (d.record.type != emf::ExtTextOutW)
+        if (!d.record.is<emf::ExtTextOutW>())
             continue;
+        const emf::ExtTextOutW record = d.record.as<emf::ExtTextOutW>();
+        const emf::LogFontW logFont = d.font.as<emf::ExtCreateFontIndirectW>().elfw;
         const QString text = d.record.text();
-        recorded.append({text, QPointF(d.record.i32(36), d.record.i32(40)), fontFace(d.font), qreal(-d.font.i32(12)),
-                         d.font.i32(28) >= 700});
-        QCOMPARE(fontFace(d.font), QFontInfo(chart.plot->font()).family());
-        QCOMPARE(d.font.i32(12), -11); // the charts' 11 px font, as a character height
+        const QPoint baseline(record.emrtext.ptlReference.x, record.emrtext.ptlReference.y);
+        recorded.append(
+            {text, QPointF(baseline), emf::fontFace(d.font), qreal(-logFont.lfHeight), logFont.lfWeight >= 700});
+        QCOMPARE(emf::fontFace(d.font), QFontInfo(chart.plot->font()).family());
+        QCOMPARE(logFont.lfHeight, -11); // the charts' 11 px font, as a character height
         // The advances add up to the width the screen gives the text.
         QFont font = chart.plot->font();
-        font.setBold(d.font.i32(28) >= 700);
+        font.setBold(logFont.lfWeight >= 700);
         const QList<int> dx = d.record.advances();
         QCOMPARE(dx.size(), text.size());
         const int width = std::accumulate(dx.cbegin(), dx.cend(), 0);
@@ -215,8 +210,8 @@ void TestEmf::textIsTheLabelsInTheChartsFont()
         QVERIFY2(qAbs(width - metrics.horizontalAdvance(text)) <= 1, qPrintable(text));
         // Its bounds are the line the text takes: from the ascent above the baseline point, as
         // wide as the advances. (The tests under Wine compare all but these boxes exactly.)
-        const QPoint baseline(d.record.i32(36), d.record.i32(40));
-        QCOMPARE(rectAt(d.record, 8), QRect(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()));
+        QCOMPARE(emf::cornerRect(record.rclBounds),
+                 QRect(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()));
     }
     // Every text the screen draws, in its order, at its baseline point in whole pixels.
     QList<PictureText> painted = paintedTexts(*chart.plot);
@@ -237,12 +232,12 @@ void TestEmf::fieldIsFilledAndClippedAsOnScreen()
     int clipAt = -1, traceAt = -1;
     for (int i = 0; i < file.records.size(); ++i) {
         const emf::Record &r = file.records[i];
-        if (r.type == emf::ExtSelectClipRgn && clipAt < 0 && !r.clipRects().isEmpty()) {
-            QCOMPARE(r.u32(12), quint32(5)); // in place of any clip before
+        if (r.is<emf::ExtSelectClipRgn>() && clipAt < 0 && !r.clipRects().isEmpty()) {
+            QCOMPARE(r.as<emf::ExtSelectClipRgn>().iMode, quint32(5)); // in place of any clip before
             QCOMPARE(r.clipRects(), QList<QRect>{field});
             clipAt = i;
         }
-        if (r.type == emf::Polyline16 && r.u32(24) > 100 && traceAt < 0)
+        if (r.is<emf::Polyline16>() && r.as<emf::Polyline16>().cpts > 100 && traceAt < 0)
             traceAt = i;
     }
     QVERIFY(clipAt >= 0);
@@ -254,10 +249,10 @@ void TestEmf::fieldIsFilledAndClippedAsOnScreen()
                                 field.bottomRight() + QPoint(1, 1), QPoint(field.left(), field.bottom() + 1)};
     bool filled = false;
     for (const emf::Drawn &d : playback.drawn) {
-        if (d.record.type == emf::Polygon16 && d.record.points16() == corners) {
-            QCOMPARE(d.stockPen, emf::kNullPen);
-            QCOMPARE(d.brush.type, quint32(emf::CreateBrushIndirect));
-            QCOMPARE(d.brush.u32(16), quint32(0xffffff));
+        if (d.record.is<emf::Polygon16>() && d.record.points16() == corners) {
+            QCOMPARE(d.stockPen, quint32(0x80000008)); // the stock null pen
+            QCOMPARE(d.brush.type, emf::RecordType::CreateBrushIndirect);
+            QCOMPARE(d.brush.as<emf::CreateBrushIndirect>().lb.lbColor, quint32(0xffffff));
             filled = true;
         }
     }
@@ -296,7 +291,7 @@ void TestEmf::pensCarryTheLinesColoursAndWidths()
     const emf::Drawn *trace = nullptr;
     const emf::Drawn *marker = nullptr;
     for (const emf::Drawn &d : playback.drawn) {
-        if (d.record.type != emf::Polyline16)
+        if (!d.record.is<emf::Polyline16>())
             continue;
         const QList<QPoint> points = d.record.points16();
         if (!trace || points.size() > trace->record.points16().size())
@@ -308,8 +303,8 @@ void TestEmf::pensCarryTheLinesColoursAndWidths()
     QCOMPARE(emf::penColour(trace->pen), quint32(0x000000));
     QCOMPARE(emf::penWidth(trace->pen), traceWidth);
     QVERIFY(marker);
-    QCOMPARE(marker->pen.type, quint32(emf::CreatePen));
-    QCOMPARE(marker->pen.u32(12), markerPenStyle);
+    QCOMPARE(marker->pen.type, emf::RecordType::CreatePen);
+    QCOMPARE(marker->pen.as<emf::CreatePen>().lopn.lopnStyle, markerPenStyle);
     QCOMPARE(emf::penColour(marker->pen), quint32(0x0000ff)); // red, as 0x00BBGGRR
     QCOMPARE(emf::penWidth(marker->pen), 1);
 }

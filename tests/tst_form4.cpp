@@ -517,14 +517,14 @@ void TestForm4::savedFilesReadBack()
         QCOMPARE(bytes.mid(40, 4), QByteArray(" EMF"));
         const emf::File saved = emf::parse(bytes);
         QVERIFY(saved.error.isEmpty());
-        const emf::Record &header = saved.records.first();
-        QCOMPARE(QPoint(header.i32(8), header.i32(12)), QPoint(0, 0));
-        QCOMPARE(header.i32(16), chart->width() - 1);
-        QVERIFY(header.i32(20) > chart->height());
+        const emf::RectL bounds = saved.records.first().as<emf::Header>().rclBounds;
+        QCOMPARE(QPoint(bounds.left, bounds.top), QPoint(0, 0));
+        QCOMPARE(bounds.right, chart->width() - 1);
+        QVERIFY(bounds.bottom > chart->height());
         const auto texts = [](const emf::File &file, int below) {
             QStringList all;
             for (const emf::Record &r : file.records) {
-                if (r.type == emf::ExtTextOutW && r.i32(40) > below)
+                if (r.is<emf::ExtTextOutW>() && r.as<emf::ExtTextOutW>().emrtext.ptlReference.y > below)
                     all << r.text();
             }
             return all;

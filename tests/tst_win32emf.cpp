@@ -119,8 +119,8 @@ void TestWin32Emf::playedPictureIsTheScreens()
     const QRect field = chart.plot->fieldRect();
     QRegion text;
     for (const emf::Record &r : emf::parse(bytes).records) {
-        if (r.type == emf::ExtTextOutW)
-            text += QRect(QPoint(r.i32(8), r.i32(12)), QPoint(r.i32(16), r.i32(20))).adjusted(-1, -1, 1, 1);
+        if (r.is<emf::ExtTextOutW>())
+            text += emf::cornerRect(r.as<emf::ExtTextOutW>().rclBounds).adjusted(-1, -1, 1, 1);
     }
     QCOMPARE(differingOutside(picture, screen, field, text), 0);
 

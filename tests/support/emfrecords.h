@@ -1,82 +1,147 @@
 #pragma once
 
+#include "chart/emfformat.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QRect>
 #include <QString>
-#include <QtEndian>
 
-// An enhanced metafile read back record by record, and what a player would have
-// selected at each drawing record.
+// An enhanced metafile read back record by record, through the record structures the
+// writer fills, and what a player would have selected at each drawing record.
 namespace emf {
 
-enum Type : quint32 {
-    Header = 1,
-    Polygon = 3,
-    Polyline = 4,
-    Eof = 14,
-    SetBkMode = 18,
-    SetTextAlign = 22,
-    SetTextColor = 24,
-    SelectObject = 37,
-    CreatePen = 38,
-    CreateBrushIndirect = 39,
-    DeleteObject = 40,
-    ExtSelectClipRgn = 75,
-    ExtCreateFontIndirectW = 82,
-    ExtTextOutW = 84,
-    Polygon16 = 86,
-    Polyline16 = 87,
-    ExtCreatePen = 95,
+using namespace chart::emf;
+
+// A pen of the extended kind, which the writer does not make; known here so that a
+// metafile that has one is played right.
+struct ExtLogPen32
+{
+    std::uint32_t elpPenStyle = 0;
+    std::uint32_t elpWidth = 0;
+    std::uint32_t elpBrushStyle = 0;
+    std::uint32_t elpColor = 0;
+    std::uint32_t elpHatch = 0;
+    std::uint32_t elpNumEntries = 0;
+    static constexpr auto fields()
+    {
+        return std::tuple{&ExtLogPen32::elpPenStyle, &ExtLogPen32::elpWidth, &ExtLogPen32::elpBrushStyle,
+                          &ExtLogPen32::elpColor,    &ExtLogPen32::elpHatch, &ExtLogPen32::elpNumEntries};
+    }
 };
 
-constexpr quint32 kStock = 0x80000000;
-constexpr quint32 kNullBrush = kStock | 5;
-constexpr quint32 kNullPen = kStock | 8;
+struct ExtCreatePen
+{
+    static constexpr RecordType type = RecordType::ExtCreatePen;
+    Emr emr{};
+    std::uint32_t ihPen = 0;
+    std::uint32_t offBmi = 0;
+    std::uint32_t cbBmi = 0;
+    std::uint32_t offBits = 0;
+    std::uint32_t cbBits = 0;
+    ExtLogPen32 elp{};
+    static constexpr auto fields()
+    {
+        return std::tuple{&ExtCreatePen::emr,     &ExtCreatePen::ihPen,  &ExtCreatePen::offBmi, &ExtCreatePen::cbBmi,
+                          &ExtCreatePen::offBits, &ExtCreatePen::cbBits, &ExtCreatePen::elp};
+    }
+};
+
+// The size of the fixed fields of a record of the type, for the types read here.
+template<typename... Known>
+quint32 fixedSizeOf(RecordType type)
+{
+    auto size = quint32(wireSize<Emr>());
+    ((type == Known::type ? size = quint32(wireSize<Known>()) : 0), ...);
+    return size;
+}
+
+inline quint32 fixedSize(RecordType type)
+{
+    return fixedSizeOf<Header, Polygon, Polyline, Eof, SetBkMode, SetPolyFillMode, SetTextAlign, SetTextColor,
+                       SelectObject, CreatePen, CreateBrushIndirect, DeleteObject, ExtSelectClipRgn,
+                       ExtCreateFontIndirectW, ExtTextOutW, Polygon16, Polyline16, ExtCreatePen>(type);
+}
+
+// A rectangle of the metafile as its corners, right and bottom as given.
+inline QRect cornerRect(const RectL &r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+}
 
 struct Record
 {
-    quint32 type = 0;
+    RecordType type{};
     QByteArray bytes; // the whole record, type and size included
 
-    quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-    qint32 i32(qsizetype at) const { return qFromLittleEndian<qint32>(bytes.constData() + at); }
-    qint16 i16(qsizetype at) const { return qFromLittleEndian<qint16>(bytes.constData() + at); }
-    quint32 size() const { return u32(4); }
+    template<typename R>
+    bool is() const
+    {
+        return type == R::type;
+    }
+    // The record's fixed fields, as the structure of its type; parse() has made sure they are all there.
+    template<typename R>
+    R as() const
+    {
+        if (!is<R>())
+            qFatal("a record of type %u read as one of type %u", unsigned(type), unsigned(R::type));
+        return read<R>(bytes.constData());
+    }
+    quint32 size() const { return read<Emr>(bytes.constData()).nSize; }
+
+    // `count` values from `at` bytes into the record; none where they would run past its end.
+    template<typename T>
+    QList<T> items(quint64 at, quint64 count) const
+    {
+        QList<T> values;
+        if (at + count * wireSize<T>() > quint64(bytes.size())) {
+            qWarning("%llu values of %zu bytes at %llu run past the record's %lld bytes", count, wireSize<T>(), at,
+                     bytes.size());
+            return values;
+        }
+        const char *from = bytes.constData() + at;
+        for (quint64 i = 0; i < count; ++i) {
+            T value{};
+            read(from, value);
+            values << value;
+        }
+        return values;
+    }
 
     // The text of an ExtTextOutW record, and its character advances.
     QString text() const
     {
-        const quint32 count = u32(44), offset = u32(48);
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + offset), count);
+        const EmrText text = as<ExtTextOutW>().emrtext;
+        const QList<char16_t> units = items<char16_t>(text.offString, text.nChars);
+        return QString::fromUtf16(units.constData(), units.size());
     }
     QList<int> advances() const
     {
-        QList<int> dx;
-        const quint32 offset = u32(72);
-        for (quint32 i = 0; offset && i < u32(44); ++i)
-            dx << i32(offset + 4 * i);
-        return dx;
+        const EmrText text = as<ExtTextOutW>().emrtext;
+        return text.offDx ? items<std::int32_t>(text.offDx, text.nChars) : QList<int>();
     }
     // The rectangles of an ExtSelectClipRgn record, right and bottom exclusive, none for "no clip".
     QList<QRect> clipRects() const
     {
         QList<QRect> rects;
-        if (u32(8) == 0)
+        if (as<ExtSelectClipRgn>().cbRgnData == 0)
             return rects;
-        for (quint32 i = 0; i < u32(24); ++i) {
-            const qsizetype at = 48 + 16 * i;
-            rects << QRect(QPoint(i32(at), i32(at + 4)), QPoint(i32(at + 8) - 1, i32(at + 12) - 1));
-        }
+        constexpr quint64 regionAt = wireSize<ExtSelectClipRgn>();
+        const QList<RegionDataHeader> region = items<RegionDataHeader>(regionAt, 1);
+        if (region.isEmpty())
+            return rects;
+        for (const RectL &r : items<RectL>(regionAt + wireSize<RegionDataHeader>(), region.first().nCount))
+            rects << QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
         return rects;
     }
     // The points of a Polyline16 or Polygon16 record.
     QList<QPoint> points16() const
     {
+        const quint32 count = is<Polygon16>() ? as<Polygon16>().cpts : as<Polyline16>().cpts;
         QList<QPoint> points;
-        for (quint32 i = 0; i < u32(24); ++i)
-            points << QPoint(i16(28 + 4 * i), i16(30 + 4 * i));
+        for (const PointS &p : items<PointS>(wireSize<Polyline16>(), count))
+            points << QPoint(p.x, p.y);
         return points;
     }
 };
@@ -93,19 +158,21 @@ inline File parse(const QByteArray &bytes)
     File file;
     qsizetype at = 0;
     while (at < bytes.size()) {
-        if (bytes.size() - at < 8) {
+        if (bytes.size() - at < qsizetype(wireSize<Emr>())) {
             file.error = QStringLiteral("a record cut short at %1").arg(at);
             break;
         }
-        const quint32 type = qFromLittleEndian<quint32>(bytes.constData() + at);
-        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        if (size < 8 || size % 4 || size > quint32(bytes.size() - at)) {
-            file.error
-                = QStringLiteral("record %1 of type %2 has size %3").arg(file.records.size()).arg(type).arg(size);
+        const auto emr = read<Emr>(bytes.constData() + at);
+        const auto type = RecordType(emr.iType);
+        if (emr.nSize < fixedSize(type) || emr.nSize % 4 || emr.nSize > quint32(bytes.size() - at)) {
+            file.error = QStringLiteral("record %1 of type %2 has size %3")
+                             .arg(file.records.size())
+                             .arg(emr.iType)
+                             .arg(emr.nSize);
             break;
         }
-        file.records.append({type, bytes.mid(at, size)});
-        at += size;
+        file.records.append({type, bytes.mid(at, emr.nSize)});
+        at += emr.nSize;
     }
     if (!file.error.isEmpty())
         file.records.clear();
@@ -140,25 +207,32 @@ inline Playback play(const QList<Record> &records, quint32 handleCount)
         if (out.error.isEmpty())
             out.error = QStringLiteral("record %1: %2").arg(index).arg(what);
     };
+    auto make = [&](int index, quint32 handle, const Record &r) {
+        if (handle == 0 || handle >= handleCount)
+            fail(index, QStringLiteral("object %1 outside the table of %2").arg(handle).arg(handleCount));
+        if (objects.contains(handle))
+            fail(index, QStringLiteral("object %1 made again while it is alive").arg(handle));
+        objects.insert(handle, r);
+    };
     for (int i = 0; i < records.size(); ++i) {
         const Record &r = records[i];
         switch (r.type) {
-        case CreatePen:
-        case ExtCreatePen:
-        case CreateBrushIndirect:
-        case ExtCreateFontIndirectW: {
-            const quint32 handle = r.u32(8);
-            if (handle == 0 || handle >= handleCount)
-                fail(i, QStringLiteral("object %1 outside the table of %2").arg(handle).arg(handleCount));
-            if (objects.contains(handle))
-                fail(i, QStringLiteral("object %1 made again while it is alive").arg(handle));
-            objects.insert(handle, r);
+        case RecordType::CreatePen:
+            make(i, r.as<CreatePen>().ihPen, r);
             break;
-        }
-        case SelectObject: {
-            const quint32 handle = r.u32(8);
-            if (handle & kStock) {
-                const quint32 stock = handle & ~kStock;
+        case RecordType::ExtCreatePen:
+            make(i, r.as<ExtCreatePen>().ihPen, r);
+            break;
+        case RecordType::CreateBrushIndirect:
+            make(i, r.as<CreateBrushIndirect>().ihBrush, r);
+            break;
+        case RecordType::ExtCreateFontIndirectW:
+            make(i, r.as<ExtCreateFontIndirectW>().ihFont, r);
+            break;
+        case RecordType::SelectObject: {
+            const quint32 handle = r.as<SelectObject>().ihObject;
+            if (handle & kStockObject) {
+                const quint32 stock = handle & ~kStockObject;
                 if (stock <= 5)
                     brush = handle;
                 else if (stock <= 8)
@@ -171,12 +245,12 @@ inline Playback play(const QList<Record> &records, quint32 handleCount)
                 fail(i, QStringLiteral("object %1 selected before it was made").arg(handle));
                 break;
             }
-            const quint32 type = objects[handle].type;
-            (type == CreateBrushIndirect ? brush : type == ExtCreateFontIndirectW ? font : pen) = handle;
+            const Record &made = objects[handle];
+            (made.is<CreateBrushIndirect>() ? brush : made.is<ExtCreateFontIndirectW>() ? font : pen) = handle;
             break;
         }
-        case DeleteObject: {
-            const quint32 handle = r.u32(8);
+        case RecordType::DeleteObject: {
+            const quint32 handle = r.as<DeleteObject>().ihObject;
             if (!objects.contains(handle))
                 fail(i, QStringLiteral("object %1 deleted but not alive").arg(handle));
             if (handle == pen || handle == brush || handle == font)
@@ -184,15 +258,15 @@ inline Playback play(const QList<Record> &records, quint32 handleCount)
             objects.remove(handle);
             break;
         }
-        case Polygon:
-        case Polyline:
-        case Polygon16:
-        case Polyline16:
-        case ExtTextOutW: {
+        case RecordType::Polygon:
+        case RecordType::Polyline:
+        case RecordType::Polygon16:
+        case RecordType::Polyline16:
+        case RecordType::ExtTextOutW: {
             Drawn d{r, objects.value(pen), objects.value(brush), objects.value(font), 0, 0};
-            d.stockPen = pen & kStock ? pen : 0;
-            d.stockBrush = brush & kStock ? brush : 0;
-            if (r.type != ExtTextOutW && ((pen & kStock) == 0 && !objects.contains(pen)))
+            d.stockPen = pen & kStockObject ? pen : 0;
+            d.stockBrush = brush & kStockObject ? brush : 0;
+            if (!r.is<ExtTextOutW>() && ((pen & kStockObject) == 0 && !objects.contains(pen)))
                 fail(i, QStringLiteral("drawn with no pen selected"));
             out.drawn.append(d);
             break;
@@ -208,11 +282,19 @@ inline Playback play(const QList<Record> &records, quint32 handleCount)
 // A pen's colour (0x00BBGGRR) and width, from the record that made it.
 inline quint32 penColour(const Record &pen)
 {
-    return pen.type == CreatePen ? pen.u32(24) : pen.u32(40);
+    return pen.is<CreatePen>() ? pen.as<CreatePen>().lopn.lopnColor : pen.as<ExtCreatePen>().elp.elpColor;
 }
 inline int penWidth(const Record &pen)
 {
-    return pen.type == CreatePen ? pen.i32(16) : pen.i32(32);
+    return pen.is<CreatePen>() ? pen.as<CreatePen>().lopn.lopnWidth.x : int(pen.as<ExtCreatePen>().elp.elpWidth);
+}
+
+// The face of a font, from the record that made it.
+inline QString fontFace(const Record &font)
+{
+    const auto &name = font.as<ExtCreateFontIndirectW>().elfw.lfFaceName;
+    const auto end = std::find(name.cbegin(), name.cend(), u'\0');
+    return QString::fromUtf16(name.data(), end - name.cbegin());
 }
 
 }
