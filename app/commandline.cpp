@@ -68,10 +68,7 @@ public:
     }
 
     // Help or the version, asked for by a command line that parsed.
-    bool answersAtOnce() const
-    {
-        return m_parser.isSet(m_help) || m_parser.isSet(m_version);
-    }
+    bool answersAtOnce() const { return m_parser.isSet(m_help) || m_parser.isSet(m_version); }
 
     int answer()
     {
@@ -98,10 +95,7 @@ public:
     }
 
 private:
-    const char *name() const
-    {
-        return m_of == CommandLineOf::Program ? "quorvan-color" : "quorvan-color-demo";
-    }
+    const char *name() const { return m_of == CommandLineOf::Program ? "quorvan-color" : "quorvan-color-demo"; }
 
     CommandLineOf m_of;
     // On Windows the port numbers are the COM ports themselves, with no table to stand in for.

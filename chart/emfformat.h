@@ -361,10 +361,7 @@ template<typename T, std::size_t N>
 struct IsArray<std::array<T, N>> : std::true_type
 {};
 template<typename T>
-concept Structure = requires
-{
-    T::fields();
-};
+concept Structure = requires { T::fields(); };
 }
 
 // The bytes a value takes on the wire.

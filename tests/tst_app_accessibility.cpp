@@ -142,8 +142,7 @@ private slots:
             rig.emplace();
             f = rig->form1.get();
         } else {
-            noPorts.emplace(
-                serial::Timings{}, [](int) { return QString(); }, boxes);
+            noPorts.emplace(serial::Timings{}, [](int) { return QString(); }, boxes);
             alone = std::make_unique<windows::TForm1>(*noPorts, boxes);
             QCOMPARE(name(findObject(alone.get(), child<QLabel>(alone.get(), "Panel3"))),
                      QString("Select instrumentmode."));

@@ -524,12 +524,9 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "missing"
-                                        << "No such file or directory";
-        QTest::newRow("a file") << "file"
-                                << "Not a directory";
-        QTest::newRow("disk without free inodes") << "full disk"
-                                                  << "No space left on device";
+        QTest::newRow("missing folder") << "missing" << "No such file or directory";
+        QTest::newRow("a file") << "file" << "Not a directory";
+        QTest::newRow("disk without free inodes") << "full disk" << "No space left on device";
     }
 
     void folderCannotBeMade()

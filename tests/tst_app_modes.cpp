@@ -121,8 +121,7 @@ private slots:
         BoxRecorder boxes;
         serial::Timings timings;
         timings.satSwitchMs = 50;
-        session::InstrumentSession noPorts(
-            timings, [](int) { return QString(); }, boxes);
+        session::InstrumentSession noPorts(timings, [](int) { return QString(); }, boxes);
         windows::TForm1 f(noPorts, boxes);
         QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
         QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");

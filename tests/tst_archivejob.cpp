@@ -78,9 +78,7 @@ private slots:
         QStringList sheets{"index"};
         QStringList drawn;
         for (const QString &p : saved) {
-            files << "TV-" + p + ".csv"
-                  << "TV-" + p + ".qcrec"
-                  << "TV-" + p + ".svg";
+            files << "TV-" + p + ".csv" << "TV-" + p + ".qcrec" << "TV-" + p + ".svg";
             drawn << "TV " + QString::number(p.toInt());
             sheets << "TV-" + p;
             QFile picture(QDir(folder.path()).filePath("TV-" + p + ".svg"));

@@ -45,11 +45,8 @@ private slots:
             << directoryText({{5, QByteArray("01\0F", 4)}}) << true << QList<int>{5};
         QTest::newRow("G fails after listed entries")
             << directoryText({{0, "001"}, {1, "002"}, {50, " G0"}, {60, "001"}}) << false << QList<int>{0, 1};
-        QTest::newRow("a zero byte before an entry's number") << directoryText({{7,
-                                                                                 QByteArray(" \0"
-                                                                                            "1",
-                                                                                            3)}})
-                                                              << false << QList<int>{};
+        QTest::newRow("a zero byte before an entry's number")
+            << directoryText({{7, QByteArray(" \0001", 3)}}) << false << QList<int>{};
         QTest::newRow("text ends before the last entry") << directoryText({}).left(398) << false << QList<int>{};
         QTest::newRow("only white space at the last entry") << directoryText({}).left(398) + "  \r\n"
                                                             << false << QList<int>{};

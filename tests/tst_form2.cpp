@@ -167,16 +167,11 @@ void TestForm2::scrollBarReadouts_data()
     QTest::addColumn<QString>("label8");
     QTest::addColumn<QString>("label9");
 
-    QTest::newRow("typical") << 1234.0 << 45.3 << "1234MHz"
-                             << "45.3 dBuV ";
-    QTest::newRow("fraction truncated") << 1234.9 << 8.0 << "1234MHz"
-                                        << "8.0 dBuV ";
-    QTest::newRow("negative level") << 950.0 << -5.0 << "950MHz"
-                                    << "-5.0 dBuV ";
-    QTest::newRow("negative frequency") << -1.0 << 60.04 << "-1MHz"
-                                        << "60.0 dBuV ";
-    QTest::newRow("negative toward zero") << -1.7 << 99.96 << "-1MHz"
-                                          << "100.0 dBuV ";
+    QTest::newRow("typical") << 1234.0 << 45.3 << "1234MHz" << "45.3 dBuV ";
+    QTest::newRow("fraction truncated") << 1234.9 << 8.0 << "1234MHz" << "8.0 dBuV ";
+    QTest::newRow("negative level") << 950.0 << -5.0 << "950MHz" << "-5.0 dBuV ";
+    QTest::newRow("negative frequency") << -1.0 << 60.04 << "-1MHz" << "60.0 dBuV ";
+    QTest::newRow("negative toward zero") << -1.7 << 99.96 << "-1MHz" << "100.0 dBuV ";
 }
 
 void TestForm2::scrollBarReadouts()

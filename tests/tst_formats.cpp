@@ -136,26 +136,17 @@ void TestFormats::namesReplaceUnsafeCharacters_data()
     QTest::addColumn<QString>("baseName");
     QTest::addColumn<QString>("nameLine");
 
-    QTest::newRow("plain") << QByteArray("HOTBIRD") << "SAT-05-HOTBIRD"
-                           << "# name: HOTBIRD";
-    QTest::newRow("space and dot") << QByteArray("ASTRA 19.2E") << "SAT-05-ASTRA_19_2E"
-                                   << "# name: ASTRA 19.2E";
-    QTest::newRow("dash kept") << QByteArray("C-BAND") << "SAT-05-C-BAND"
-                               << "# name: C-BAND";
-    QTest::newRow("path characters") << QByteArray("../a/b\\c:*?") << "SAT-05-a_b_c"
-                                     << "# name: ../a/b\\c:*?";
+    QTest::newRow("plain") << QByteArray("HOTBIRD") << "SAT-05-HOTBIRD" << "# name: HOTBIRD";
+    QTest::newRow("space and dot") << QByteArray("ASTRA 19.2E") << "SAT-05-ASTRA_19_2E" << "# name: ASTRA 19.2E";
+    QTest::newRow("dash kept") << QByteArray("C-BAND") << "SAT-05-C-BAND" << "# name: C-BAND";
+    QTest::newRow("path characters") << QByteArray("../a/b\\c:*?") << "SAT-05-a_b_c" << "# name: ../a/b\\c:*?";
     QTest::newRow("not ASCII") << QByteArray("T\xe9l\xe9") << "SAT-05-T_l" << QStringLiteral("# name: T\u00e9l\u00e9");
-    QTest::newRow("line breaks") << QByteArray("A\r\nB\tC") << "SAT-05-A_B_C"
-                                 << "# name: A  B C";
+    QTest::newRow("line breaks") << QByteArray("A\r\nB\tC") << "SAT-05-A_B_C" << "# name: A  B C";
     // Quoted whole as one CSV field, so that a spreadsheet keeps the line in one cell.
-    QTest::newRow("comma") << QByteArray("SES, 5E") << "SAT-05-SES_5E"
-                           << "\"# name: SES, 5E\"";
-    QTest::newRow("quotes") << QByteArray("SES \"5\"") << "SAT-05-SES_5"
-                            << "\"# name: SES \"\"5\"\"\"";
-    QTest::newRow("blank") << QByteArray("   ") << "SAT-05"
-                           << "# name: ";
-    QTest::newRow("none") << QByteArray() << "SAT-05"
-                          << "# name: ";
+    QTest::newRow("comma") << QByteArray("SES, 5E") << "SAT-05-SES_5E" << "\"# name: SES, 5E\"";
+    QTest::newRow("quotes") << QByteArray("SES \"5\"") << "SAT-05-SES_5" << "\"# name: SES \"\"5\"\"\"";
+    QTest::newRow("blank") << QByteArray("   ") << "SAT-05" << "# name: ";
+    QTest::newRow("none") << QByteArray() << "SAT-05" << "# name: ";
 }
 
 void TestFormats::namesReplaceUnsafeCharacters()

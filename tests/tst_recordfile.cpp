@@ -162,20 +162,13 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("CR LF after the first line") << "record.qcrec"
-                                                    << "(opened)";
-        QTest::newRow("missing") << "missing.qcrec"
-                                 << "No such file or directory";
-        QTest::newRow("through a file") << "record.qcrec/saved.qcrec"
-                                        << "Not a directory";
-        QTest::newRow("loop of links") << "loop.qcrec"
-                                       << "Too many levels of symbolic links";
-        QTest::newRow("directory") << "folder.qcrec"
-                                   << "not a file";
-        QTest::newRow("FIFO") << "fifo.qcrec"
-                              << "not a file";
-        QTest::newRow("character device") << "/dev/zero"
-                                          << "not a file";
+        QTest::newRow("CR LF after the first line") << "record.qcrec" << "(opened)";
+        QTest::newRow("missing") << "missing.qcrec" << "No such file or directory";
+        QTest::newRow("through a file") << "record.qcrec/saved.qcrec" << "Not a directory";
+        QTest::newRow("loop of links") << "loop.qcrec" << "Too many levels of symbolic links";
+        QTest::newRow("directory") << "folder.qcrec" << "not a file";
+        QTest::newRow("FIFO") << "fifo.qcrec" << "not a file";
+        QTest::newRow("character device") << "/dev/zero" << "not a file";
     }
 
     void whatTheNameLeadsTo()

@@ -529,8 +529,7 @@ void TestReference::csvWithAndWithoutReference()
     QVERIFY(dir.isValid());
     SatRig rig;
     // The reference from 1200 to 1694 MHz at 30 + 0.5 i; the live trace from 950 MHz at 45.
-    rig.setReference(satTrace(
-        1200, 2, [](int i) { return 30 + 0.5 * i; }, 5, kReferenceTime));
+    rig.setReference(satTrace(1200, 2, [](int i) { return 30 + 0.5 * i; }, 5, kReferenceTime));
     rig.form->showRecord(satTrace(950, 5, flat(45)));
 
     const QString with = dir.filePath(QStringLiteral("with.csv"));

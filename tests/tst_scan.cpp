@@ -65,12 +65,9 @@ private slots:
         QTest::newRow("beyond 64 bits") << QByteArray(
             "FFFFFFFFFFFFFFFF 10000000000000001 -FFFFFFFFFFFFFFFFF 99999999999999999999999");
         QTest::newRow("negative hex") << QByteArray("-FFFFFFFF -80000000 -1a");
-        QTest::newRow("zero byte inside") << QByteArrayLiteral("12\0"
-                                                               "34 \0 5 -\0"
-                                                               "6");
-        QTest::newRow("high bytes") << QByteArray("\xa0"
-                                                  "5 \x85"
-                                                  "6 \xff");
+        // In octal, as an escape of three digits ends there and a digit may follow it.
+        QTest::newRow("zero byte inside") << QByteArrayLiteral("12\00034 \0 5 -\0006");
+        QTest::newRow("high bytes") << QByteArray("\2405 \2056 \377");
         QTest::newRow("pairs") << QByteArray("950 350 x 5 12\r\n 13 7x8 9");
     }
 

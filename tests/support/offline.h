@@ -12,7 +12,7 @@ struct OfflineWindows
 {
     OfflineWindows()
         : session(
-            {}, [](int) { return QString(); }, boxes)
+              {}, [](int) { return QString(); }, boxes)
         , form1(session, boxes)
         , form2(boxes)
         , form4(boxes)
