@@ -94,16 +94,6 @@ QStringList mainWindow(windows::TForm1 &f)
             f.instrument().portOpen() ? "port open" : "port closed"};
 }
 
-// Picks an entry of the list as the user does, with the keyboard.
-void pick(windows::TForm1 &f, const QString &entry)
-{
-    QComboBox *list = child<QComboBox>(&f, "ComboBox1");
-    const int index = list->findText(entry);
-    QVERIFY(index >= 0 && list->count() > 1);
-    list->setCurrentIndex(index > 0 ? index - 1 : 1);
-    QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
-}
-
 struct RecordDialogs : windows::FileDialogs
 {
     QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &filters) override
@@ -161,7 +151,7 @@ private slots:
         {
             AppRig rig;
             sat ? rig.chooseSat() : rig.chooseTv();
-            pick(*rig.form1, QStringLiteral("%1").arg(position, 2, 10, QChar('0')));
+            AppRig::pick(*rig.form1, QStringLiteral("%1").arg(position, 2, 10, QChar('0')));
             live = sat ? satWindow(*rig.form2) : tvWindow(*rig.form4);
         }
         QCOMPARE(live.value(1), caption);
@@ -241,7 +231,7 @@ private slots:
         QVERIFY(satWindow(*rig.form2).value(1).startsWith("Memory:12 "));
         QVERIFY(rig.boxes.texts.isEmpty());
 
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         QVERIFY(satWindow(*rig.form2).value(1).startsWith("Memory:07 "));
     }

@@ -59,16 +59,6 @@ class TestAppRecords : public QObject
         return r;
     }
 
-    // Picks an entry of the list as the user does, with the keyboard.
-    static void pick(windows::TForm1 &f, const QString &entry)
-    {
-        QComboBox *list = child<QComboBox>(&f, "ComboBox1");
-        const int index = list->findText(entry);
-        QVERIFY(index >= 0 && list->count() > 1);
-        list->setCurrentIndex(index > 0 ? index - 1 : 1);
-        QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
-    }
-
     static void setSatRecord(AppRig &rig, const sim::MemoryRecord &r)
     {
         rig.instrument->withEngine([&](sim::Engine &e) { e.setRecord(sim::Mode::Sat, Position, r); });
@@ -114,7 +104,7 @@ private slots:
         QCOMPARE(seen, directory);
         seen.clear();
         look();
-        pick(f, entry);
+        AppRig::pick(f, entry);
         look();
         QCOMPARE(seen, record);
         QVERIFY(rig.boxes.texts.isEmpty());
@@ -127,7 +117,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         rig.instrument->clearLogs();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         windows::TForm2 &w = *rig.form2;
         QVERIFY(w.isVisible());
@@ -216,7 +206,7 @@ private slots:
         rig.chooseSat();
         child<QAction>(&w, "Cursor1")->trigger();
         QVERIFY(!child<QScrollBar>(&w, "ScrollBar1")->isEnabled());
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
         QVERIFY(child<QScrollBar>(&w, "ScrollBar1")->isEnabled());
         QCOMPARE(child<chart::Tsp_LineMarker>(&w, "sp_LineMarker1")->Position(), double(Marker + Offset));
@@ -253,11 +243,11 @@ private slots:
         windows::TForm2 &w = *rig.form2;
         auto *scrollBar = child<QScrollBar>(&w, "ScrollBar1");
         rig.chooseSat();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         scrollBar->setValue(scrollBefore);
         child<QAction>(&w, "Cursor1")->trigger();
         QVERIFY(!scrollBar->isEnabled());
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(scrollBar->value(), scrollAfter);
         QCOMPARE(scrollBar->isEnabled(), enabled);
         QVERIFY(!child<QAction>(&w, "Cursor1")->isChecked());
@@ -279,11 +269,11 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         windows::TForm2 &w = *rig.form2;
         rig.chooseSat();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 0);
         child<QScrollBar>(&w, "ScrollBar1")->setValue(scrollBefore);
         child<QLabel>(&w, "Label9")->setText("before");
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 0);
         if (scrollBefore != 0) {
             // Moving the scroll bar to 0 put the marker on point 0.
@@ -304,7 +294,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         rig.instrument->clearLogs();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(rig.instrument->received(), QByteArray("MS07\r"));
         windows::TForm4 &w = *rig.form4;
         QVERIFY(w.isVisible());
@@ -349,12 +339,12 @@ private slots:
             return state;
         };
         rig.chooseSat();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(child<QScrollBar>(&w, "ScrollBar1")->value(), 20);
         const QStringList afterSatRead = satWindow();
 
         rig.chooseTv();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(rig.tvTrace().Count(), 248);
         QVERIFY(rig.boxes.texts.isEmpty());
         QCOMPARE(satWindow(), afterSatRead);
@@ -385,7 +375,7 @@ private slots:
         });
         windows::TForm1 &f = *rig.form1;
         sat ? rig.chooseSat() : rig.chooseTv();
-        pick(f, "07");
+        AppRig::pick(f, "07");
         chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")
                                        : child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
         chart::Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
@@ -407,7 +397,7 @@ private slots:
         rig.boxes.onMessage
             = [&](const QString &) { atTheBox << (f.isEnabled() ? "enabled" : "disabled") << f.status(); };
         const QComboBox *list = child<QComboBox>(&f, "ComboBox1");
-        pick(f, list->itemText(0) == "07" ? list->itemText(1) : list->itemText(0));
+        AppRig::pick(f, list->itemText(0) == "07" ? list->itemText(1) : list->itemText(0));
         QCOMPARE(atTheBox,
                  (QStringList{"disabled", sat ? "Reading instrument..." : "Retrieving data from instrument"}));
 
@@ -432,7 +422,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         rig.chooseSat();
         QTimer::singleShot(30, rig.form2.get(), [&] { rig.form2->close(); });
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QVERIFY(rig.form2->isVisible());
         QCOMPARE(rig.satTrace().Count(), 248);
         QVERIFY(f.isEnabled());
@@ -445,7 +435,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         rig.chooseTv();
         rig.setFaults([](sim::Faults &x) { x.unplugAfterBytes = 500; });
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(rig.boxes.texts, QStringList{"ERROR Reading TV-mode"});
         QVERIFY(f.isEnabled());
         // Later ticks and the idle loop do nothing harmful, and keep no core busy.
@@ -460,7 +450,7 @@ private slots:
         QVERIFY(f.instrument().link().portOpen());
         QVERIFY(child<QComboBox>(&f, "ComboBox1")->count() > 0);
         QVERIFY(rig.boxes.texts.isEmpty());
-        pick(f, "07");
+        AppRig::pick(f, "07");
         QCOMPARE(rig.tvTrace().Count(), 248);
     }
 };

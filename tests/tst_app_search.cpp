@@ -280,9 +280,7 @@ private slots:
         QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
         f.show();
         QSignalSpy clicks(RadioButton1, &QRadioButton::clicked);
-        QTimer::singleShot(200, &f, [&] {
-            QTest::mouseClick(RadioButton1, Qt::LeftButton, {}, QPoint(6, RadioButton1->height() / 2));
-        });
+        QTimer::singleShot(200, &f, [&] { AppRig::clickRadio(RadioButton1); });
         f.FindInstrument();
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         QCOMPARE(clicks.count(), 1);

@@ -12,6 +12,7 @@
 #include "windows/form2.h"
 #include "windows/form4.h"
 
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTest>
 
@@ -83,6 +84,17 @@ public:
     static void clickRadio(QRadioButton *button)
     {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+
+    // Picks an entry of the main window's list as a user does, with the arrow
+    // key from the entry next to it; the change reads the record.
+    static void pick(windows::TForm1 &f, const QString &entry)
+    {
+        QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+        const int index = list->findText(entry);
+        QVERIFY(index >= 0 && list->count() > 1);
+        list->setCurrentIndex(index > 0 ? index - 1 : 1);
+        QTest::keyClick(list, index > 0 ? Qt::Key_Down : Qt::Key_Up);
     }
 
     serial::Link &link() { return session->link(); }
