@@ -1,5 +1,6 @@
 #include "files/archivereader.h"
 
+#include "files/archivefolder.h"
 #include "files/recordfile.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
@@ -18,8 +19,6 @@ namespace {
 
 // An index of 100 rows is a few kilobytes.
 constexpr qint64 MaxIndexBytes = 1024 * 1024;
-const QStringList IndexHeader{QStringLiteral("position"), QStringLiteral("name"), QStringLiteral("record_file"),
-                              QStringLiteral("csv_file"), QStringLiteral("picture_file")};
 
 struct CsvRecord
 {
@@ -77,12 +76,6 @@ struct Row
     int position = -1;
     QString file;
 };
-
-bool isPositionText(const QString &text)
-{
-    return text.size() == 2 && text[0].isDigit() && text[1].isDigit() && text[0].unicode() < 128
-        && text[1].unicode() < 128;
-}
 
 // A name of a file in the folder itself, never one that leads out of it.
 bool isPlainFileName(const QString &name)
@@ -170,7 +163,8 @@ private:
     std::optional<QList<Row>> indexRows(const QString &indexPath, const QByteArray &bytes)
     {
         const QList<CsvRecord> records = csvRecords(QString::fromUtf8(bytes));
-        if (records.isEmpty() || records.first().fields != IndexHeader) {
+        const QStringList columns = archiveIndexColumns();
+        if (records.isEmpty() || records.first().fields != columns) {
             problem(indexPath, QStringLiteral("not an archive index"));
             return std::nullopt;
         }
@@ -181,12 +175,12 @@ private:
                 = [&](const QString &why) { problem(indexPath, QStringLiteral("line %1: ").arg(r.line) + why); };
             if (r.unclosed)
                 bad(QStringLiteral("a quote is not closed"));
-            else if (r.fields.size() != IndexHeader.size())
-                bad(QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(IndexHeader.size()));
+            else if (r.fields.size() != columns.size())
+                bad(QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(columns.size()));
             else if (!isPositionText(r.fields[0]))
-                bad(QStringLiteral("bad memory position \"%1\"").arg(r.fields[0]));
+                bad(QStringLiteral("bad memory position %1").arg(quoted(r.fields[0])));
             else if (!isPlainFileName(r.fields[2]))
-                bad(QStringLiteral("\"%1\" names no file in the folder").arg(r.fields[2]));
+                bad(QStringLiteral("%1 names no file in the folder").arg(quoted(r.fields[2])));
             else
                 rows << Row{r.fields[0].toInt(), r.fields[2]};
         }

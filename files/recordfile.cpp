@@ -26,17 +26,17 @@ constexpr char Magic[] = "QuorvanColor";
 // Version 2 added the time of the download.
 constexpr int Version = 2;
 
-bool isPosition(const QByteArray &field)
-{
-    return field.size() == 2 && std::isdigit(uchar(field[0])) && std::isdigit(uchar(field[1]));
 }
 
-// A field as a reason quotes it: its first characters, each that does not print as '?',
-// so that a box stays short and readable whatever the file holds.
-QString quoted(const QByteArray &field)
+bool isPositionText(QStringView field)
+{
+    return field.size() == 2 && field[0] >= u'0' && field[0] <= u'9' && field[1] >= u'0' && field[1] <= u'9';
+}
+
+QString quoted(QStringView field)
 {
     constexpr qsizetype Shown = 32;
-    QString text = QString::fromLatin1(field.left(Shown));
+    QString text = field.left(Shown).toString();
     for (QChar &c : text) {
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
             c = u'?';
@@ -45,6 +45,8 @@ QString quoted(const QByteArray &field)
         text += QStringLiteral("...");
     return u'"' + text + u'"';
 }
+
+namespace {
 
 bool decodes(protocol::Mode mode, QByteArrayView response)
 {
@@ -81,14 +83,14 @@ RecordFileResult parse(const QByteArray &bytes)
     else if (fields[3] == modeWord(protocol::Mode::Tv).toLatin1())
         record.mode = protocol::Mode::Tv;
     else
-        return QStringLiteral("unknown mode %1").arg(quoted(fields[3]));
-    if (!isPosition(fields[4]))
-        return QStringLiteral("bad memory position %1").arg(quoted(fields[4]));
+        return QStringLiteral("unknown mode %1").arg(quoted(QString::fromLatin1(fields[3])));
+    if (!isPositionText(QString::fromLatin1(fields[4])))
+        return QStringLiteral("bad memory position %1").arg(quoted(QString::fromLatin1(fields[4])));
     record.position = fields[4].toInt();
     if (version >= 2) {
         record.downloaded = QDateTime::fromString(QString::fromLatin1(fields[5]), Qt::ISODate);
         if (!record.downloaded.isValid())
-            return QStringLiteral("bad time of download %1").arg(quoted(fields[5]));
+            return QStringLiteral("bad time of download %1").arg(quoted(QString::fromLatin1(fields[5])));
     }
 
     record.response = bytes.mid(lineEnd + 1);

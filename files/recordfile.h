@@ -55,6 +55,14 @@ std::optional<protocol::RecordView> recordView(const SavedRecord &saved);
 // it), or `tooLarge`.
 std::variant<QByteArray, QString> readFileAtMost(const QString &path, qint64 maxBytes, const QString &tooLarge);
 
+// A memory position as files write it: two ASCII digits.
+bool isPositionText(QStringView field);
+
+// A field as a reason quotes it: in double quotes, its first 32 characters, each
+// that does not print as '?', so that a box stays short and readable whatever
+// the file holds.
+QString quoted(QStringView field);
+
 // Why a record of one mode cannot stand where one of another is wanted: "a TV record, not a SAT record".
 QString otherModeReason(protocol::Mode found, protocol::Mode wanted);
 

@@ -115,7 +115,8 @@ private:
     bool m_cancelled = false;
     QElapsedTimer m_clock;
     AnswerLedger m_ledger;
-    // An answer was not what its command asks for.
+    // An answer may not have been its own command's: it did not decode, ran
+    // long, or waits for a second reading to confirm it.
     bool m_doubtful = false;
 };
 

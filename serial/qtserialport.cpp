@@ -202,12 +202,13 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
     // The handle stays the program's until it closes it; only the device goes.
     m_failed = true;
     // The error comes from inside the port's own read notifier, which close()
-    // deletes; close once control is back in the event loop.
+    // deletes; close once control is back in the event loop, unless the program
+    // closed the port (and perhaps opened it again) meanwhile.
     QPointer<QSerialPort> port = m_port;
     QMetaObject::invokeMethod(
         this,
-        [port] {
-            if (port && port->isOpen())
+        [this, port] {
+            if (port && m_failed && port->isOpen())
                 port->close();
         },
         Qt::QueuedConnection);

@@ -134,6 +134,9 @@ private slots:
             << "list 05 twice" << all << QStringList{sat05 + "a second record of memory 05"} << "";
         QTest::newRow("bad position in a row")
             << "line 3: 5x" << two << QStringList{index + "line 3: bad memory position \"5x\""} << "";
+        QTest::newRow("a position of nearly 1 MB, quoted short")
+            << "line 3: long position" << two
+            << QStringList{index + "line 3: bad memory position \"?XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...\""} << "";
         QTest::newRow("row short of fields")
             << "line 3: 05,HOTBIRD H" << two << QStringList{index + "line 3: 2 fields, not 5"} << "";
         QTest::newRow("row naming a file outside the folder")
@@ -192,6 +195,8 @@ private slots:
             const QByteArray change = damage.mid(8).toLatin1();
             if (change == "5x")
                 lines[2].replace(0, 2, "5x");
+            else if (change == "long position")
+                lines[2].replace(0, 2, "\"\x01" + QByteArray(1000000, 'X') + "\"");
             else if (change == "../")
                 lines[2].replace(",SAT-05", ",../SAT-05");
             else
