@@ -553,6 +553,33 @@ private slots:
         QCOMPARE(folderState(dir.path()), before);
     }
 
+    // A memory name holds whatever the meter keeps, a comma too: the page still
+    // lists every setting after it.
+    void reportOfANameWithAComma()
+    {
+        sim::MemoryRecord record = *sim::defaultSatMemory().positions[5];
+        sim::SatSettings settings;
+        settings.name = "SES, 5E";
+        record.header = sim::satHeader(settings);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("SAT-2026-09-20-154500");
+        writeArchive(folder, Mode::Sat, {{5, record.text(), 2, September}});
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QTemporaryDir out;
+        o.dialogs.savePath = out.filePath("report.pdf");
+        QVERIFY(activate(w));
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(o.boxes.texts, QStringList());
+        const QStringList texts = pdfPages(o.dialogs.savePath);
+        QCOMPARE(texts.size(), 2);
+        const QString page = texts[1].simplified();
+        QVERIFY2(page.contains("Memory position: 05 Name: SES, 5E LNB: 13V 22 kHz tone: off Start: 10700MHz"),
+                 qPrintable(page));
+        QVERIFY2(page.contains("Downloaded: 2026-09-20T15:45:00Z"), qPrintable(page));
+    }
+
     // A cancel while the report is written leaves nothing: a file of that
     // name keeps what it held. A report that cannot be written says why.
     void cancelAndFailure()

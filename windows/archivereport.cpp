@@ -1,7 +1,7 @@
 #include "windows/archivereport.h"
 
 #include "chart/xyplot.h"
-#include "files/csv.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "files/safewrite.h"
 #include "protocol/directory.h"
@@ -90,17 +90,12 @@ QString folderName(const QString &folder)
 }
 
 // The record's settings as its CSV names them, so that the report and the CSV never disagree.
-QList<std::pair<QString, QString>> csvSettings(const QByteArray &csv)
+QList<std::pair<QString, QString>> reportSettings(const files::RecordData &data)
 {
-    QList<std::pair<QString, QString>> settings;
-    for (const QByteArray &line : csv.split('\n')) {
-        if (!line.startsWith("# "))
-            break;
-        const QString text = QString::fromUtf8(line.mid(2));
-        const qsizetype colon = text.indexOf(QLatin1String(": "));
-        QString name = text.left(colon);
-        name[0] = name[0].toUpper();
-        settings.append({name, colon < 0 ? QString() : text.mid(colon + 2)});
+    QList<std::pair<QString, QString>> settings = data.settings;
+    for (auto &[name, value] : settings) {
+        if (!name.isEmpty())
+            name[0] = name[0].toUpper();
     }
     return settings;
 }
@@ -394,16 +389,16 @@ private:
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
         const protocol::ReferenceTrace *shown = ref ? &*ref : nullptr;
         RecordPicture picture;
-        QByteArray csv;
+        files::RecordData data;
         QString heading;
         if (const auto *sat = std::get_if<protocol::SatView>(&p.view)) {
             picture = m_job.m_pictures.show(*sat);
-            csv = files::csv(*sat, shown);
+            data = files::recordData(*sat, shown);
             heading = files::traceName(*sat);
         } else {
             const protocol::TvView &tv = std::get<protocol::TvView>(p.view);
             picture = m_job.m_pictures.show(tv);
-            csv = files::csv(tv, shown);
+            data = files::recordData(tv, shown);
             heading = files::traceName(tv);
         }
 
@@ -412,7 +407,7 @@ private:
         paintPicture(m_painter, picture, box);
         const double y = box.bottom() + points(BodyPoints);
 
-        QList<std::pair<QString, QString>> settings = csvSettings(csv);
+        QList<std::pair<QString, QString>> settings = reportSettings(data);
         const QString word = readingPointWord(p.mode());
         settings.append({word, readingFrequencyText(p) + QStringLiteral(", ") + readingLevelText(p)});
         if (comparison())
