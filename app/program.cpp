@@ -47,9 +47,10 @@ int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarte
     QApplication::setDesktopFileName(parts.desktopEntry);
     QApplication::setWindowIcon(windows::applicationIcon());
 
+    windows::QtFileDialogs::instance().keepLastFolderAcrossRuns();
+
     // An exception that escapes start-up is shown, and the program still ends
     // normally; one that escapes an event handler is shown in the same way.
-    windows::QtFileDialogs::instance().keepLastFolderAcrossRuns();
     windows::MessageBoxes boxes;
     serial::MessageSink &messages = parts.messages ? *parts.messages : boxes;
     auto *application = qobject_cast<Application *>(&app);

@@ -1,6 +1,6 @@
 #pragma once
 
-// What every benchmark's main begins with and how it sums up its runs.
+// What the benchmarks share: the platform they draw on and how they sum up their runs.
 #include <QByteArray>
 #include <QtGlobal>
 

@@ -4,6 +4,7 @@
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
 #include "support/offline.h"
+#include "support/systemreasons.h"
 #include "windows/archivewindow.h"
 #include "windows/filedialogs.h"
 
@@ -189,6 +190,7 @@ private slots:
     {
         // The report's first page puts the times of download in local time.
         qputenv("TZ", "Europe/Berlin");
+        systemReasonsInEnglish();
     }
 
     // An archive that "Save All Positions..." wrote opens with every

@@ -24,13 +24,6 @@ int cursorShape()
     return cursor ? int(cursor->shape()) : -1;
 }
 
-// Picks an entry of the list as the user does, with the keyboard.
-void pick(windows::TForm1 &f, int index)
-{
-    child<QComboBox>(&f, "ComboBox1")->setCurrentIndex(index > 0 ? index - 1 : 1);
-    QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), index > 0 ? Qt::Key_Down : Qt::Key_Up);
-}
-
 }
 
 // The habits of a desktop program: the cursor while the meter is waited on,
@@ -100,7 +93,7 @@ private slots:
                 QVERIFY(rig.boxes.texts.last().endsWith("\r\nCancelled before memory 01."));
             } else {
                 poll.start(5);
-                pick(f, 1);
+                AppRig::pick(f, child<QComboBox>(&f, "ComboBox1")->itemText(1));
             }
         }
         poll.stop();

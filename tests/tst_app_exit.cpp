@@ -14,9 +14,6 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("carriesOn");
-        // The "ERROR, No commport." boxes of rows with a line that goes away,
-        // or -1 where they are not counted.
-        QTest::addColumn<int>("noPortBoxes");
         // The main window behind the last box: "enabled", "disabled", or
         // empty when it is gone by then.
         QTest::addColumn<QString>("mainWindow");
@@ -26,35 +23,35 @@ private slots:
         QTest::addColumn<QString>("list");
         const QString check = "ERROR Reading instrument...\\r\\nPlease check connection.";
         QTest::newRow("silent TV read: one box")
-            << QStringList{"silent", "tv"} << QStringList{check} << false << -1 << "enabled" << QString() << QString();
+            << QStringList{"silent", "tv"} << QStringList{check} << false << "enabled" << QString() << QString();
         QTest::newRow("silent SAT read after a good one: two boxes")
-            << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false << -1
+            << QStringList{"sat", "silent", "update"} << QStringList{"ERROR Reading SAT-mode.", check} << false
             << "enabled" << QString() << QString();
         // A directory that arrives whole but does not decode leaves the
         // window as the read had it: the TV read disables it, the SAT read not.
-        QTest::newRow("SAT entry that is not hexadecimal")
-            << QStringList{"nonhex", "sat"} << QStringList{check} << false << -1 << "enabled" << QString()
-            << "00 01 02 05 07 12 33";
-        QTest::newRow("TV entry that is not hexadecimal") << QStringList{"nonhex", "tv"} << QStringList{check} << false
-                                                          << -1 << "disabled" << QString() << "00 03 04 10";
+        QTest::newRow("SAT entry that is not hexadecimal") << QStringList{"nonhex", "sat"} << QStringList{check}
+                                                           << false << "enabled" << QString() << "00 01 02 05 07 12 33";
+        QTest::newRow("TV entry that is not hexadecimal")
+            << QStringList{"nonhex", "tv"} << QStringList{check} << false << "disabled" << QString() << "00 03 04 10";
         // A vanished device keeps its port open and answers nothing, so every
-        // unplug ends as a silent meter does: no "ERROR, No commport." boxes.
+        // unplug ends as a silent meter does: no "ERROR, No commport." boxes
+        // (the boxes column lists every box).
         QTest::newRow("unplugged while idle, then TV")
-            << QStringList{"unplug", "tv"} << QStringList{check} << false << 0 << "enabled" << QString() << QString();
-        QTest::newRow("unplugged during the directory read") << QStringList{"unplug-mid", "sat"} << QStringList{check}
-                                                             << false << 0 << "enabled" << QString() << QString();
+            << QStringList{"unplug", "tv"} << QStringList{check} << false << "enabled" << QString() << QString();
+        QTest::newRow("unplugged during the directory read")
+            << QStringList{"unplug-mid", "sat"} << QStringList{check} << false << "enabled" << QString() << QString();
         // Closed while the read waits: the program ends then, without the
         // 8.5 s of failing attempts and their box.
-        QTest::newRow("main window closed during a read") << QStringList{"silent", "close-soon", "tv"} << QStringList{}
-                                                          << false << -1 << "" << QString() << QString();
-        QTest::newRow("exception escaping start-up") << QStringList{"throw"} << QStringList{"start-up went wrong"}
-                                                     << false << -1 << "" << QString() << QString();
-        QTest::newRow("unplugged during the SAT switch") << QStringList{"unplug-soon", "sat"} << QStringList{check}
-                                                         << false << 0 << "enabled" << QString() << QString();
+        QTest::newRow("main window closed during a read")
+            << QStringList{"silent", "close-soon", "tv"} << QStringList{} << false << "" << QString() << QString();
+        QTest::newRow("exception escaping start-up")
+            << QStringList{"throw"} << QStringList{"start-up went wrong"} << false << "" << QString() << QString();
+        QTest::newRow("unplugged during the SAT switch")
+            << QStringList{"unplug-soon", "sat"} << QStringList{check} << false << "enabled" << QString() << QString();
         // The box comes up from the wait of the step that started the timer,
         // and the mode switch after it reads the directory.
         QTest::newRow("exception escaping an event handler")
-            << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << -1 << "enabled"
+            << QStringList{"throw-in-handler", "sat"} << QStringList{"a handler went wrong"} << true << "enabled"
             << "" << QString();
     }
 
@@ -63,7 +60,6 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, boxes);
         QFETCH(bool, carriesOn);
-        QFETCH(int, noPortBoxes);
         QFETCH(QString, mainWindow);
         QFETCH(QString, status);
         QFETCH(QString, list);
@@ -88,10 +84,6 @@ private slots:
         }
         QCOMPARE(windowAtLastBox, mainWindow);
         QCOMPARE(listAtLastBox, list);
-        if (noPortBoxes >= 0) {
-            const qsizetype noPort = seenBoxes.removeAll("ERROR, No commport.");
-            QVERIFY2(noPort == noPortBoxes, qPrintable(QString::number(noPort)));
-        }
         QCOMPARE(seenBoxes, boxes);
         // After the failed read nothing else runs: not the rest of the
         // switch, not the steps after it.

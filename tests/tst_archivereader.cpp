@@ -1,5 +1,6 @@
 #include "files/archivereader.h"
 #include "support/archivefixture.h"
+#include "support/systemreasons.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,7 @@ class TestArchiveReader : public QObject
     static constexpr const char *Sat05 = "SAT-05-HOTBIRD_H.qcrec";
 
 private slots:
+    void initTestCase() { systemReasonsInEnglish(); }
     void init()
     {
         m_tmp = std::make_unique<QTemporaryDir>();

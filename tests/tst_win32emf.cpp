@@ -12,14 +12,14 @@
 #include <memory>
 
 namespace {
-// Pixels of `image` in `area`, `besides` left out, with no pixel of like colour (each
-// channel within 64) within a pixel of them in `other`.
-int unmatched(const QImage &image, const QImage &other, const QRect &area, const QRect &besides)
+// Pixels of `image` in `area` with no pixel of like colour (each channel within
+// 64) within a pixel of them in `other`.
+int unmatched(const QImage &image, const QImage &other, const QRect &area)
 {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            bool near = besides.contains(x, y);
+            bool near = false;
             for (int dy = -1; dy <= 1 && !near; ++dy)
                 for (int dx = -1; dx <= 1 && !near; ++dx)
                     near = other.valid(x + dx, y + dy)
@@ -132,7 +132,7 @@ void TestWin32Emf::playedPictureIsTheScreens()
     // the player widens from those whole pixels. A marker, a grid line or a trace missing or
     // in another colour leaves 342 or more (the SAT marker in blue: 408).
     QFETCH(int, fieldTolerance);
-    const int missing = unmatched(screen, picture, field, QRect()), extra = unmatched(picture, screen, field, QRect());
+    const int missing = unmatched(screen, picture, field), extra = unmatched(picture, screen, field);
     QVERIFY2(missing <= fieldTolerance && extra <= fieldTolerance,
              qPrintable(QStringLiteral("%1 and %2 pixels unmatched").arg(missing).arg(extra)));
 

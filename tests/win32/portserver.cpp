@@ -6,6 +6,8 @@
 //   readline               ok BAUD DATABITS PARITY STOPBITS FLOW DTR RTS | fail
 //   writeline BAUD DATABITS PARITY STOPBITS FLOW DTR RTS      ok | fail
 //   state                  ok NAME=VALUE ... (every DCB member) | fail
+//   timeouts               ok READINTERVAL READMULTIPLIER READCONSTANT WRITEMULTIPLIER WRITECONSTANT
+//                          (the port's COMMTIMEOUTS, in ms) | fail
 //   apply FILL BAUD DATABITS PARITY STOPBITS FLOW DTR RTS
 //                          ok NAME=VALUE ...: a DCB with every byte FILL (0 to
 //                          255), as the line discipline leaves it
