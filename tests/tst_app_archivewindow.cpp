@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -600,13 +601,24 @@ private slots:
         writeFileOrDie(o.dialogs.savePath, "old report");
 
         QStringList labels;
+        QString title;
+        int width = 0;
         whileProgress([&] { w->reportAction()->trigger(); },
                       [&](QProgressDialog *progress) {
                           labels << progress->labelText();
+                          title = progress->windowTitle();
+                          width = progress->width();
                           if (progress->labelText() == "Writing page 3 of 41...")
                               QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
                       });
         QVERIFY2(labels.contains("Writing page 3 of 41..."), qPrintable(labels.join(", ")));
+        // Wide enough for its title beside the title bar's icon and buttons.
+        QCOMPARE(title, QString("Save Report As PDF"));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 4 * titleBar,
+                 qPrintable(QStringLiteral("%1 wide, title bar %2").arg(width).arg(titleBar)));
         QVERIFY(!labels.contains("Writing page 5 of 41..."));
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(o.boxes.texts, QStringList());

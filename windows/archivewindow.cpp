@@ -7,6 +7,7 @@
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/progressbox.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,19 +45,12 @@ QString parentFolder(const QString &folder)
     return QFileInfo(folder).absolutePath();
 }
 
-// Where a dialog starts: the folder used last, else `fallback`.
-QString startFolder(const FileDialogs &dialogs, const QString &fallback)
-{
-    const QString last = dialogs.lastFolder();
-    return last.isEmpty() ? fallback : last;
-}
-
 }
 
 ArchiveWindow *ArchiveWindow::openChosen(QWidget *parent, const Parts &parts)
 {
     const QString folder = parts.dialogs.existingFolder(parent, QStringLiteral("Open Archive"),
-                                                        startFolder(parts.dialogs, QDir::homePath()));
+                                                        parts.dialogs.startFolder(QDir::homePath()));
     if (folder.isEmpty())
         return nullptr;
     // Archives are made side by side in one folder; the next is likely beside this one.
@@ -307,7 +301,7 @@ void ArchiveWindow::drawNextPicture()
 void ArchiveWindow::compareWithArchive()
 {
     const QString folder = m_dialogs.existingFolder(this, QStringLiteral("Compare With Archive"),
-                                                    startFolder(m_dialogs, parentFolder(m_archive.folder)));
+                                                    m_dialogs.startFolder(parentFolder(m_archive.folder)));
     if (folder.isEmpty())
         return;
     m_dialogs.setLastFolder(parentFolder(folder));
@@ -335,7 +329,7 @@ void ArchiveWindow::saveReport()
     if (!m_form2 || !m_form4)
         return;
     const QString name = QFileInfo(m_archive.folder).fileName() + QStringLiteral(".pdf");
-    const QString folder = startFolder(m_dialogs, parentFolder(m_archive.folder));
+    const QString folder = m_dialogs.startFolder(parentFolder(m_archive.folder));
     const QString path = m_dialogs.saveFileName(this, QStringLiteral("Save Report As PDF"), QDir(folder).filePath(name),
                                                 QStringLiteral("PDF document (*.pdf)"));
     if (path.isEmpty())
@@ -345,11 +339,7 @@ void ArchiveWindow::saveReport()
     ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
     ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, reportPageSize());
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, job.pageCount());
-    progress.setWindowTitle(QStringLiteral("Save Report As PDF"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setMinimumDuration(0);
+    setUpProgressBox(progress, QStringLiteral("Save Report As PDF"));
     connect(&progress, &QProgressDialog::canceled, &job, &ReportJob::cancel);
     connect(&job, &ReportJob::progressChanged, &progress, [&progress](int done, int total) {
         progress.setLabelText(QStringLiteral("Writing page %1 of %2...").arg(done + 1).arg(total));

@@ -18,6 +18,12 @@ QString FileDialogs::lastFolder() const
     return m_acrossRuns ? QSettings().value(lastFolderKey).toString() : m_lastFolder;
 }
 
+QString FileDialogs::startFolder(const QString &fallback) const
+{
+    const QString last = lastFolder();
+    return last.isEmpty() ? fallback : last;
+}
+
 void FileDialogs::setLastFolder(const QString &folder)
 {
     if (m_acrossRuns)

@@ -16,6 +16,8 @@ public:
     // The folder of the file or folder chosen last in any of these dialogs,
     // where every dialog starts; empty until one has been chosen.
     QString lastFolder() const;
+    // Where a dialog starts: the folder used last, else `fallback`.
+    QString startFolder(const QString &fallback) const;
     void setLastFolder(const QString &folder);
     // From now on the folder is kept in the application's settings, so that
     // the next run starts where this one left off.

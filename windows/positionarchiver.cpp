@@ -9,10 +9,10 @@
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/progressbox.h"
 
 #include <QDir>
 #include <QProgressDialog>
-#include <QStyle>
 
 namespace windows {
 
@@ -32,9 +32,8 @@ void PositionArchiver::save(const QList<int> &positions)
     const protocol::Mode mode = m_session.mode().value_or(protocol::Mode::Tv);
     const bool sat = mode == protocol::Mode::Sat;
 
-    const QString lastFolder = m_parts.dialogs->lastFolder();
     const QString parent = m_parts.dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),
-                                                           lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
+                                                           m_parts.dialogs->startFolder(QDir::homePath()));
     if (parent.isEmpty())
         return;
     m_parts.dialogs->setLastFolder(parent);
@@ -53,17 +52,7 @@ void PositionArchiver::save(const QList<int> &positions)
                            m_parts.form2->reference(), m_parts.form4->reference());
     archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
-    progress.setWindowTitle(QStringLiteral("Save All Positions"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setMinimumDuration(0);
-    // Window managers draw the title in bold beside the window's icon and
-    // buttons; sized for its label alone, the box cut the title short.
-    QFont titleFont = progress.font();
-    titleFont.setBold(true);
-    const int titleBar = progress.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &progress);
-    progress.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(progress.windowTitle()) + 5 * titleBar);
+    setUpProgressBox(progress, QStringLiteral("Save All Positions"));
     connect(&progress, &QProgressDialog::canceled, &job, &archive::ArchiveJob::cancel);
     connect(&job, &archive::ArchiveJob::progressChanged, &progress, [&](qsizetype done, int position) {
         progress.setLabelText(QStringLiteral("Reading memory %1 (%2 of %3)...")
