@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -614,11 +613,8 @@ private slots:
         QVERIFY2(labels.contains("Writing page 3 of 41..."), qPrintable(labels.join(", ")));
         // Wide enough for its title beside the title bar's icon and buttons.
         QCOMPARE(title, QString("Save Report As PDF"));
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 4 * titleBar,
-                 qPrintable(QStringLiteral("%1 wide, title bar %2").arg(width).arg(titleBar)));
+        const QString why = roomForTitle(title, width);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(!labels.contains("Writing page 5 of 41..."));
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(o.boxes.texts, QStringList());

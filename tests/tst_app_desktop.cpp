@@ -218,11 +218,8 @@ private slots:
             QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         });
         QCOMPARE(title, QString("Save All Positions"));
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 4 * titleBar,
-                 qPrintable(QStringLiteral("%1 wide, title bar %2").arg(width).arg(titleBar)));
+        const QString why = roomForTitle(title, width);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(labelRoom >= labelNeeds, qPrintable(QStringLiteral("%1 < %2").arg(labelRoom).arg(labelNeeds)));
     }
 };

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QProgressDialog>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +67,18 @@ inline Watched runArchive(windows::TForm1 &f, FolderDialog &dialog,
     poll.start(5);
     QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     return watched;
+}
+
+// Why a box `width` wide has no room for its bold title beside the title bar's
+// icon and buttons; empty when it has.
+inline QString roomForTitle(const QString &title, int width)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (width >= QFontMetrics(bold).horizontalAdvance(title) + 4 * titleBar)
+        return QString();
+    return QStringLiteral("%1 wide, title bar %2").arg(width).arg(titleBar);
 }
 
 // The one folder in `parent`, which was empty before the archive.
