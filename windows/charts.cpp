@@ -208,7 +208,6 @@ ChartPictures::ChartPictures(const SatViewSettings &settings, QSize satSize, QSi
     applyGrid(m_sat, settings.grid);
     applyThick(m_sat, settings.thick);
     m_sat.marker->setVisible(settings.cursor);
-    m_cursor = settings.cursor;
     m_tv = makeTvChart(nullptr, m_series.get());
     m_tvPlot.reset(m_tv.plot);
     m_tvPlot->resize(tvSize);
@@ -247,10 +246,9 @@ RecordPicture ChartPictures::show(const protocol::SatView &view)
     m_scrollPosition = landing.point;
     showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
     std::optional<MarkerReading> marker;
-    if (m_cursor) {
-        const double at = m_sat.marker->Position();
+    if (m_sat.marker->Visible()) {
         const size_t point = size_t(m_scrollPosition);
-        marker = MarkerReading{at, freqs[point] == at ? std::optional(view.record.LevelValues[point]) : std::nullopt};
+        marker = MarkerReading::over(m_sat.marker->Position(), freqs[point], view.record.LevelValues[point]);
     }
     return {m_sat.plot, satReadoutStrip(view, marker, m_satReference.get())};
 }

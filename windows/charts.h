@@ -117,7 +117,6 @@ private:
     std::unique_ptr<protocol::ReferenceTrace> m_tvReference;
     // Where the window's scroll bar would stand; a new window starts at 10.
     int m_scrollPosition = 10;
-    bool m_cursor = true;
 };
 
 }

@@ -231,8 +231,7 @@ std::optional<MarkerReading> TForm2::markerReading() const
     const int p = ScrollBar1->value();
     if (!Cursor1->isChecked() || p < 0 || p >= sp_XYLine1->Count())
         return std::nullopt;
-    const double at = sp_LineMarker1->Position();
-    return MarkerReading{at, sp_XYLine1->GetY(p) == at ? std::optional(sp_XYLine1->GetX(p)) : std::nullopt};
+    return MarkerReading::over(sp_LineMarker1->Position(), sp_XYLine1->GetY(p), sp_XYLine1->GetX(p));
 }
 
 void TForm2::markerToPeak()

@@ -38,6 +38,12 @@ struct MarkerReading
 {
     double frequency = 0;
     std::optional<double> level;
+
+    // The marker line at `at`, over the point of the scroll bar.
+    static MarkerReading over(double at, double pointFrequency, double pointLevel)
+    {
+        return {at, pointFrequency == at ? std::optional(pointLevel) : std::nullopt};
+    }
 };
 
 // A SAT record's strip: mode, memory and name, LNB and tone, start, stop and
