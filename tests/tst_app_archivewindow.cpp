@@ -28,12 +28,6 @@ namespace {
 using protocol::Mode;
 using windows::ArchiveWindow;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The folder dialogs answer in turn from a list, the save dialog with one
 // path; every question is kept as "caption | start".
 class ScriptedDialogs : public windows::FileDialogs

@@ -20,12 +20,6 @@ QString positionsOf(const files::OpenedArchive &archive)
     return shown.join(QStringLiteral(" | "));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The lines of the folder's index.csv, to change one by one.
 QList<QByteArray> indexLines(const QString &folder)
 {

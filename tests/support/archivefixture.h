@@ -36,6 +36,13 @@ inline QByteArray lowered(protocol::Mode mode, int position, int tenths)
     return record.text();
 }
 
+// A file's bytes; none when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline void writeFileOrDie(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
