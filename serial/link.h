@@ -73,6 +73,8 @@ public:
     // response is accepted only once the next attempt has given the same
     // bytes (and one more attempt for each further answer owed to another
     // command), since the meter's memory does not change between two reads.
+    // With four or more answers owed to one other command no response can be
+    // confirmed in five attempts; they fail, and drain the line meanwhile.
     // A response longer than asked for makes the line doubtful as well.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
     // Ends the exchange under way within its current tick, without further
