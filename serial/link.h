@@ -73,7 +73,7 @@ public:
     // response is accepted only once the next attempt has given the same
     // bytes (and one more attempt for each further answer owed to another
     // command), since the meter's memory does not change between two reads.
-    // With four or more answers owed to one other command no response can be
+    // With five or more answers owed to one other command no response can be
     // confirmed in five attempts; they fail, and drain the line meanwhile.
     // A response longer than asked for makes the line doubtful as well.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
