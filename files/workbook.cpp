@@ -2,6 +2,7 @@
 
 #include "files/safewrite.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -232,12 +233,19 @@ void Builder::indexSheet(const QList<ArchiveEntry> &entries)
     check(worksheet_set_column(sheet, 1, 4, 28, nullptr));
 }
 
+// The workbook is built in a folder of its own in the system's temporary folder, whose
+// failures the box would otherwise lay at the door of the destination it names.
+QString inTemporaryFolder(const QString &reason)
+{
+    return reason + QStringLiteral(" in the temporary folder ") + QDir::toNativeSeparators(QDir::tempPath());
+}
+
 // Why libxlsxwriter failed. Its errors with files and with the zip container
 // come from a call of the system, whose reason says more: "No space left on device".
 QString failure(lxw_error error, int systemError)
 {
     if (systemError != 0 && error >= LXW_ERROR_CREATING_XLSX_FILE && error <= LXW_ERROR_ZIP_CLOSE)
-        return QString::fromLocal8Bit(std::strerror(systemError));
+        return inTemporaryFolder(QString::fromLocal8Bit(std::strerror(systemError)));
     return QString::fromUtf8(lxw_strerror(error));
 }
 
@@ -275,7 +283,7 @@ std::optional<QString> build(const QString &path, const std::function<void(Build
 {
     const QTemporaryDir dir;
     if (!dir.isValid())
-        return dir.errorString();
+        return inTemporaryFolder(dir.errorString());
     const QString builtPath = dir.filePath(QStringLiteral("workbook.xlsx"));
     std::optional<QString> failure;
     QEventLoop loop;
@@ -288,10 +296,10 @@ std::optional<QString> build(const QString &path, const std::function<void(Build
         return failure;
     QFile built(builtPath);
     if (!built.open(QIODevice::ReadOnly))
-        return built.errorString();
+        return inTemporaryFolder(built.errorString());
     const QByteArray bytes = built.readAll();
     if (bytes.size() != built.size())
-        return built.errorString();
+        return inTemporaryFolder(built.errorString());
     return writeWhole(path, bytes);
 }
 
