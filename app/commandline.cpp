@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +86,15 @@ public:
         return 2;
     }
 
+    // The search goes on without the device, as without a meter, and its status line says no
+    // more than "instrument not found...".
+    void warnOfAMissingPort() const
+    {
+        const QString port = m_takesPort ? m_parser.value(m_port) : QString();
+        if (!port.isEmpty() && !QFileInfo::exists(port))
+            std::fprintf(stderr, "%s: The device %s after '--port' does not exist.\n", name(), qPrintable(port));
+    }
+
     CommandLine commandLine() const
     {
         CommandLine line;
@@ -137,5 +147,6 @@ int runWithCommandLine(int argc, char *argv[], CommandLineOf of,
         return parser.fail();
     if (parser.answersAtOnce())
         return parser.answer();
+    parser.warnOfAMissingPort();
     return run(app, parser.commandLine());
 }

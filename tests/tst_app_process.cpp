@@ -174,6 +174,27 @@ private slots:
         QCOMPARE(cfgetospeed(&t), speed_t(B57600));
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(!program.readAllStandardError().contains("does not exist"), "a device that exists called missing");
+    }
+
+    // A device that does not exist is searched as a port without a meter, which the status
+    // line tells as it tells any search that found none; standard error says what is wrong.
+    void portThatDoesNotExist()
+    {
+        QTemporaryDir config;
+        const QString device = config.filePath(QStringLiteral("missing/ttyQC0"));
+        QProcess program;
+        program.setProcessEnvironment(environmentWith(config.path()));
+        program.start(QStringLiteral(QUORVAN_COLOR), {QStringLiteral("--port"), device});
+        QVERIFY(program.waitForStarted());
+        QByteArray err;
+        const QByteArray said
+            = "quorvan-color: The device " + QFile::encodeName(device) + " after '--port' does not exist.\n";
+        QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains(said), 10000);
+        // The program goes on, with its windows.
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
     }
 
     // The folder used last is where every file dialog starts, in the next run
