@@ -41,9 +41,8 @@ public:
 };
 
 // An archive as "Save All Positions..." writes it: every position with a spectrum of its own.
-QList<protocol::SatView> writeArchive(const QString &folder)
+void writeArchive(const QString &folder)
 {
-    QList<protocol::SatView> views;
     QList<files::ArchiveEntry> entries;
     for (int p = 0; p < Positions; ++p) {
         const protocol::SatView view
@@ -54,10 +53,8 @@ QList<protocol::SatView> writeArchive(const QString &folder)
         entries << files::ArchiveEntry{p, QString::fromLatin1(view.record.MemoryName.data()).trimmed(),
                                        base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
                                        base + QStringLiteral(".svg")};
-        views << view;
     }
     files::writeWhole(QDir(folder).filePath(QStringLiteral("index.csv")), files::archiveIndex(entries));
-    return views;
 }
 
 }
@@ -68,7 +65,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("SAT-BENCH"));
     QDir().mkpath(folder);
-    const QList<protocol::SatView> views = writeArchive(folder);
+    writeArchive(folder);
 
     StderrSink sink;
     windows::TForm2 form2(sink);
@@ -90,9 +87,10 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         windows::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
-        for (const protocol::SatView &view : views) {
+        for (const files::ArchivedPosition &position : window->archive().positions) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
-            const QByteArray pdf = windows::singleChartPdf(pictures.show(view), page, files::traceName(view));
+            const QByteArray pdf = windows::singleChartPdf(
+                pictures.show(position), page, files::traceName(std::get<protocol::SatView>(position.view)));
             if (files::writeWhole(path, pdf))
                 return 1;
         }

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -281,7 +280,13 @@ const ArchivedPosition *OpenedArchive::find(int position) const
 
 OpenedArchive readArchive(const QString &folder)
 {
-    return Reader(folder).read();
+    OpenedArchive archive = Reader(folder).read();
+    protocol::MarkerSequence markers;
+    for (ArchivedPosition &p : archive.positions) {
+        if (const auto *sat = std::get_if<protocol::SatView>(&p.view))
+            p.marker = markers.next(*sat);
+    }
+    return archive;
 }
 
 ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArchive &earlier)
@@ -297,23 +302,14 @@ ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArch
 
 ReadingPoint readingPoint(const ArchivedPosition &position)
 {
-    size_t point = 0;
-    std::array<double, protocol::TraceSize> freqs{}, levels{};
     if (const auto *sat = std::get_if<protocol::SatView>(&position.view)) {
-        freqs = sat->record.FreqValues;
-        levels = sat->record.LevelValues;
-        // The scroll bar never puts the marker on the last point.
-        for (size_t u = 0; u + 1 < size_t(protocol::PointCount); ++u) {
-            if (std::abs(freqs[u] - sat->markerFrequency) <= std::abs(freqs[point] - sat->markerFrequency))
-                point = u;
-        }
-    } else {
-        const protocol::TvView &tv = std::get<protocol::TvView>(position.view);
-        freqs = tv.record.FreqValues;
-        levels = tv.record.LevelValues;
-        point = size_t(std::max_element(levels.begin(), levels.begin() + protocol::PointCount) - levels.begin());
+        const size_t point = size_t(protocol::pointNearestMarker(*sat));
+        return {sat->record.FreqValues[point], sat->record.LevelValues[point]};
     }
-    return {freqs[point], levels[point]};
+    const protocol::TvRecord &tv = std::get<protocol::TvView>(position.view).record;
+    const auto levels = tv.LevelValues.begin();
+    const size_t peak = size_t(std::max_element(levels, levels + protocol::PointCount) - levels);
+    return {tv.FreqValues[peak], tv.LevelValues[peak]};
 }
 
 std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference)

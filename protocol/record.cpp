@@ -174,18 +174,6 @@ double markerPosition(const SatRecord &record)
     return double(record.FreqOffset) + double(record.MarkerFreq);
 }
 
-MarkerLanding markerLanding(const std::array<double, TraceSize> &freqs, double markerFrequency, int pointBefore)
-{
-    std::optional<int> found;
-    for (int u = 0; u < PointCount - 1; ++u) {
-        if (freqs[size_t(u)] == markerFrequency)
-            found = u;
-    }
-    if (found)
-        return {*found, markerFrequency};
-    return {0, pointBefore != 0 ? freqs[0] : markerFrequency};
-}
-
 QString vbwText(quint8 code)
 {
     switch (code) {

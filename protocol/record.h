@@ -78,19 +78,6 @@ SatReadouts satReadouts(const SatRecord &record);
 // Where the marker line goes: FreqOffset + MarkerFreq.
 double markerPosition(const SatRecord &record);
 
-// Where the SAT window's marker lands after a read: the scroll bar's point and
-// the frequency the marker line then stands at.
-struct MarkerLanding
-{
-    int point = 0;
-    double frequency = 0;
-};
-// The search compares the frequencies of points 0 to 246, never the last one,
-// with the marker's, and the last equal point wins. Without one the scroll bar
-// goes to point 0, which moves the marker there only when the bar stood
-// elsewhere (`pointBefore`); at 0 already the marker keeps its frequency.
-MarkerLanding markerLanding(const std::array<double, TraceSize> &freqs, double markerFrequency, int pointBefore);
-
 QString vbwText(quint8 code);
 QString rbwText(quint8 code);
 

@@ -223,31 +223,61 @@ private slots:
         QCOMPARE(folderState(folder), before);
     }
 
-    // For SAT the marker's point, the one nearest the record's marker
-    // frequency (05's lies between points); for TV the highest level's.
+    // For SAT the point nearest the record's marker, of all its points (05's
+    // marker lies between points, 42's on the last); for TV the highest level's.
     void readingPoints_data()
     {
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("position");
+        QTest::addColumn<QByteArray>("response");
         QTest::addColumn<double>("frequency");
         QTest::addColumn<double>("level");
-        QTest::newRow("SAT 00, on a point") << Mode::Sat << 0 << 11200.0 << 40.1;
-        QTest::newRow("SAT 05, between points") << Mode::Sat << 5 << 11701.0 << 38.1;
-        QTest::newRow("TV 03, the peak") << Mode::Tv << 3 << 1.25 << 80.0;
+        QTest::newRow("SAT 00, on a point") << Mode::Sat << 0 << QByteArray() << 11200.0 << 40.1;
+        QTest::newRow("SAT 05, between points") << Mode::Sat << 5 << QByteArray() << 11701.0 << 38.1;
+        QTest::newRow("SAT 42, on the last point")
+            << Mode::Sat << 42 << markerRecord(0, 2150, {{246, 379}, {247, 373}}).text() << 2150.0 << 37.3;
+        QTest::newRow("SAT 42, C-band between points")
+            << Mode::Sat << 42 << markerRecord(-5150, 1040, {{18, 361}, {19, 353}}).text() << -4108.0 << 35.3;
+        QTest::newRow("TV 03, the peak") << Mode::Tv << 3 << QByteArray() << 1.25 << 80.0;
     }
 
     void readingPoints()
     {
         QFETCH(Mode, mode);
         QFETCH(int, position);
+        QFETCH(QByteArray, response);
         QFETCH(double, frequency);
         QFETCH(double, level);
-        writeArchive(dir().path(), mode, fixturePositions({position}));
+        writeArchive(dir().path(), mode, {{position, response}});
         const files::OpenedArchive archive = files::readArchive(dir().path());
         QCOMPARE(archive.positions.size(), 1);
         const files::ReadingPoint point = files::readingPoint(archive.positions[0]);
         QCOMPARE(point.frequency, frequency);
         QCOMPARE(point.level, level);
+    }
+
+    // Each SAT position has the marker that the SAT window shows when it reads
+    // the archive's positions in its order, from a new window on: 00's on its
+    // point moves the scroll bar off point 0, so 42's, on no point the window
+    // reaches, goes to point 0, and 43's, read with the bar at 0, keeps its
+    // frequency.
+    void markersAsTheWindowReadsInTurn()
+    {
+        const QByteArray last = markerRecord(0, 2150, {{0, 374}, {247, 373}}).text();
+        writeArchive(dir().path(), Mode::Sat, {{0, {}}, {42, last}, {43, last}});
+        const files::OpenedArchive archive = files::readArchive(dir().path());
+        QCOMPARE(archive.positions.size(), 3);
+        QList<protocol::MarkerReading> markers;
+        for (const files::ArchivedPosition &p : archive.positions)
+            markers << p.marker.value();
+        QCOMPARE(markers[0].point, 103);
+        QCOMPARE(markers[0].frequency, 11200.0);
+        QCOMPARE(markers[1].point, 0);
+        QCOMPARE(markers[1].frequency, 950.0);
+        QCOMPARE(markers[1].level, 37.4);
+        QCOMPARE(markers[2].point, std::nullopt);
+        QCOMPARE(markers[2].frequency, 2150.0);
+        QCOMPARE(markers[2].level, std::nullopt);
     }
 
     // Each position takes the earlier archive's of the same number; one it

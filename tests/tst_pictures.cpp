@@ -428,7 +428,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     w.showRecord(5, kRead);
     const chart::Tsp_XYPlot &chart = *w.chart();
     const windows::ReadoutStrip strip
-        = windows::satReadoutStrip(w.satRecord(5, kRead), windows::MarkerReading{11550, 38.7}, nullptr);
+        = windows::satReadoutStrip(w.satRecord(5, kRead), protocol::MarkerReading{11550, 38.7, 0}, nullptr);
     const QSize size = windows::recordPictureSize(chart, strip);
     QCOMPARE(size.width(), chart.width());
     QVERIFY(size.height() > chart.height() + 40);

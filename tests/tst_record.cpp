@@ -1,4 +1,5 @@
 #include "protocol/record.h"
+#include "protocol/views.h"
 
 #include <QTest>
 
@@ -49,6 +50,21 @@ struct RecordFixture
         return text.leftJustified(2919, ' ');
     }
 };
+
+// Points at 1000 + 4i MHz before the offset, those in `atMarker` at the
+// marker's frequency; point i's level is 30 + i / 10 dBµV.
+SatView markerRecord(qint16 offset, float marker, const QList<int> &atMarker)
+{
+    SatView view;
+    view.record.FreqOffset = offset;
+    view.record.MarkerFreq = marker;
+    view.markerFrequency = markerPosition(view.record);
+    for (int i = 0; i < 248; ++i) {
+        view.record.FreqValues[size_t(i)] = atMarker.contains(i) ? view.markerFrequency : offset + 1000 + 4 * i;
+        view.record.LevelValues[size_t(i)] = 30 + i / 10.0;
+    }
+    return view;
+}
 
 // The decoders see exactly the received bytes, so a read past them is a heap overread.
 struct ExactCopy
@@ -443,8 +459,9 @@ private slots:
         QVERIFY(decodeTvRecord(copy.view()));
     }
 
-    // Points at 1000 + 4i MHz, those in `atMarker` at the marker's 2000.5 MHz.
-    void markerLanding_data()
+    // Points at 1000 + 4i MHz, those in `atMarker` at the marker's 2000.5 MHz;
+    // point i's level is 30 + i / 10 dBµV. A point of -1 is none.
+    void markerReading_data()
     {
         QTest::addColumn<QList<int>>("atMarker");
         QTest::addColumn<int>("pointBefore");
@@ -453,34 +470,73 @@ private slots:
         QTest::newRow("the last of two matches wins") << QList<int>{10, 20} << 5 << 20 << 2000.5;
         QTest::newRow("point 246 is compared") << QList<int>{246} << 0 << 246 << 2000.5;
         QTest::newRow("point 247 is never compared, bar moved") << QList<int>{247} << 5 << 0 << 1000.0;
-        QTest::newRow("point 247 is never compared, bar at 0") << QList<int>{247} << 0 << 0 << 2000.5;
+        QTest::newRow("point 247 is never compared, bar at 0") << QList<int>{247} << 0 << -1 << 2000.5;
         QTest::newRow("a match at point 0") << QList<int>{0} << 5 << 0 << 2000.5;
+        QTest::newRow("a match at point 0, bar at 0") << QList<int>{0} << 0 << 0 << 2000.5;
         QTest::newRow("no match, bar moved to 0") << QList<int>{} << 130 << 0 << 1000.0;
-        QTest::newRow("no match, bar already at 0") << QList<int>{} << 0 << 0 << 2000.5;
+        QTest::newRow("no match, bar already at 0") << QList<int>{} << 0 << -1 << 2000.5;
     }
 
-    void markerLanding()
+    void markerReading()
     {
         QFETCH(QList<int>, atMarker);
         QFETCH(int, pointBefore);
         QFETCH(int, point);
         QFETCH(double, frequency);
-        std::array<double, TraceSize> freqs{};
-        for (int i = 0; i < 248; ++i)
-            freqs[size_t(i)] = atMarker.contains(i) ? 2000.5 : 1000 + 4 * i;
-        const MarkerLanding landing = protocol::markerLanding(freqs, 2000.5, pointBefore);
-        QCOMPARE(landing.point, point);
-        QCOMPARE_EXACT(landing.frequency, frequency);
+        const MarkerReading reading = protocol::markerReading(markerRecord(0, 2000.5f, atMarker), pointBefore);
+        QCOMPARE_EXACT(reading.frequency, frequency);
+        QCOMPARE(reading.point, point < 0 ? std::nullopt : std::optional(point));
+        QCOMPARE(reading.level, point < 0 ? std::nullopt : std::optional(30 + point / 10.0));
+        QCOMPARE(reading.scrollPosition(), std::max(point, 0));
     }
 
-    void markerLandingTakesExactEqualityOnly()
+    void markerReadingTakesExactEqualityOnly()
     {
-        std::array<double, TraceSize> freqs{};
-        for (int i = 0; i < 248; ++i)
-            freqs[size_t(i)] = 1000 + 4 * i;
-        // 1040 lies at point 10; the next double above it is no match.
-        QCOMPARE(protocol::markerLanding(freqs, 1040, 3).point, 10);
-        QCOMPARE(protocol::markerLanding(freqs, std::nextafter(1040.0, 2000.0), 3).point, 0);
+        // 1040 lies at point 10; the next float above it is no match.
+        QCOMPARE(protocol::markerReading(markerRecord(0, 1040, {}), 3).point, 10);
+        QCOMPARE(protocol::markerReading(markerRecord(0, std::nextafter(1040.0f, 2000.0f), {}), 3).point, 0);
+    }
+
+    // Records read one after another in one window: each read starts where the
+    // one before left the scroll bar, the first where a new window has it.
+    void markerSequenceCarriesTheScrollBar()
+    {
+        const SatView none = markerRecord(0, 1001, {});
+        const QList<SatView> records{none, none, markerRecord(0, 1080, {}), none, markerRecord(0, 1000, {}), none};
+        QList<std::optional<int>> points;
+        MarkerSequence markers;
+        for (const SatView &record : records)
+            points << markers.next(record).point;
+        const QList<std::optional<int>> expected{0, std::nullopt, 20, 0, 0, std::nullopt};
+        QCOMPARE(points, expected);
+    }
+
+    // Points at 1000 + 4i MHz before the offset, those in `atMarker` at the marker.
+    void pointNearestMarker_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<float>("marker");
+        QTest::addColumn<QList<int>>("atMarker");
+        QTest::addColumn<int>("point");
+        QTest::newRow("on the last point") << 0 << 1988.0f << QList<int>{} << 247;
+        QTest::newRow("above the last point") << 0 << 2100.0f << QList<int>{} << 247;
+        QTest::newRow("below the first point") << 0 << 900.0f << QList<int>{} << 0;
+        QTest::newRow("between two points, the nearer") << 0 << 1041.0f << QList<int>{} << 10;
+        QTest::newRow("half way, the later") << 0 << 1042.0f << QList<int>{} << 11;
+        QTest::newRow("two on the marker, the window's") << 0 << 1500.5f << QList<int>{10, 20} << 20;
+        QTest::newRow("the last point as near, the window's") << 0 << 1500.5f << QList<int>{246, 247} << 246;
+        QTest::newRow("the last point and one as near, the other") << 0 << 1986.0f << QList<int>{} << 246;
+        QTest::newRow("C-band, between two points") << -5150 << 1041.0f << QList<int>{} << 10;
+        QTest::newRow("C-band, on the last point") << -5150 << 1988.0f << QList<int>{} << 247;
+    }
+
+    void pointNearestMarker()
+    {
+        QFETCH(int, offset);
+        QFETCH(float, marker);
+        QFETCH(QList<int>, atMarker);
+        QFETCH(int, point);
+        QCOMPARE(protocol::pointNearestMarker(markerRecord(qint16(offset), marker, atMarker)), point);
     }
 
     void recordCommandHasTwoDigits()

@@ -89,6 +89,12 @@ QString folderName(const QString &folder)
     return QFileInfo(folder).fileName();
 }
 
+// As the SAT window's level readout writes it, without its trailing space.
+QString levelText(double level)
+{
+    return QString::asprintf("%2.1f dBuV", level).trimmed();
+}
+
 // The record's settings as its CSV names them, so that the report and the CSV never disagree.
 QList<std::pair<QString, QString>> reportSettings(const files::RecordData &data)
 {
@@ -161,7 +167,7 @@ QString readingFrequencyText(const files::ArchivedPosition &position)
 
 QString readingLevelText(const files::ArchivedPosition &position)
 {
-    return QString::asprintf("%2.1f dBuV", files::readingPoint(position).level).trimmed();
+    return levelText(files::readingPoint(position).level);
 }
 
 QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference)
@@ -174,7 +180,42 @@ QString deltaText(const files::ArchivedPosition &position, const std::optional<p
 
 QString readingPointWord(protocol::Mode mode)
 {
-    return mode == protocol::Mode::Sat ? QStringLiteral("Marker") : QStringLiteral("Peak");
+    return mode == protocol::Mode::Sat ? QStringLiteral("Nearest point") : QStringLiteral("Peak");
+}
+
+QString markerText(const files::ArchivedPosition &position)
+{
+    if (!position.marker)
+        return {};
+    QString text = protocol::mhzText(qint64(position.marker->frequency));
+    if (position.marker->level)
+        text += QStringLiteral(", ") + levelText(*position.marker->level);
+    return text;
+}
+
+QStringList readingColumns(protocol::Mode mode)
+{
+    QStringList columns{readingPointWord(mode), QStringLiteral("Level")};
+    if (mode == protocol::Mode::Sat)
+        columns.prepend(QStringLiteral("Marker"));
+    return columns;
+}
+
+QStringList readingCells(const files::ArchivedPosition &position)
+{
+    QStringList cells{readingFrequencyText(position), readingLevelText(position)};
+    if (position.mode() == protocol::Mode::Sat)
+        cells.prepend(markerText(position));
+    return cells;
+}
+
+QStringList readingRules(protocol::Mode mode)
+{
+    if (mode != protocol::Mode::Sat)
+        return {};
+    return {QStringLiteral("Marker: where the SAT window puts it when it reads the positions in turn."),
+            QStringLiteral(
+                "Nearest point: the measured point nearest the record's marker; Level and \u0394 are read there.")};
 }
 
 QPageSize reportPageSize(const QLocale &locale)
@@ -291,6 +332,7 @@ private:
             facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
         y += pairs(facts, y);
         y += points(BodyPoints);
+        y += rules(archive().mode, y);
         table(y);
     }
 
@@ -298,15 +340,16 @@ private:
     {
         const files::OpenedArchive &a = archive();
         const bool sat = a.mode == protocol::Mode::Sat;
-        QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
-                           readingPointWord(a.mode), QStringLiteral("Level")};
+        QStringList header
+            = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
+            + readingColumns(a.mode);
         if (comparison())
             header << QStringLiteral("\u0394");
         QList<QStringList> rows;
         for (qsizetype i = 0; i < a.positions.size(); ++i) {
             const files::ArchivedPosition &p = a.positions[i];
-            QStringList row{protocol::directoryEntryText(p.position()), p.name().trimmed(), readingFrequencyText(p),
-                            readingLevelText(p)};
+            QStringList row
+                = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p);
             if (comparison())
                 row << deltaText(p, reference(int(i)));
             rows << row;
@@ -346,14 +389,20 @@ private:
             return Layout{size, width, perBlock};
         };
         const Layout chosen = layout(2).size > layout(1).size ? layout(2) : layout(1);
-        const double size = chosen.size;
+        double size = chosen.size;
         const double blockWidth = chosen.blockWidth;
         const qsizetype perBlock = chosen.perBlock;
+        QList<double> widths = columnWidths(size);
+        // Text does not narrow quite in proportion with its font: smaller still until every column fits.
+        for (double total = std::accumulate(widths.begin(), widths.end(), 0.0); total > blockWidth;
+             total = std::accumulate(widths.begin(), widths.end(), 0.0)) {
+            size *= blockWidth / total;
+            widths = columnWidths(size);
+        }
         const QFont font = reportFont(size);
         const QFont bold = reportFont(size, true);
         const double rowHeight = points(size * rowFactor);
         const double gap = points(size);
-        QList<double> widths = columnWidths(size);
         // The name or caption takes what the other columns leave.
         widths[1] += blockWidth - std::accumulate(widths.begin(), widths.end(), 0.0);
 
@@ -388,19 +437,10 @@ private:
         const std::optional<protocol::ReferenceTrace> ref = reference(index);
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
         const protocol::ReferenceTrace *shown = ref ? &*ref : nullptr;
-        RecordPicture picture;
-        files::RecordData data;
-        QString heading;
-        if (const auto *sat = std::get_if<protocol::SatView>(&p.view)) {
-            picture = m_job.m_pictures.show(*sat);
-            data = files::recordData(*sat, shown);
-            heading = files::traceName(*sat);
-        } else {
-            const protocol::TvView &tv = std::get<protocol::TvView>(p.view);
-            picture = m_job.m_pictures.show(tv);
-            data = files::recordData(tv, shown);
-            heading = files::traceName(tv);
-        }
+        const RecordPicture picture = m_job.m_pictures.show(p);
+        const files::RecordData data
+            = std::visit([shown](const auto &view) { return files::recordData(view, shown); }, p.view);
+        const QString heading = data.traceName;
 
         const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3,
                                       recordPictureSize(*picture.chart, picture.strip));
@@ -408,12 +448,24 @@ private:
         const double y = box.bottom() + points(BodyPoints);
 
         QList<std::pair<QString, QString>> settings = reportSettings(data);
+        if (p.marker)
+            settings.append({QStringLiteral("Marker"), markerText(p)});
         const QString word = readingPointWord(p.mode());
         settings.append({word, readingFrequencyText(p) + QStringLiteral(", ") + readingLevelText(p)});
         if (comparison())
             settings.append({QStringLiteral("\u0394 at ") + word.toLower(), deltaText(p, ref)});
         settings.append({QStringLiteral("Record file"), QFileInfo(p.recordPath).fileName()});
-        pairs(settings, y);
+        const double end = y + pairs(settings, y);
+        rules(p.mode(), end + points(BodyPoints));
+    }
+
+    // What the readings are; the height it took, with a gap under it.
+    double rules(protocol::Mode mode, double y)
+    {
+        const double top = y;
+        for (const QString &rule : readingRules(mode))
+            y += line(rule, y, reportFont(TablePoints));
+        return y > top ? y - top + points(BodyPoints) : 0;
     }
 
     void footer(int page)

@@ -154,11 +154,14 @@ ArchiveWindow::~ArchiveWindow() = default;
 void ArchiveWindow::fillList()
 {
     const bool sat = m_archive.mode == protocol::Mode::Sat;
-    QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
-                       QStringLiteral("Downloaded")};
+    QStringList header
+        = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
+                      QStringLiteral("Downloaded")}
+        + readingColumns(m_archive.mode);
     if (m_comparison)
         header << QStringLiteral("\u0394 at ") + readingPointWord(m_archive.mode).toLower();
     m_list->setHeaderLabels(header);
+    m_list->headerItem()->setToolTip(3, readingRules(m_archive.mode).join(u'\n'));
     const QSignalBlocker blockList(m_list);
     const QSignalBlocker blockSheet(m_sheet);
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
@@ -171,8 +174,9 @@ void ArchiveWindow::fillList()
     for (qsizetype i = 0; i < m_archive.positions.size(); ++i) {
         const files::ArchivedPosition &p = m_archive.positions[i];
         const QString number = protocol::directoryEntryText(p.position());
-        QStringList cells{number, p.name().trimmed(),
-                          p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+        QStringList cells = QStringList{number, p.name().trimmed(),
+                                        p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
+            + readingCells(p);
         if (m_comparison)
             cells << deltaText(p, m_comparison->references.value(i));
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
@@ -277,8 +281,7 @@ void ArchiveWindow::drawNextPicture()
     const files::ArchivedPosition &p = m_archive.positions[row];
     m_pictures->setReference(p.mode(), referenceOf(int(row)));
     // A thumbnail is the chart alone: the strip's text would be too small to read at this scale.
-    const RecordPicture shown{std::visit([this](const auto &view) { return m_pictures->show(view); }, p.view).chart,
-                              {}};
+    const RecordPicture shown{m_pictures->show(p).chart, {}};
     const QSize size = shown.chart->size();
     if (!size.isEmpty()) {
         const QSize picture(PictureWidth, PictureWidth * size.height() / size.width());
