@@ -1,12 +1,11 @@
 #include "files/workbook.h"
 
+#include "files/offthread.h"
 #include "files/safewrite.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <list>
-#include <memory>
 #include <string>
 #include <xlsxwriter.h>
 
@@ -286,12 +284,7 @@ std::optional<QString> build(const QString &path, const std::function<void(Build
         return inTemporaryFolder(dir.errorString());
     const QString builtPath = dir.filePath(QStringLiteral("workbook.xlsx"));
     std::optional<QString> failure;
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&] { failure = assemble(builtPath, dir.path(), fill); }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    runOffThread([&] { failure = assemble(builtPath, dir.path(), fill); });
     if (failure)
         return failure;
     QFile built(builtPath);
