@@ -44,8 +44,10 @@ struct OpenedArchive
     // In the order of index.csv, or of the record files' names when there is no index.
     QList<ArchivedPosition> positions;
     // "Cannot open <file>: <reason>" for each thing in the folder that could
-    // not be read or does not belong, each once.
+    // not be read or does not belong, each once; the first thousand of them.
     QStringList problems;
+    // How many more there are.
+    qsizetype unlistedProblems = 0;
     // "Cannot open archive <folder>: <reason>" when nothing at all can be
     // read; then there are no positions.
     QString refusal;
@@ -56,12 +58,15 @@ struct OpenedArchive
     const ArchivedPosition *find(int position) const;
 };
 
-// Reads index.csv and the record files it names. Without a readable index the
-// folder's record files (".qcrec") are taken in the order of their names. The
-// archive's mode is the one its index's file names give ("SAT-05-….qcrec"),
-// else that of its first record; a record of the other mode, of another
-// position than its row says, or that does not open is a problem, as is a
-// row that cannot be read. Each SAT position has its marker.
+// Reads index.csv and the record files it names, each file once. Without a
+// readable index the folder's record files (".qcrec") are taken in the order
+// of their names; so is the one of a row's position where the row's file name
+// is not UTF-8. The archive's mode is the one its index's file names give
+// ("SAT-05-….qcrec"), else that of its first record; a record of the other
+// mode, of another position than its row says, or that does not open is a
+// problem, as is a row that cannot be read or whose name is no plain file
+// name of the folder. Each SAT position has its marker. Reads in a thread of
+// its own, as runOffThread().
 OpenedArchive readArchive(const QString &folder);
 
 // An earlier archive of the same mode that the positions of an archive are
