@@ -1,5 +1,6 @@
 #include "chart/xyplot.h"
 #include "files/recordfile.h"
+#include "stallprobe.h"
 #include "support/apptest.h"
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
@@ -8,15 +9,20 @@
 #include "support/systemreasons.h"
 #include "windows/archivewindow.h"
 #include "windows/filedialogs.h"
+#include "windows/messagebox.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -361,6 +367,107 @@ private slots:
             w->close();
         }
         QCOMPARE(folderState(folder), before);
+    }
+
+    // An index of 1 MB of bad rows, which froze every window for minutes, is
+    // read while the event loop goes on: a user drags a window meanwhile. The
+    // loop is watched from the command to the box, which comes once the
+    // archive is read; it never stands still for a quarter of that time,
+    // however busy the machine. The box names the first problems and how many
+    // more there are; its details list them, the first thousand and a count.
+    void servedWhileReading()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        writeArchive(folder, Mode::Sat, fixturePositions({0, 5, 12}));
+        QByteArray index = readAll(QDir(folder).filePath("index.csv"));
+        qsizetype rows = 0;
+        for (; index.size() + 2 < 1024 * 1024; ++rows)
+            index += "x\n";
+        writeFileOrDie(QDir(folder).filePath("index.csv"), index);
+        Offline o;
+        QVERIFY(activate(&o.form1));
+        StallProbe probe;
+        QElapsedTimer clock;
+        qint64 readMs = -1;
+        o.boxes.onMessage = [&](const QString &) {
+            probe.stop();
+            readMs = clock.elapsed();
+        };
+        clock.start();
+        probe.start();
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QCOMPARE(w->positionList()->topLevelItemCount(), 3);
+        QVERIFY(readMs >= 0);
+        QVERIFY2(probe.longestMs() < readMs / 4.0,
+                 qPrintable(QString("unserved for %1 ms of %2 ms").arg(probe.longestMs()).arg(readMs)));
+
+        const QString line = "Cannot open " + folder + "/index.csv: line %1: 1 fields, not 5";
+        QStringList shown;
+        for (int i = 0; i < 5; ++i)
+            shown << line.arg(i + 5);
+        QCOMPARE(o.boxes.texts, QStringList{shown.join("\r\n") + QString("\r\nand %1 more").arg(rows - 5)});
+        QStringList all;
+        for (int i = 0; i < 1000; ++i)
+            all << line.arg(i + 5);
+        QCOMPARE(o.boxes.details, QStringList{all.join("\r\n") + QString("\r\nand %1 more").arg(rows - 1000)});
+        w->close();
+    }
+
+    // The box of an archive of 100 truncated records fits on the screen with
+    // its OK button, its details shown or not: the first five, "and 95 more",
+    // and all of them in its details. Without an index the folder's record
+    // files are read, and that is no problem.
+    void shortProblemsBox()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QList<FixturePosition> positions;
+        for (int p = 0; p < 100; ++p)
+            positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
+        const QStringList names = writeArchive(folder, Mode::Sat, positions);
+        QStringList problems;
+        for (const QString &name : names) {
+            const QString path = QDir(folder).filePath(name);
+            writeFileOrDie(path, readAll(path).first(1000));
+            problems << "Cannot open " + path + ": the record is truncated";
+        }
+        QVERIFY(QFile::remove(QDir(folder).filePath("index.csv")));
+
+        Offline o;
+        QStringList seen;
+        o.boxes.onMessage = [&](const QString &text) {
+            QTimer look;
+            connect(&look, &QTimer::timeout, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                look.stop();
+                seen << box->windowTitle() << QString::number(box->buttons().size()) << box->detailedText();
+                const auto onTheScreen = [&] {
+                    if (!box->screen()->availableGeometry().contains(box->frameGeometry()))
+                        seen << QString("off the screen: %1 px tall").arg(box->frameGeometry().height());
+                };
+                onTheScreen();
+                for (QAbstractButton *button : box->buttons()) {
+                    if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                        button->click();
+                        QApplication::processEvents();
+                        onTheScreen();
+                    }
+                }
+                box->button(QMessageBox::Ok)->click();
+            });
+            look.start(10);
+            windows::MessageBoxes().detailedMessage(text, o.boxes.details.last());
+        };
+        QVERIFY(!pressOpenArchive(o.form1, o.dialogs, folder));
+        // Its title, its buttons (OK and "Show Details..."), its details, and no line of being off the screen.
+        QCOMPARE(seen.join(" | "), QStringList({" ", "2", problems.join("\n")}).join(" | "));
+        QCOMPARE(o.boxes.texts,
+                 QStringList{"Cannot open archive " + folder + ": none of its records can be read\r\n"
+                             + problems.first(5).join("\r\n") + "\r\nand 95 more"});
     }
 
     // Each position takes the earlier archive's of the same number as its

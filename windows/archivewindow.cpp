@@ -30,14 +30,35 @@ namespace {
 // The width of a picture on the contact sheet.
 constexpr int PictureWidth = 200;
 
-// The archive's refusal, if any, and then each problem, in one box.
+// The most problems a box lists; where there are more, it lists one fewer and
+// says how many more there are, and its details list them all.
+constexpr qsizetype ShownProblems = 6;
+
+QString more(qsizetype count)
+{
+    return QStringLiteral("and %1 more").arg(count);
+}
+
+// The archive's refusal, if any, and then its problems, in one box that fits
+// on the screen.
 void showProblems(serial::MessageSink &messages, const files::OpenedArchive &archive)
 {
-    QStringList lines = archive.problems;
+    QStringList lines;
     if (!archive.refusal.isEmpty())
-        lines.prepend(archive.refusal);
-    if (!lines.isEmpty())
-        messages.message(lines.join(QStringLiteral("\r\n")));
+        lines << archive.refusal;
+    const qsizetype count = archive.problems.size() + archive.unlistedProblems;
+    const QString lineEnd = QStringLiteral("\r\n");
+    if (count <= ShownProblems) {
+        lines << archive.problems;
+        if (!lines.isEmpty())
+            messages.message(lines.join(lineEnd));
+        return;
+    }
+    lines << archive.problems.first(ShownProblems - 1) << more(count - (ShownProblems - 1));
+    QStringList all = archive.problems;
+    if (archive.unlistedProblems > 0)
+        all << more(archive.unlistedProblems);
+    messages.detailedMessage(lines.join(lineEnd), all.join(lineEnd));
 }
 
 QString parentFolder(const QString &folder)
@@ -311,6 +332,7 @@ void ArchiveWindow::compareWithArchive()
     files::OpenedArchive earlier = files::readArchive(folder);
     if (earlier.refusal.isEmpty() && earlier.mode != m_archive.mode) {
         earlier.problems.clear();
+        earlier.unlistedProblems = 0;
         earlier.refusal = QStringLiteral("Cannot open archive %1: a %2 archive, not a %3 archive")
                               .arg(QDir::toNativeSeparators(earlier.folder), files::modeWord(earlier.mode),
                                    files::modeWord(m_archive.mode));
