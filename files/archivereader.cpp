@@ -53,7 +53,11 @@ public:
     bool next(CsvRecord &record)
     {
         while (m_at < m_text.size()) {
-            record = {m_line, {QByteArray()}};
+            // The record keeps its storage for the next, so that a short row costs no allocation.
+            record.line = m_line;
+            record.fields.resize(1);
+            record.fields.first().resize(0);
+            record.unclosed = false;
             read(record);
             if (record.fields.size() > 1 || !record.fields.first().isEmpty())
                 return true;
@@ -193,20 +197,23 @@ private:
         const QString text = cannotOpenText(native(path), reason);
         if (!m_named.contains(text)) {
             m_named.insert(text);
-            list(text);
+            list([&]() -> const QString & { return text; });
         }
     }
 
     // A row's problem names its line, so it is met once.
-    void rowProblem(int line, const QString &why)
+    template<typename Why>
+    void rowProblem(int line, const Why &why)
     {
-        list(cannotOpenText(native(m_indexPath), QStringLiteral("line %1: ").arg(line) + why));
+        list([&] { return cannotOpenText(native(m_indexPath), QStringLiteral("line %1: ").arg(line) + why()); });
     }
 
-    void list(const QString &text)
+    // Past the listed problems one is only counted, and its text is not made.
+    template<typename Text>
+    void list(const Text &text)
     {
         if (m_archive.problems.size() < MaxListedProblems)
-            m_archive.problems << text;
+            m_archive.problems << text();
         else
             ++m_archive.unlistedProblems;
     }
@@ -229,17 +236,17 @@ private:
         }
         QList<Row> rows;
         while (reader.next(r)) {
-            const auto bad = [&](const QString &why) { rowProblem(r.line, why); };
+            const auto bad = [&](const auto &why) { rowProblem(r.line, why); };
             if (r.unclosed) {
-                bad(QStringLiteral("a quote is not closed"));
+                bad([] { return QStringLiteral("a quote is not closed"); });
             } else if (r.fields.size() != columns.size()) {
-                bad(QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(columns.size()));
+                bad([&] { return QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(columns.size()); });
             } else if (const QString position = QString::fromUtf8(r.fields[0]); !isPositionText(position)) {
-                bad(QStringLiteral("bad memory position %1").arg(quoted(position)));
+                bad([&] { return QStringLiteral("bad memory position %1").arg(quoted(position)); });
             } else if (!QByteArrayView(r.fields[2]).isValidUtf8()) {
                 rows << Row{position.toInt(), {}, r.line};
             } else if (const QString file = QString::fromUtf8(r.fields[2]); !isPlainFileName(file)) {
-                bad(QStringLiteral("%1 names no file in the folder").arg(quoted(file)));
+                bad([&] { return QStringLiteral("%1 names no file in the folder").arg(quoted(file)); });
             } else {
                 rows << Row{position.toInt(), file, r.line};
             }
@@ -285,10 +292,11 @@ private:
         if (row.file.isEmpty()) {
             row.file = folderFileOf(row.position);
             if (row.file.isEmpty()) {
-                rowProblem(row.line,
-                           QStringLiteral("a file name that is not UTF-8, and no record file of memory "
-                                          "%1 in the folder")
-                               .arg(protocol::directoryEntryText(row.position)));
+                rowProblem(row.line, [&] {
+                    return QStringLiteral(
+                               "a file name that is not UTF-8, and no record file of memory %1 in the folder")
+                        .arg(protocol::directoryEntryText(row.position));
+                });
                 return;
             }
         }

@@ -306,11 +306,12 @@ private slots:
 
     // Every row is read, the three records open, and the problems are listed
     // up to a thousand and counted beyond. The reader took time quadratic in
-    // the rows, minutes for such an index, and opened a file again for each
-    // row naming it. Now each file is opened once, as the system counts it,
-    // and the reading takes a small part of a second: the bound of five
-    // seconds of processor time, which the machine's load does not stretch,
-    // leaves room for a slow machine and the sanitizers.
+    // the rows (minutes for bad rows, a quarter of a minute for missing files
+    // here) and opened a file again for each row naming it. Now each file is
+    // opened once, as the system counts it, and reading takes well under a
+    // second, at most a second and a half under the sanitizers: the bound of
+    // ten seconds of processor time, which the machine's load does not
+    // stretch, leaves room for a slower machine.
     void hostileIndex()
     {
         QFETCH(QByteArray, row);
@@ -339,7 +340,7 @@ private slots:
         const std::clock_t before = std::clock();
         const files::OpenedArchive archive = files::readArchive(folder);
         const double ms = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
-        QVERIFY2(ms < 5000, qPrintable(QString("%1 ms for %2 rows").arg(ms).arg(rows)));
+        QVERIFY2(ms < 10000, qPrintable(QString("%1 ms for %2 rows").arg(ms).arg(rows)));
         QMap<QString, int> once;
         for (const QString &name : opened)
             once[name] = 1;
