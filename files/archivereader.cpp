@@ -388,8 +388,8 @@ const ArchivedPosition *OpenedArchive::find(int position) const
 
 OpenedArchive readArchive(const QString &folder)
 {
-    // A hostile index takes a good part of a second to read, and a folder on a
-    // slow disk longer: far longer than a frame.
+    // A hostile index takes up to a third of a second to read, and a folder on
+    // a slow disk longer: far longer than a frame.
     OpenedArchive archive;
     runOffThread([&] { archive = Reader(folder).read(); });
     protocol::MarkerSequence markers;
