@@ -362,6 +362,50 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
     }
 
+    // Nothing is read in a mode the instrument was not switched to: before
+    // any mode neither the directory nor a record, in one mode not the other
+    // mode's records. Nothing is sent, no box is shown and no step runs.
+    void readsOnlyInTheirMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("no mode, directory") << "" << "directory";
+        QTest::newRow("no mode, SAT record") << "" << "SAT record";
+        QTest::newRow("no mode, TV record") << "" << "TV record";
+        QTest::newRow("SAT, TV record") << "SAT" << "TV record";
+        QTest::newRow("TV, SAT record") << "TV" << "SAT record";
+    }
+
+    void readsOnlyInTheirMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, read);
+        connectTo();
+        if (!mode.isEmpty()) {
+            switchTo(mode == "SAT" ? protocol::Mode::Sat : protocol::Mode::Tv);
+            QVERIFY(session->readDirectory());
+        }
+        const bool listLoaded = session->listLoaded();
+        instrument->clearLogs();
+        QStringList steps;
+        const session::DirectorySteps directorySteps{[&] { steps << "before the exchange"; },
+                                                     [&](int position) { steps << QString::number(position); }};
+        std::optional<session::Failure> failure;
+        if (read == "directory")
+            failure = whyFailed(session->readDirectory(directorySteps));
+        else if (read == "SAT record")
+            failure = whyFailed(session->readSatRecord(5));
+        else
+            failure = whyFailed(session->readTvRecord(3));
+        QCOMPARE(failure, std::optional(session::Failure::ModeNotChosen));
+        QTest::qWait(200);
+        QCOMPARE(instrument->received(), QByteArray());
+        QCOMPARE(steps, QStringList());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(session->listLoaded(), listLoaded);
+        QCOMPARE(session->busy(), session::InstrumentSession::Busy::Idle);
+    }
+
     // A failed read says why: the window tells a gone instrument from garbage.
     void failedReadsSayWhy_data()
     {
