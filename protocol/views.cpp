@@ -26,6 +26,16 @@ std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const
     return TvView{memoryNumber, *record, tvCaption(memoryNumber, *record), response, downloaded};
 }
 
+bool ofItsMode(const SatView &view)
+{
+    return headerInLayout(view.response) && possibleSatRecord(view.record);
+}
+
+bool ofItsMode(const TvView &view)
+{
+    return headerInLayout(view.response) && possibleTvRecord(view.record);
+}
+
 std::optional<double> ReferenceTrace::levelAt(double freq) const
 {
     if (freqs.empty() || !(freq >= freqs.front() && freq <= freqs.back()))

@@ -46,6 +46,11 @@ using RecordView = std::variant<SatView, TvView>;
 std::optional<SatView> satView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded);
 std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const QDateTime &downloaded);
 
+// Whether a view read in its mode can be that mode's record: its header holds
+// its layout and its span is possible (possibleSatRecord).
+bool ofItsMode(const SatView &view);
+bool ofItsMode(const TvView &view);
+
 // A trace kept to compare later traces of the same mode with: its points in
 // ascending frequency and the name a legend and a CSV give it.
 struct ReferenceTrace

@@ -139,9 +139,10 @@ ReadResult<View> InstrumentSession::readRecord(protocol::Mode mode, int memoryNu
     if (!response)
         return ReadResult<View>::failed(response.failure);
     std::optional<View> shown = view(memoryNumber, *response, QDateTime::currentDateTime());
-    // A response that does not decode is a failed read, as a missing one is;
-    // it may have been pieced together from two answers.
-    if (!shown) {
+    // A response that does not decode, or is a record of the other mode, is a
+    // failed read, as a missing one is; it may have been another command's
+    // answer or pieced together from two.
+    if (!shown || !protocol::ofItsMode(*shown)) {
         m_link.distrustLastAnswer();
         m_sink.message(QString::fromLatin1(profile().failureMessage));
         return ReadResult<View>::failed(Failure::Undecodable);

@@ -17,9 +17,9 @@
 
 namespace session {
 
-// Why a read gave nothing: the exchange failed, the answer did not decode, the
-// read was cancelled, or the instrument was never switched to the read's mode,
-// so nothing was sent.
+// Why a read gave nothing: the exchange failed, the answer did not decode (or
+// was a record of the other mode), the read was cancelled, or the instrument
+// was never switched to the read's mode, so nothing was sent.
 enum class Failure { Exchange, Undecodable, Cancelled, ModeNotChosen };
 
 // What a read gave: its value, or why there is none.
@@ -112,7 +112,8 @@ public:
     ReadResult<QList<int>> readDirectory(const DirectorySteps &steps = {});
 
     // The record at a memory position, only in its own mode; a failed read has
-    // shown its message. In another mode nothing is sent.
+    // shown its message. A record of the other mode fails as one that does not
+    // decode; in another mode nothing is sent.
     ReadResult<protocol::SatView> readSatRecord(int memoryNumber);
     ReadResult<protocol::TvView> readTvRecord(int memoryNumber);
     // Ends the read under way within a tick, without its failure box; the
