@@ -80,6 +80,36 @@ std::optional<ScannedRecord> scanRecord(QByteArrayView response)
 }
 } // namespace
 
+bool headerInLayout(QByteArrayView response)
+{
+    qsizetype cursor = HeaderStart;
+    for (std::size_t k = 0; k < std::tuple_size_v<MemoryHeader>; ++k) {
+        cursor = skipLineRuns(response, cursor);
+        if (!isHexDigit(charAt(response, cursor)) || !isHexDigit(charAt(response, cursor + 1))
+            || isHexDigit(charAt(response, cursor + 2)))
+            return false;
+        cursor += 3;
+    }
+    return cursor <= PointsStart;
+}
+
+namespace {
+bool possibleSpan(float mhz)
+{
+    return mhz == 0 || (mhz >= 1e-6f && mhz <= 3e6f);
+}
+} // namespace
+
+bool possibleSatRecord(const SatRecord &record)
+{
+    return possibleSpan(record.Span);
+}
+
+bool possibleTvRecord(const TvRecord &record)
+{
+    return possibleSpan(record.Span);
+}
+
 std::optional<SatRecord> decodeSatRecord(QByteArrayView response)
 {
     const std::optional<ScannedRecord> scanned = scanRecord(response);

@@ -57,6 +57,24 @@ struct TvRecord
 std::optional<SatRecord> decodeSatRecord(QByteArrayView response);
 std::optional<TvRecord> decodeTvRecord(QByteArrayView response);
 
+// Whether the header groups hold their layout: after its run of line ends and
+// spaces, each group is two hexadecimal digits and a character that is none,
+// and the last ends before the points. A directory's entries of four
+// characters do not.
+bool headerInLayout(QByteArrayView response);
+
+// Whether a decoded record's span is one a meter of its mode can be set to:
+// none, or from 1 Hz to 3 THz, the end of the radio spectrum. Both modes'
+// records share one text layout, so a record of the other mode decodes as
+// well; read this mode's way, its span mostly cannot be one. A SAT record
+// read as TV gives the upper bytes of its span and its tone flag as the span:
+// with the tone on (01 or FF), or a span of 256 MHz or more, that is below
+// 1 Hz or negative. A TV record read as SAT gives the low bytes of its span as
+// SAT's span: negative or above 3 THz, unless the TV span is 0 or an odd power
+// of two MHz (0.5, 2, 8, 32, 128...), or at most 0.14 % above one.
+bool possibleSatRecord(const SatRecord &record);
+bool possibleTvRecord(const TvRecord &record);
+
 // "MS%02d"
 QByteArray recordCommand(int memoryNumber);
 

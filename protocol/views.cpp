@@ -64,6 +64,16 @@ int pointNearestMarker(const SatView &view)
     return nearest;
 }
 
+bool ofItsMode(const SatView &view)
+{
+    return headerInLayout(view.response) && possibleSatRecord(view.record);
+}
+
+bool ofItsMode(const TvView &view)
+{
+    return headerInLayout(view.response) && possibleTvRecord(view.record);
+}
+
 std::optional<double> ReferenceTrace::levelAt(double freq) const
 {
     if (freqs.empty() || !(freq >= freqs.front() && freq <= freqs.back()))

@@ -88,6 +88,11 @@ private:
 // where the window finds the marker's point this is that point.
 int pointNearestMarker(const SatView &view);
 
+// Whether a view read in its mode can be that mode's record: its header holds
+// its layout and its span is possible (possibleSatRecord).
+bool ofItsMode(const SatView &view);
+bool ofItsMode(const TvView &view);
+
 // A trace kept to compare later traces of the same mode with: its points in
 // ascending frequency and the name a legend and a CSV give it.
 struct ReferenceTrace

@@ -2,9 +2,11 @@
 #include "protocol/views.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace protocol;
@@ -457,6 +459,98 @@ private slots:
         const ExactCopy copy(text);
         QVERIFY(decodeSatRecord(copy.view()));
         QVERIFY(decodeTvRecord(copy.view()));
+    }
+
+    // The header groups' layout tells a record from a directory, also from one
+    // with the last bytes of a record behind it.
+    void headerLayout_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("inLayout");
+        RecordFixture fixture;
+        const QByteArray record = fixture.text();
+        fixture.lineBreakEvery = 16;
+        QByteArray directory = "\r\n";
+        for (int i = 0; i < 100; ++i)
+            directory += i % 7 == 0 ? "001 " : "000 ";
+        directory = directory.leftJustified(405, ' ');
+        const qsizetype group10 = 4 + 3 * 10;
+
+        QTest::newRow("a record") << record << true;
+        QTest::newRow("CR LF every 16 groups") << fixture.text() << true;
+        QTest::newRow("lower-case digits") << record.toLower() << true;
+        // The padding before the points absorbs the run.
+        QTest::newRow("a run before group 50") << QByteArray(record).insert(4 + 3 * 50, "\r\n ").remove(313, 3) << true;
+        QTest::newRow("a group of one digit") << QByteArray(record).replace(group10, 3, "A  ") << false;
+        QTest::newRow("a group of three digits") << QByteArray(record).replace(group10 + 2, 1, "0") << false;
+        QTest::newRow("groups that run into the points")
+            << QByteArray(record).insert(group10, QByteArray(20, ' ')) << false;
+        QTest::newRow("a directory") << directory << false;
+        QTest::newRow("a directory and a record's tail") << directory + record.mid(405) << false;
+    }
+
+    void headerLayout()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, inLayout);
+        QCOMPARE(headerInLayout(ExactCopy(text).view()), inLayout);
+    }
+
+    // Bytes 22 to 26 as a record of one mode holds them, SAT's span and tone
+    // flag or an unread byte and TV's span, and whether the span each mode
+    // reads there can be a meter's: from 1 Hz to 3 THz, or none.
+    void spanTellsTheModesApart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asSat");
+        QTest::addColumn<bool>("asTv");
+        const auto sat = [](qint32 span, quint8 tone) {
+            QByteArray b(5, '\0');
+            qToLittleEndian(span, b.data());
+            b[4] = char(tone);
+            return b;
+        };
+        const auto tv = [](float span) {
+            QByteArray b(5, '\0');
+            qToLittleEndian(std::bit_cast<quint32>(span), b.data() + 1);
+            return b;
+        };
+        QTest::newRow("SAT span 1200, tone off") << sat(1200, 0) << true << false;
+        QTest::newRow("SAT span 1200, tone 01") << sat(1200, 0x01) << true << false;
+        QTest::newRow("SAT span 36, tone FF") << sat(36, 0xFF) << true << false;
+        QTest::newRow("SAT span 256, tone off") << sat(256, 0) << true << false;
+        QTest::newRow("SAT span 3 THz, tone 01") << sat(3000000, 0x01) << true << false;
+        // Read as TV these are a span of none, which a TV record may have too.
+        QTest::newRow("SAT span 255, tone off") << sat(255, 0) << true << true;
+        QTest::newRow("all zero") << sat(0, 0) << true << true;
+        QTest::newRow("SAT span above 3 THz") << sat(3000001, 0) << false << false;
+        QTest::newRow("SAT span -1") << sat(-1, 0) << false << false;
+        QTest::newRow("TV span 10") << tv(10) << false << true;
+        QTest::newRow("TV span 7") << tv(7) << false << true;
+        QTest::newRow("TV span 100") << tv(100) << false << true;
+        QTest::newRow("TV span 1 Hz") << tv(1e-6f) << false << true;
+        QTest::newRow("TV span 3 THz") << tv(3e6f) << false << true;
+        // Read as SAT this is a span of byte 22, here 0.
+        QTest::newRow("TV span 8") << tv(8) << true << true;
+        QTest::newRow("TV span under 1 Hz") << tv(std::nextafter(1e-6f, 0.0f)) << false << false;
+        QTest::newRow("TV span above 3 THz") << tv(std::nextafter(3e6f, 4e6f)) << false << false;
+        QTest::newRow("TV span -8") << tv(-8) << true << false;
+        QTest::newRow("TV span not a number") << tv(std::numeric_limits<float>::quiet_NaN()) << false << false;
+        QTest::newRow("TV span infinite") << tv(std::numeric_limits<float>::infinity()) << false << false;
+    }
+
+    void spanTellsTheModesApart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asSat);
+        QFETCH(bool, asTv);
+        RecordFixture fixture;
+        std::copy(bytes.cbegin(), bytes.cend(), fixture.header.begin() + 22);
+        const auto sat = decodeSatRecord(fixture.text());
+        const auto tv = decodeTvRecord(fixture.text());
+        QVERIFY(sat && tv);
+        QCOMPARE(possibleSatRecord(*sat), asSat);
+        QCOMPARE(possibleTvRecord(*tv), asTv);
     }
 
     // Points at 1000 + 4i MHz, those in `atMarker` at the marker's 2000.5 MHz;
