@@ -16,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,55 +103,6 @@ QList<std::pair<QString, QString>> reportSettings(const files::RecordData &data)
             name[0] = name[0].toUpper();
     }
     return settings;
-}
-
-// A PDF string in UTF-16, which every reader takes for any text.
-QByteArray pdfText(const QString &text)
-{
-    QByteArray utf16("\xfe\xff", 2);
-    for (const QChar c : text) {
-        utf16 += char(c.unicode() >> 8);
-        utf16 += char(c.unicode() & 0xff);
-    }
-    return '<' + utf16.toHex() + '>';
-}
-
-// QPdfWriter sets no subject: an incremental update replaces the document
-// information with the writer's own plus the subject, leaving every byte
-// before it as it was.
-QByteArray withSubject(const QByteArray &pdf, const QString &subject)
-{
-    static const QRegularExpression trailer(
-        QStringLiteral("trailer\\s*<<(?=.*/Size (\\d+))(?=.*/Info (\\d+) 0 R)(?=.*/Root (\\d+) 0 R).*>>\\s*"
-                       "startxref\\s*(\\d+)\\s*%%EOF\\s*$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const qsizetype tailStart = std::max<qsizetype>(0, pdf.size() - 1024);
-    const QRegularExpressionMatch m = trailer.match(QString::fromLatin1(pdf.mid(tailStart)));
-    if (!m.hasMatch())
-        return pdf;
-    const qint64 xref = m.captured(4).toLongLong();
-    const int info = m.captured(2).toInt();
-    // The entry of the information dictionary in the writer's one cross-reference section.
-    const QByteArray section = pdf.mid(xref, 64);
-    const qsizetype entries = section.indexOf('\n', section.indexOf('\n') + 1) + 1;
-    const qint64 infoAt = pdf.mid(xref + entries + 20 * info, 10).toLongLong();
-    const QByteArray head = QByteArray::number(info) + " 0 obj";
-    // The dictionary's own end is the last ">>" of its object; its strings may hold any bytes.
-    const qsizetype dictEnd = pdf.lastIndexOf(">>", pdf.indexOf("endobj", infoAt));
-    if (entries <= 0 || !pdf.mid(infoAt).startsWith(head) || dictEnd < 0)
-        return pdf;
-    const QByteArray dictionary = pdf.mid(infoAt + head.size(), dictEnd - infoAt - head.size());
-
-    QByteArray update = pdf.endsWith('\n') ? QByteArray() : QByteArray("\n");
-    const qint64 objectAt = pdf.size() + update.size();
-    update += head + dictionary + "/Subject " + pdfText(subject) + "\n>>\nendobj\n";
-    const qint64 xrefAt = pdf.size() + update.size();
-    update += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(info) + " 1\n"
-        + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
-    update += "trailer\n<<\n/Size " + m.captured(1).toLatin1() + "\n/Info " + QByteArray::number(info) + " 0 R\n/Root "
-        + m.captured(3).toLatin1() + " 0 R\n/Prev " + QByteArray::number(xref) + "\n>>\nstartxref\n"
-        + QByteArray::number(xrefAt) + "\n%%EOF\n";
-    return pdf + update;
 }
 
 }
@@ -501,17 +451,6 @@ QString ReportJob::title() const
     return QStringLiteral("Archive %1 (%2)").arg(folderName(m_archive.folder), files::modeWord(m_archive.mode));
 }
 
-QString ReportJob::subject() const
-{
-    const auto [first, last] = m_archive.downloadSpan();
-    QString text = QStringLiteral("%1 memory positions of %2 mode, downloaded %3 to %4")
-                       .arg(m_archive.positions.size())
-                       .arg(files::modeWord(m_archive.mode), localTime(first), localTime(last));
-    if (m_comparison)
-        text += QStringLiteral(", compared with archive ") + folderName(m_comparison->folder);
-    return text;
-}
-
 void ReportJob::cancel()
 {
     m_cancelled = true;
@@ -544,7 +483,7 @@ ReportResult ReportJob::run(const QString &path)
         } else if (done == pageCount()) {
             pages.end();
         } else {
-            result.writeError = files::writeWhole(path, withSubject(buffer.data(), subject()));
+            result.writeError = files::writeWhole(path, buffer.data());
             loop.quit();
             return;
         }

@@ -78,7 +78,6 @@ public:
 
     int pageCount() const { return int(m_archive.positions.size()) + 1; }
     QString title() const;
-    QString subject() const;
 
 signals:
     // Before each page: how many are done.
