@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace app {
+
 namespace {
 
 class Parser
@@ -141,12 +143,14 @@ int runWithCommandLine(int argc, char *argv[], CommandLineOf of,
             return parsed ? early.answer() : early.fail();
         }
     }
-    Application app(argc, argv);
+    Application application(argc, argv);
     Parser parser(of);
     if (!parser.parse(QCoreApplication::arguments()))
         return parser.fail();
     if (parser.answersAtOnce())
         return parser.answer();
     parser.warnOfAMissingPort();
-    return run(app, parser.commandLine());
+    return run(application, parser.commandLine());
+}
+
 }

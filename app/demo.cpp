@@ -9,20 +9,21 @@
 
 int main(int argc, char *argv[])
 {
-    return runWithCommandLine(argc, argv, CommandLineOf::Demo, [](Application &app, const CommandLine &line) {
-        sim::Config config;
-        config.paced = true;
-        sim::SimulatedInstrument instrument(config);
-        if (instrument.portName().isEmpty()) {
-            std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
-            return 1;
-        }
-        std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
-        std::fflush(stdout);
-        ProgramParts parts;
-        parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
-        parts.recordFiles = line.recordFiles;
-        parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
-        return runProgram(app, parts);
-    });
+    return app::runWithCommandLine(
+        argc, argv, app::CommandLineOf::Demo, [](Application &application, const app::CommandLine &line) {
+            sim::Config config;
+            config.paced = true;
+            sim::SimulatedInstrument instrument(config);
+            if (instrument.portName().isEmpty()) {
+                std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
+                return 1;
+            }
+            std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
+            std::fflush(stdout);
+            ProgramParts parts;
+            parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
+            parts.recordFiles = line.recordFiles;
+            parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
+            return runProgram(application, parts);
+        });
 }
