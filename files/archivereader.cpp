@@ -1,6 +1,7 @@
 #include "files/archivereader.h"
 
 #include "files/archivefolder.h"
+#include "files/csv.h"
 #include "files/offthread.h"
 #include "files/recordfile.h"
 #include "protocol/directory.h"
@@ -29,78 +30,6 @@ constexpr qsizetype MaxListedProblems = 1000;
 
 // No file system keeps a longer file name.
 constexpr qsizetype MaxFileNameLength = 255;
-
-struct CsvRecord
-{
-    int line = 0;
-    QList<QByteArray> fields;
-    // The text ends inside a quote of this record.
-    bool unclosed = false;
-};
-
-// The records of a CSV text as csvField() quotes them, one after the other,
-// each with the line it starts on; empty lines are skipped. The text is read
-// as bytes: a quote, a comma or a line's end is never part of a UTF-8
-// character, and each field is decoded on its own.
-class CsvReader
-{
-public:
-    explicit CsvReader(QByteArrayView text)
-        : m_text(text)
-    {}
-
-    // False after the last record.
-    bool next(CsvRecord &record)
-    {
-        while (m_at < m_text.size()) {
-            // The record keeps its storage for the next, so that a short row costs no allocation.
-            record.line = m_line;
-            record.fields.resize(1);
-            record.fields.first().resize(0);
-            record.unclosed = false;
-            read(record);
-            if (record.fields.size() > 1 || !record.fields.first().isEmpty())
-                return true;
-        }
-        return false;
-    }
-
-private:
-    void read(CsvRecord &record)
-    {
-        bool quoted = false;
-        while (m_at < m_text.size()) {
-            const char c = m_text[m_at++];
-            QByteArray &field = record.fields.last();
-            if (c == '\n')
-                ++m_line;
-            if (quoted) {
-                if (c == '"' && m_at < m_text.size() && m_text[m_at] == '"')
-                    field += m_text[m_at++];
-                else if (c == '"')
-                    quoted = false;
-                else
-                    field += c;
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                record.fields << QByteArray();
-            } else if (c == '\n') {
-                // A copy made on Windows may end its lines with CR LF.
-                if (field.endsWith('\r'))
-                    field.chop(1);
-                return;
-            } else {
-                field += c;
-            }
-        }
-        record.unclosed = quoted;
-    }
-
-    QByteArrayView m_text;
-    qsizetype m_at = 0;
-    int m_line = 1;
-};
 
 // A row of the index, or a record file found without one (position -1).
 struct Row
