@@ -225,6 +225,20 @@ private slots:
                  (everyDialogIn(first.path()) << "Load Reference:" + first.path()).join(u'\n'));
         QCOMPARE(runner({"sat", "folders"}), everyDialogIn(second.path()).join(u'\n'));
     }
+
+    // A record opened while the first search waits on the meter is shown, as
+    // one opened after it.
+    void recordOpenedDuringFirstSearch()
+    {
+        QTemporaryDir config;
+        const Run result
+            = run(QStringLiteral(APP_RUNNER), {QStringLiteral("open-while-searching:" QC_TEST_DATA "/SAT-05.qcrec")},
+                  environmentWith(config.path()));
+        QVERIFY2(result.out.contains(QLatin1String("\nDONE\n")), qPrintable(result.out + result.err));
+        QVERIFY2(result.out.contains(QLatin1String("\nSEARCHING:Searching for instrument on COM1...:shown\n")),
+                 qPrintable(result.out));
+        QVERIFY2(result.out.contains(QLatin1String("\nSTATUS:instrument not found...\n")), qPrintable(result.out));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppProcess)
