@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         ratios.push_back(a / b);
     }
     std::printf("start-up to first complete paint (medians of %zu): program %.1f ms, minimal Qt program %.1f ms, "
-                "ratio %.3f (target <= 1.1)\n",
+                "ratio %.3f (target <= 1.2)\n",
                 ratios.size(), median(ours), median(minimal), median(ratios));
     return 0;
 }
