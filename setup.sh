@@ -11,6 +11,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialpo
 # The tests read saved PDFs and the report back with poppler's pdftotext, pdfinfo and pdftoppm,
 # and saved SVGs with xmllint and rsvg-convert.
 packages+=(poppler-utils libxml2-utils librsvg2-bin)
+# tst_windowmanager shows the windows under a window manager that frames them: an X server
+# and openbox of its own, and xprop to read a title as the window manager has it.
+packages+=(xvfb openbox x11-utils)
 
 scripts/install-packages.sh "${packages[@]}"
 

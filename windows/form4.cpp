@@ -58,8 +58,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
-    setOuterSize(*this, QSize(632, 463));
-    move(235, 285);
+    setOuterSize(*this, QSize(632, 463), QPoint(235, 285));
 }
 
 void TForm4::showRecord(const protocol::TvView &view)

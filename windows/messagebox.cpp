@@ -16,8 +16,8 @@ void show(const QString &text, const QString &caption, const QString &details)
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box.setDetailedText(qtLines(details));
-    // A caption of a single space keeps window managers from putting the
-    // program's name in the title bar of an uncaptioned box.
+    // Qt's platforms give a window without a title the program's name; a
+    // single space is what shows as an empty title bar.
     if (caption.isEmpty())
         box.setWindowTitle(QStringLiteral(" "));
     whileAsking([&box] { box.exec(); });

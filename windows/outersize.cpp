@@ -1,6 +1,7 @@
 #include "windows/outersize.h"
 
 #include <QEvent>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 
@@ -11,21 +12,22 @@ namespace {
 class OuterSize : public QObject
 {
 public:
-    OuterSize(QWidget &window, QSize outer)
+    OuterSize(QWidget &window, QSize outer, std::optional<QPoint> position)
         : QObject(&window)
         , m_window(window)
         , m_outer(outer)
+        , m_position(position)
     {
         apply();
-        window.installEventFilter(this);
+        window.windowHandle()->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show) {
-            m_window.removeEventFilter(this);
-            if (m_window.size() == m_applied)
+        if (event->type() == QEvent::Expose) {
+            watched->removeEventFilter(this);
+            if (m_window.size() == m_applied && frameOf(m_window) != m_frame)
                 apply();
             deleteLater();
         }
@@ -35,12 +37,20 @@ protected:
 private:
     void apply()
     {
-        m_applied = m_outer.shrunkBy(frameOf(m_window));
-        m_window.resize(m_applied);
+        m_frame = frameOf(m_window);
+        m_applied = m_outer.shrunkBy(m_frame);
+        // The inside goes where the frame leaves it; move() would take the frame that the
+        // widget saw last, which may not be this one yet.
+        if (m_position)
+            m_window.setGeometry(QRect(*m_position + QPoint(m_frame.left(), m_frame.top()), m_applied));
+        else
+            m_window.resize(m_applied);
     }
 
     QWidget &m_window;
     QSize m_outer;
+    std::optional<QPoint> m_position;
+    QMargins m_frame;
     QSize m_applied;
 };
 
@@ -52,11 +62,11 @@ QMargins frameOf(const QWidget &window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-void setOuterSize(QWidget &window, QSize outer)
+void setOuterSize(QWidget &window, QSize outer, std::optional<QPoint> position)
 {
     // The platform's window, which knows the frame it gets.
     window.winId();
-    new OuterSize(window, outer);
+    new OuterSize(window, outer, position);
 }
 
 }

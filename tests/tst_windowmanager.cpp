@@ -1,0 +1,254 @@
+#include "support/boxrecorder.h"
+#include "support/child.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
+#include "windows/messagebox.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// An X server of its own with a window manager that frames and titles every window, as
+// a desktop does; the offscreen platform of the other tests has neither frame nor title bar.
+class Desktop
+{
+public:
+    Desktop()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty()) {
+            m_missing = QStringLiteral("needs Xvfb and openbox (Debian: xvfb, openbox)");
+            return;
+        }
+        // Xvfb picks a free display and writes its number once it takes connections.
+        m_server.start(xvfb,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(10000))
+            number += m_server.readAllStandardOutput();
+        if (!number.contains('\n')) {
+            m_failure
+                = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+            return;
+        }
+        m_display = ':' + number.trimmed();
+        // Openbox runs its start-up command once it manages the screen.
+        const QString ready = m_dir.filePath(QStringLiteral("ready"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        m_manager.setProcessEnvironment(env);
+        m_manager.setProcessChannelMode(QProcess::MergedChannels);
+        m_manager.start(openbox, {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
+        QDeadlineTimer deadline(10000);
+        while (!QFile::exists(ready) && !deadline.hasExpired() && m_manager.state() != QProcess::NotRunning)
+            m_manager.waitForFinished(50);
+        if (!QFile::exists(ready))
+            m_failure = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_manager.readAll());
+    }
+
+    ~Desktop()
+    {
+        for (QProcess *p : {&m_manager, &m_server}) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+            p->waitForFinished();
+        }
+    }
+
+    bool running() const { return m_missing.isEmpty() && m_failure.isEmpty(); }
+    // Why there is no desktop: what is not installed, or what went wrong.
+    QString missing() const { return m_missing; }
+    QString failure() const { return m_failure; }
+    QByteArray display() const { return m_display; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QProcess m_manager;
+    QByteArray m_display;
+    QString m_missing;
+    QString m_failure;
+};
+
+Desktop *desktop = nullptr;
+
+// The title that a window gives the window manager, or nothing when it cannot be read.
+std::optional<QString> titleOf(const QWidget &window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("-notype"),
+                 QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(10000))
+        return std::nullopt;
+    const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("^_NET_WM_NAME = \"(.*)\"$"))
+                                              .match(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed());
+    if (!title.hasMatch())
+        return std::nullopt;
+    return title.captured(1);
+}
+
+}
+
+class TestWindowManager : public QObject
+{
+    Q_OBJECT
+
+    static std::unique_ptr<QWidget> chartWindow(const QString &caption, BoxRecorder &boxes)
+    {
+        std::unique_ptr<QWidget> form;
+        if (caption == QLatin1String("TV"))
+            form = std::make_unique<windows::TForm4>(boxes);
+        else
+            form = std::make_unique<windows::TForm2>(boxes);
+        if (form->windowTitle() != caption)
+            qFatal("no window %s", qPrintable(caption));
+        return form;
+    }
+
+    // Shown, with the window manager's frame around it.
+    static bool framed(QWidget &form)
+    {
+        form.show();
+        return QTest::qWaitForWindowExposed(&form)
+            && QTest::qWaitFor([&] { return form.frameGeometry().size() != form.size(); });
+    }
+
+private slots:
+    void init()
+    {
+        if (!desktop->missing().isEmpty())
+            QSKIP(qPrintable(desktop->missing()));
+        QVERIFY2(desktop->failure().isEmpty(), qPrintable(desktop->failure()));
+    }
+
+    // The program's boxes have no caption; Qt would title a window without one with the
+    // program's name, so a notice box is titled with a blank that the title bar shows as
+    // nothing.
+    void boxCaptionInTheTitleBar_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("titleBar");
+        QTest::newRow("a notice, without caption") << QString() << QString();
+        QTest::newRow("the help, with the program's title") << "QuorvanColor" << "QuorvanColor";
+    }
+
+    void boxCaptionInTheTitleBar()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, titleBar);
+        if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            QSKIP("needs xprop (Debian: x11-utils)");
+        std::optional<QString> title;
+        bool shown = false;
+        QTimer watch;
+        const QDeadlineTimer deadline(10000);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->windowHandle()->isExposed();
+            if (!shown && !deadline.hasExpired())
+                return;
+            watch.stop();
+            if (shown)
+                title = titleOf(*box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        watch.start(20);
+        windows::MessageBoxes boxes;
+        boxes.message(QStringLiteral("Graph is copied to clipboard..."), caption);
+        QVERIFY(shown);
+        QVERIFY(title);
+        QCOMPARE(title->trimmed(), titleBar);
+    }
+
+    // The chart windows' outer sizes take the frame in, also when a window is shown
+    // again after its close button hid it; "TV" stands where it was designed to.
+    void outerSizeWithTheFrame_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("Spec-Memory, where the system puts it") << "Spec-Memory" << QSize(610, 500) << false << QPoint();
+        QTest::newRow("TV") << "TV" << QSize(632, 463) << true << QPoint(235, 285);
+    }
+
+    void outerSizeWithTheFrame()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QSize, outer);
+        QFETCH(bool, placed);
+        QFETCH(QPoint, topLeft);
+        BoxRecorder boxes;
+        const std::unique_ptr<QWidget> form = chartWindow(caption, boxes);
+        for (const char *showing : {"first shown", "shown again"}) {
+            QVERIFY2(framed(*form), showing);
+            if (placed)
+                QTRY_COMPARE(form->frameGeometry(), QRect(topLeft, outer));
+            else
+                QTRY_COMPARE(form->frameGeometry().size(), outer);
+            QVERIFY2(form->size().width() < outer.width() && form->size().height() < outer.height(), showing);
+            form->close();
+            QTRY_VERIFY(!form->windowHandle()->isExposed());
+        }
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // The chart panel of "Spec-Memory" is the outer width less 130, the frame included.
+    void chartPanelWithTheFrame_data()
+    {
+        QTest::addColumn<int>("outerWidth");
+        QTest::addColumn<int>("panelWidth");
+        QTest::newRow("as designed") << 0 << 480;
+        QTest::newRow("800") << 800 << 670;
+    }
+
+    void chartPanelWithTheFrame()
+    {
+        QFETCH(int, outerWidth);
+        QFETCH(int, panelWidth);
+        BoxRecorder boxes;
+        const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes);
+        QVERIFY(framed(*form));
+        if (outerWidth > 0) {
+            form->resize(outerWidth - (form->frameGeometry().width() - form->width()), form->height());
+            QTRY_COMPARE(form->frameGeometry().width(), outerWidth);
+        }
+        QTRY_COMPARE(child<QFrame>(form.get(), "Panel2")->width(), panelWidth);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    Desktop framing;
+    desktop = &framing;
+    if (framing.running()) {
+        qputenv("DISPLAY", framing.display());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // The desktop has no session bus; D-Bus would try to launch one for the display.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+    QApplication app(argc, argv);
+    TestWindowManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowmanager.moc"
