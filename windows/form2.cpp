@@ -91,6 +91,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
     Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
     Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, pixelFont(16, true));
+    fitText(Label9);
     LabelDelta = readout(Panel1, deltaText(0, std::nullopt), 8, 200, pixelFont(13, true));
     LabelDelta->hide();
 

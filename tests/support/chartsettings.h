@@ -7,6 +7,15 @@
 
 #include <optional>
 
+// One of the chart's four axes: "left", "bottom", "right" or "top".
+inline chart::Tsp_Axis *axisNamed(chart::Tsp_XYPlot *plot, const QString &axis)
+{
+    return axis == QLatin1String("left")  ? plot->LeftAxis()
+        : axis == QLatin1String("bottom") ? plot->BottomAxis()
+        : axis == QLatin1String("right")  ? plot->RightAxis()
+                                          : plot->TopAxis();
+}
+
 // A table of the four axes of a window's chart as its design gives them, one row per axis.
 inline void axisSettingsColumns()
 {
@@ -30,10 +39,7 @@ inline void compareAxisSettings(chart::Tsp_XYPlot *plot)
     QFETCH(QColor, grid);
     QFETCH(bool, gridShown);
     QFETCH(int, lineWidth);
-    const chart::Tsp_Axis *a = axis == QLatin1String("left") ? plot->LeftAxis()
-        : axis == QLatin1String("bottom")                    ? plot->BottomAxis()
-        : axis == QLatin1String("right")                     ? plot->RightAxis()
-                                                             : plot->TopAxis();
+    const chart::Tsp_Axis *a = axisNamed(plot, axis);
     QCOMPARE(int(a->SFlags()), flags);
     QCOMPARE(a->Margin(), margin);
     QCOMPARE(a->TicksCount(), ticks);
