@@ -37,6 +37,7 @@ void Engine::setConfig(const Config &config)
     m_config = config;
     m_lateAnswers = 0;
     m_lateEchoes = 0;
+    m_copies = 0;
 }
 
 void Engine::hangUp()
@@ -152,6 +153,19 @@ void Engine::run(const QByteArray &command, qint64 nowMs, QList<Output> &out)
             overwrite(text, FirstPointGroup + PointGroupWidth * i + 2 * runs,
                       QByteArray("x").leftJustified(PointGroupWidth, ' '));
         }
+        const QByteArray other = position == m_lastPosition ? m_otherRecord : m_lastRecord;
+        if (position != m_lastPosition) {
+            m_otherRecord = m_lastRecord;
+            m_lastPosition = position;
+        }
+        m_lastRecord = text;
+        const QByteArray copy = f.copyOfPosition >= 0 ? recordResponse(f.copyOfPosition, nowMs) : other;
+        if (f.copyFirstMs > 0 && !copy.isEmpty() && (f.copyFirstCount < 0 || m_copies < f.copyFirstCount)) {
+            ++m_copies;
+            out.append({copy});
+            respond(text, out, f.copyFirstMs);
+            return;
+        }
         respond(text, out);
         return;
     }
@@ -159,10 +173,15 @@ void Engine::run(const QByteArray &command, qint64 nowMs, QList<Output> &out)
     out.append({"\r\n?"});
 }
 
-void Engine::respond(QByteArray response, QList<Output> &out)
+void Engine::respond(QByteArray response, QList<Output> &out, int delayMs)
 {
     const Faults &f = m_config.faults;
+    if (f.oneAnswerBehind)
+        std::swap(response, m_lastAnswer);
+    else
+        m_lastAnswer = response;
     Output o;
+    o.delayMs = delayMs;
     if (f.zeroByteAt >= 0 && f.zeroByteAt < response.size())
         response[f.zeroByteAt] = '\0';
     if (f.extraResponseBytes > 0)
@@ -178,7 +197,7 @@ void Engine::respond(QByteArray response, QList<Output> &out)
     }
     o.bytes = response;
     if (f.lateAnswerMs > 0 && (f.lateAnswerCount < 0 || m_lateAnswers < f.lateAnswerCount)) {
-        o.delayMs = f.lateAnswerMs;
+        o.delayMs += f.lateAnswerMs;
         if (f.lateAnswerJitterMs > 0) {
             m_jitterState = m_jitterState * 1664525u + 1013904223u;
             o.delayMs += int((m_jitterState >> 8) % quint32(f.lateAnswerJitterMs + 1));

@@ -36,6 +36,19 @@ struct Faults
     int lateAnswerCount = -1;
     // A late response stops after this many bytes (negative: sent whole).
     int lateAnswerCutTo = -1;
+    // At the terminator of a record command an exact copy of the meter's last
+    // answer to another position goes out first, and the real answer this
+    // long after it (0: no copy) ...
+    int copyFirstMs = 0;
+    // ... for this many record commands after the faults were set that have
+    // such an answer to copy (negative: all) ...
+    int copyFirstCount = -1;
+    // ... or, when not negative, a copy of this position's record, whatever was asked before.
+    int copyOfPosition = -1;
+    // Every answer to "MS?" and "MSnn" is the one the meter owed the request
+    // before it; the first is its answer to the last such request before the
+    // faults were set.
+    bool oneAnswerBehind = false;
     // Only the first k bytes of the response are sent (negative: all).
     int stopAfterBytes = -1;
     // The line is unplugged after k bytes of the response (negative: never).
@@ -108,7 +121,7 @@ public:
 
 private:
     void run(const QByteArray &command, qint64 nowMs, QList<Output> &out);
-    void respond(QByteArray response, QList<Output> &out);
+    void respond(QByteArray response, QList<Output> &out, int delayMs = 0);
 
     Config m_config;
     Memory m_sat;
@@ -120,6 +133,13 @@ private:
     int m_loneCarriageReturns = 0;
     int m_lateAnswers = 0;
     int m_lateEchoes = 0;
+    int m_copies = 0;
+    // The last answer to "MS?" or "MSnn", and the last record answers to the
+    // last position asked for and to the one before it.
+    QByteArray m_lastAnswer;
+    int m_lastPosition = -1;
+    QByteArray m_lastRecord;
+    QByteArray m_otherRecord;
     // The jitter's own sequence, the same in every run.
     quint32 m_jitterState = 1;
 };

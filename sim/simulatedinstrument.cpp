@@ -50,7 +50,7 @@ public:
     void applyHolder();
     void startBabble(int bytesPerSecond);
     void stopBabble() { babbling = false; }
-    void setBursts(int periodMs, int bytes);
+    void setBursts(int periodMs, int bytes, const QByteArray &text);
     bool terminalSettings(termios &t) const { return slaveFd >= 0 && tcgetattr(slaveFd, &t) == 0; }
     qint64 now() const { return clock.elapsed(); }
 
@@ -92,6 +92,7 @@ private:
     bool babbling = false;
     int burstPeriodMs = 0;
     int burstLength = 0;
+    QByteArray burstText;
     qint64 nextBurstAt = 0;
     // A scheduled unplug waits until the program has read what was sent.
     qint64 unplugDeadline = -1;
@@ -194,10 +195,11 @@ void SimulatedInstrument::Worker::startBabble(int bytesPerSecond)
     timer->start();
 }
 
-void SimulatedInstrument::Worker::setBursts(int periodMs, int bytes)
+void SimulatedInstrument::Worker::setBursts(int periodMs, int bytes, const QByteArray &text)
 {
     burstPeriodMs = masterFd >= 0 ? periodMs : 0;
     burstLength = bytes;
+    burstText = text;
     nextBurstAt = now() + periodMs;
     if (burstPeriodMs > 0)
         timer->start();
@@ -316,8 +318,10 @@ void SimulatedInstrument::Worker::pump()
     }
     if (burstPeriodMs > 0 && t >= nextBurstAt) {
         QByteArray burst;
-        while (burst.size() < burstLength)
-            burst.append(BabblePattern.at(babbleOffset++ % BabblePattern.size()));
+        while (burst.size() < burstLength) {
+            burst.append(burstText.isEmpty() ? BabblePattern.at(babbleOffset++ % BabblePattern.size())
+                                             : burstText.at(burst.size() % burstText.size()));
+        }
         qsizetype written = 0;
         writeSome(burst.constData(), burst.size(), written);
         nextBurstAt += burstPeriodMs;
@@ -468,9 +472,9 @@ void SimulatedInstrument::stopBabble()
     inWorker([w = m_worker] { w->stopBabble(); });
 }
 
-void SimulatedInstrument::setBursts(int periodMs, int bytes)
+void SimulatedInstrument::setBursts(int periodMs, int bytes, const QByteArray &text)
 {
-    inWorker([w = m_worker, periodMs, bytes] { w->setBursts(periodMs, bytes); });
+    inWorker([w = m_worker, periodMs, bytes, text] { w->setBursts(periodMs, bytes, text); });
 }
 
 }

@@ -59,8 +59,9 @@ public:
     void startBabble(int bytesPerSecond = LineBytesPerSecond);
     void stopBabble();
     // A burst of this many bytes every periodMs, written at once in between
-    // whatever else goes out; a period of 0 stops them.
-    void setBursts(int periodMs, int bytes);
+    // whatever else goes out; a period of 0 stops them. The bytes run on
+    // through the babble's text, or repeat `text` from its start.
+    void setBursts(int periodMs, int bytes, const QByteArray &text = {});
 
     class Worker;
 

@@ -100,6 +100,8 @@ private slots:
     void responseShapeFaults_data();
     void responseShapeFaults();
     void contentFaults();
+    void earlierAnswers_data();
+    void earlierAnswers();
     void servesOverPseudoTerminal();
     void unplugGivesReadErrorAndReplugServesAgain();
     void faultsOverTheLine_data();
@@ -393,6 +395,59 @@ void TestSimInstrument::contentFaults()
     QCOMPARE(empty.size(), RecordLength);
     for (char c : empty)
         QVERIFY(c == '\r' || c == '\n');
+}
+
+void TestSimInstrument::earlierAnswers_data()
+{
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<QByteArrayList>("commands");
+    // For each command what goes out at its terminator: the positions whose
+    // records are sent, "dir" for the directory, "+ms" for one held back.
+    QTest::addColumn<QStringList>("answers");
+    const QByteArrayList reads{"MS05", "MS07", "MS07", "MS12"};
+    Faults f;
+    f.copyFirstMs = 1500;
+    f.copyFirstCount = 1;
+    QTest::newRow("a copy once") << f << reads << QStringList{"05", "05 07+1500", "07", "12"};
+    f.copyFirstCount = -1;
+    QTest::newRow("copies every time") << f << reads << QStringList{"05", "05 07+1500", "05 07+1500", "07 12+1500"};
+    f.copyOfPosition = 33;
+    QTest::newRow("copies of one position")
+        << f << reads << QStringList{"33 05+1500", "33 07+1500", "33 07+1500", "33 12+1500"};
+    f = {};
+    f.oneAnswerBehind = true;
+    QTest::newRow("one answer behind") << f << QByteArrayList{"MS05", "MS07", "MS?", "MS12"}
+                                       << QStringList{"dir", "05", "07", "dir"};
+}
+
+void TestSimInstrument::earlierAnswers()
+{
+    QFETCH(Faults, faults);
+    QFETCH(QByteArrayList, commands);
+    QFETCH(QStringList, answers);
+    Engine engine;
+    // The faults start after a directory read, as in a session.
+    command(engine, "MS?");
+    Config config;
+    config.faults = faults;
+    engine.setConfig(config);
+    const auto named = [&](const QByteArray &bytes) {
+        if (bytes == engine.directoryResponse(0))
+            return QString("dir");
+        for (int p = 0; p < PositionCount; ++p) {
+            if (engine.memory(Mode::Sat).positions[p] && bytes == engine.recordResponse(p, 0))
+                return QString("%1").arg(p, 2, 10, QChar('0'));
+        }
+        return QString("?");
+    };
+    QStringList seen;
+    for (const QByteArray &c : commands) {
+        QStringList outputs;
+        for (const Output &o : command(engine, c))
+            outputs << named(o.bytes) + (o.delayMs > 0 ? "+" + QString::number(o.delayMs) : QString());
+        seen << outputs.join(' ');
+    }
+    QCOMPARE(seen, answers);
 }
 
 void TestSimInstrument::servesOverPseudoTerminal()
