@@ -1,8 +1,7 @@
 #include "serial/answerledger.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <utility>
 
 namespace serial {
 
@@ -17,30 +16,68 @@ void AnswerLedger::consume(int answers)
         m_owed.remove(0, std::min<qsizetype>(answers, m_owed.size()));
 }
 
-void AnswerLedger::answered()
+bool AnswerLedger::answered(const QByteArray &tag, const QByteArray &kind, QByteArrayView answer)
 {
-    consume(1);
     ++m_runTaken;
+    m_runTakenLength = int(answer.size());
+    for (auto it = m_accepted.cbegin(); it != m_accepted.cend(); ++it) {
+        if (it.key() == tag || it->kind != kind || it->answer != answer)
+            continue;
+        const auto owedThere
+            = std::find_if(m_owed.cbegin(), m_owed.cend(), [&](const Owed &o) { return o.tag == it.key(); });
+        if (owedThere != m_owed.cend())
+            m_owed.erase(owedThere);
+        return true;
+    }
+    consume(1);
+    return false;
 }
 
-void AnswerLedger::tick(qint64 bytes)
+void AnswerLedger::accepted(const QByteArray &tag, const QByteArray &kind, QByteArrayView answer)
+{
+    m_accepted.insert(tag, {kind, answer.toByteArray()});
+}
+
+void AnswerLedger::tick(qint64 bytes, qint64 nowMs)
 {
     if (bytes > 0) {
+        if (m_runBytes == 0)
+            m_runStartMs = nowMs;
         m_runBytes += bytes;
         m_quietTicks = 0;
         return;
     }
     if (m_runBytes == 0 || ++m_quietTicks < RunGapTicks)
         return;
-    // A run holds as many answers as its length makes of the oldest owed
-    // one's, rounded, and at least one when it is no mere noise.
-    int answers = 0;
-    if (m_runBytes >= MinAnswerBytes) {
-        const qint64 length = m_owed.isEmpty() ? m_runBytes : std::max(1, m_owed.first().length);
-        answers = int(std::max<qint64>(1, (m_runBytes + length / 2) / length));
+    forget(nowMs);
+    endRun();
+}
+
+void AnswerLedger::endRun()
+{
+    const auto rounded = [](qint64 bytes, qint64 length) { return (bytes + length / 2) / length; };
+    // Two answers back to back that one response took count as two.
+    const qint64 takenBeyond
+        = m_runTaken > 0 && m_runTakenLength > 0 ? rounded(m_runTakenBytes, m_runTakenLength) - m_runTaken : 0;
+    // What no response took holds as many answers as its length makes of the
+    // oldest owed one's, rounded, and at least one when it is no mere noise.
+    const qint64 untaken = m_runBytes - m_runTakenBytes;
+    qint64 untakenAnswers = 0;
+    if (untaken >= MinAnswerBytes) {
+        const qint64 length = m_owed.isEmpty() ? untaken : std::max(1, m_owed.first().length);
+        untakenAnswers = std::max<qint64>(1, rounded(untaken, length));
+        ++m_untaken;
     }
-    consume(answers - m_runTaken);
+    const qint64 answers = std::max<qint64>(0, takenBeyond) + untakenAnswers;
+    if (answers > m_owed.size()) {
+        if (!m_strayFrom)
+            m_strayFrom = m_runStartMs;
+        if (untakenAnswers > 0)
+            ++m_untakenStrays;
+    }
+    consume(int(answers));
     m_runBytes = 0;
+    m_runTakenBytes = 0;
     m_runTaken = 0;
     m_quietTicks = 0;
 }
@@ -48,9 +85,17 @@ void AnswerLedger::tick(qint64 bytes)
 void AnswerLedger::clear()
 {
     m_owed.clear();
+    m_accepted.clear();
     m_runBytes = 0;
+    m_runTakenBytes = 0;
     m_runTaken = 0;
     m_quietTicks = 0;
+    m_strayFrom.reset();
+}
+
+std::optional<qint64> AnswerLedger::takeStray()
+{
+    return std::exchange(m_strayFrom, std::nullopt);
 }
 
 void AnswerLedger::forget(qint64 nowMs)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace serial {
 
@@ -32,6 +33,7 @@ void Link::closePort()
     m_port->close();
     // Nothing that comes on another port, or after the meter was plugged in again, answers what was sent here.
     m_ledger.clear();
+    m_accepted.clear();
     m_doubtful = false;
 }
 
@@ -51,7 +53,23 @@ void Link::Timer1Timer()
     const qint32 before = ComBufPointer;
     collect();
     // Wrapped counts are rare and only shorten a run, never lengthen it.
-    m_ledger.tick(std::max<qint64>(0, ComBufPointer - before));
+    m_ledger.tick(std::max<qint64>(0, ComBufPointer - before), now());
+    if (const std::optional<qint64> from = m_ledger.takeStray())
+        strayAnswer(*from);
+}
+
+void Link::strayAnswer(qint64 fromMs)
+{
+    m_doubtful = true;
+    // A stand-in's own answer comes at most the forget time after it.
+    const qint64 since = fromMs - m_timings.answerForgetMs;
+    const auto first
+        = std::find_if(m_accepted.cbegin(), m_accepted.cend(), [&](const Accepted &a) { return a.atMs >= since; });
+    if (first == m_accepted.cend())
+        return;
+    // Its receivers may open boxes, which the tick that saw it must not wait for.
+    QMetaObject::invokeMethod(
+        this, [this, from = first->number, to = m_answers] { emit answersInDoubt(from, to); }, Qt::QueuedConnection);
 }
 
 void Link::collect()
@@ -218,6 +236,7 @@ bool Link::waitForTail(int tickMs, QByteArray &response)
             return false;
         if (ComBufPointer != 0) {
             response.append(ComBuf.data(), ComBufPointer);
+            m_ledger.took(ComBufPointer);
             ComBufPointer = 0;
             // A response that never ends is no response.
             if (elapsed.elapsed() >= m_timings.drainLimitMs || response.size() >= ComBufSize)
@@ -248,11 +267,19 @@ bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int
     m_cancelled = false;
     // The same command in the same mode asks for the same bytes; answers
     // owed to other commands could stand in for this one's, and as many of
-    // them as are owed to one command could come one after another.
+    // them as are owed to one command could come one after another. Any
+    // answer of the same length in the same mode could come again.
     const QByteArray tag = command + '\n' + profile.failureMessage;
+    const QByteArray kind = QByteArray::number(expectedLength) + '\n' + profile.failureMessage;
     const int agreeingNeeded = std::max(2, m_ledger.owedToOneOther(tag, now()) + 1);
+    const quint64 untakenBefore = m_ledger.untakenAnswers();
+    quint64 strays = m_ledger.untakenStrays();
     QByteArray candidate;
     int agreeing = 0;
+    bool candidateIsCopy = false;
+    // The candidate came for this exchange's first terminator.
+    bool candidateFirst = false;
+    bool terminatorSent = false;
     for (int attempt = 0; attempt < ExchangeAttempts && !m_cancelled; ++attempt) {
         const bool doubt = doubtful();
         if (!drain(profile.drainTickMs, doubt ? m_timings.lateAnswerQuietMs : 0))
@@ -266,34 +293,49 @@ bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int
         ComBufPointer = 0;
         SendString("\r");
         m_ledger.expect(tag, expectedLength, now());
+        const bool first = !std::exchange(terminatorSent, true);
         if (!waitFor(expectedLength, profile.responseTickMs, profile.responseStallLimit))
             continue;
-        m_ledger.answered();
-        if (!doubt && ComBufPointer == expectedLength)
-            return accept(ComBufPointer);
-        // A response longer than asked for, or one on a doubtful line, counts
-        // once the line has fallen quiet behind it, and only as a candidate.
+        const bool copy = m_ledger.answered(tag, kind, {ComBuf.data(), qsizetype(expectedLength)});
+        m_ledger.took(ComBufPointer);
+        if (!doubt && !copy && ComBufPointer == expectedLength)
+            return accept(tag, kind, expectedLength, ComBufPointer);
+        // A response longer than asked for, a copy, or one on a doubtful line
+        // counts once the line has fallen quiet behind it, and only as a candidate.
         m_doubtful = true;
         QByteArray got;
         if (!waitForTail(profile.responseTickMs, got))
             continue;
+        // An answer that came on its own while none was owed may have been
+        // the candidate's real one, standing in for it.
+        if (m_ledger.untakenStrays() != strays) {
+            strays = m_ledger.untakenStrays();
+            agreeing = 0;
+        }
         if (agreeing > 0 && got == candidate) {
             ++agreeing;
         } else {
             candidate = got;
             agreeing = 1;
+            candidateIsCopy = copy;
+            candidateFirst = first;
         }
-        if (agreeing >= agreeingNeeded) {
-            m_doubtful = false;
+        const bool copyStands = !candidateIsCopy || m_ledger.untakenAnswers() == untakenBefore;
+        if (copyStands && agreeing >= agreeingNeeded + (candidateIsCopy ? 1 : 0)) {
+            m_doubtful = candidateIsCopy || !candidateFirst || got.size() > expectedLength;
             std::memcpy(ComBuf.data(), got.constData(), size_t(got.size()));
-            return accept(qint32(got.size()));
+            return accept(tag, kind, expectedLength, qint32(got.size()));
         }
     }
     return false;
 }
 
-bool Link::accept(qint32 length)
+bool Link::accept(const QByteArray &tag, const QByteArray &kind, int expectedLength, qint32 length)
 {
+    m_ledger.accepted(tag, kind, {ComBuf.data(), qsizetype(expectedLength)});
+    const qint64 at = now();
+    m_accepted.removeIf([&](const Accepted &a) { return at - a.atMs >= m_timings.answerForgetMs; });
+    m_accepted.append({++m_answers, at});
     m_responseLength = length;
     ComBuf[size_t(length)] = 0;
     ComBufPointer = 0;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -75,7 +76,22 @@ public:
     // command), since the meter's memory does not change between two reads.
     // With five or more answers owed to one other command no response can be
     // confirmed in five attempts; they fail, and drain the line meanwhile.
-    // A response longer than asked for makes the line doubtful as well.
+    // A response longer than asked for makes the line doubtful as well, and
+    // keeps it so after it has been confirmed.
+    //
+    // An answer with the bytes last accepted for another command of the same
+    // kind is a copy of that one (a meter one answer behind, or one that
+    // repeats itself, sends it): it is never accepted in step, needs one more
+    // agreeing attempt than another answer, and none at all once another
+    // answer has come during the exchange. An answer that comes while none is
+    // owed is a stray: the real answer behind a stand-in taken before, maybe.
+    // It makes the line doubtful and puts every answer accepted from
+    // Timings::answerForgetMs before it on in doubt (answersInDoubt); one that
+    // came on its own, not behind a response, also drops the response waiting
+    // for its confirmation. The doubt ends only with an exchange whose first
+    // answer was confirmed as it came, with nothing behind it, once nothing is
+    // owed: an exchange whose first answer was not its own leaves the next one
+    // to be confirmed as well.
     bool exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength);
     // Ends the exchange under way within its current tick, without further
     // attempts; it then returns false and cancelled() is true until the next one.
@@ -89,6 +105,14 @@ public:
     // The received bytes of the last successful exchange; a zero byte follows
     // them. Valid until the event loop runs again.
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
+    // The number of the answer the last successful exchange accepted; they count up from 1.
+    quint64 lastAnswer() const { return m_answers; }
+
+signals:
+    // The answers numbered first to last, all those accepted from
+    // Timings::answerForgetMs before a stray answer on, may not be their
+    // commands' own. Emitted from the event loop, after the tick that saw it.
+    void answersInDoubt(quint64 first, quint64 last);
 
 private:
     void Timer2Timer() { Timer2.stop(); }
@@ -97,7 +121,8 @@ private:
     bool waitFor(int target, int tickMs, int stallLimit);
     bool waitForEcho(const QByteArray &command, int tickMs, int stallLimit);
     bool waitForTail(int tickMs, QByteArray &response);
-    bool accept(qint32 length);
+    bool accept(const QByteArray &tag, const QByteArray &kind, int expectedLength, qint32 length);
+    void strayAnswer(qint64 fromMs);
     void collect();
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -120,6 +145,14 @@ private:
     // An answer may not have been its own command's: it did not decode, ran
     // long, or waits for a second reading to confirm it.
     bool m_doubtful = false;
+    quint64 m_answers = 0;
+    // The answers accepted within the forget time, with when each was.
+    struct Accepted
+    {
+        quint64 number;
+        qint64 atMs;
+    };
+    QList<Accepted> m_accepted;
 };
 
 }

@@ -17,7 +17,9 @@ InstrumentSession::InstrumentSession(const serial::Timings &timings, std::unique
     : QObject(parent)
     , m_sink(sink)
     , m_link(timings, std::move(port), sink)
-{}
+{
+    connect(&m_link, &serial::Link::answersInDoubt, this, &InstrumentSession::answersInDoubt);
+}
 
 InstrumentSession::~InstrumentSession() = default;
 
@@ -138,7 +140,13 @@ ReadResult<View> InstrumentSession::readRecord(protocol::Mode mode, int memoryNu
         = exchange(profile(), protocol::recordCommand(memoryNumber), protocol::RecordLength);
     if (!response)
         return ReadResult<View>::failed(response.failure);
-    std::optional<View> shown = view(memoryNumber, *response, QDateTime::currentDateTime());
+    // A record is its own bytes; noise behind them has made the line doubtful.
+    // As much as an answer behind them, though, means two answers came as one,
+    // and which of them is this position's cannot be told.
+    const bool twoAnswers = response->size() - protocol::RecordLength >= serial::AnswerLedger::MinAnswerBytes;
+    std::optional<View> shown;
+    if (!twoAnswers)
+        shown = view(memoryNumber, response->first(protocol::RecordLength), QDateTime::currentDateTime());
     // A response that does not decode, or is a record of the other mode, is a
     // failed read, as a missing one is; it may have been another command's
     // answer or pieced together from two.
@@ -147,7 +155,7 @@ ReadResult<View> InstrumentSession::readRecord(protocol::Mode mode, int memoryNu
         m_sink.message(QString::fromLatin1(profile().failureMessage));
         return ReadResult<View>::failed(Failure::Undecodable);
     }
-    return {std::move(shown)};
+    return {std::move(shown), Failure::Exchange, m_link.lastAnswer()};
 }
 
 ReadResult<protocol::SatView> InstrumentSession::readSatRecord(int memoryNumber)

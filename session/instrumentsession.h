@@ -29,6 +29,9 @@ struct ReadResult
     std::optional<T> value;
     // Meaningless while there is a value.
     Failure failure = Failure::Exchange;
+    // The number of the link's answer that a record read took its value from
+    // (serial::Link::lastAnswer); 0 for any other read.
+    quint64 answer = 0;
 
     static ReadResult failed(Failure why) { return {std::nullopt, why}; }
     explicit operator bool() const { return value.has_value(); }
@@ -119,6 +122,11 @@ public:
     // Ends the read under way within a tick, without its failure box; the
     // read then fails as Cancelled.
     void cancelRead() { m_link.cancelExchange(); }
+
+signals:
+    // The records read from the answers numbered first to last may be
+    // another position's: an answer came that no command had asked for.
+    void answersInDoubt(quint64 first, quint64 last);
 
 private:
     // The exchange with its failure steps; the response as received.

@@ -21,6 +21,11 @@ struct LineFault
     sim::Faults faults;
     int burstEveryMs = 0;
     bool babble = false;
+    // What each burst holds; 30 bytes of babble unless given.
+    QByteArray burst = {};
+    // In TV bursts every second never leave a whole drain tick of 1 s quiet:
+    // every read fails before any answer, whatever the exchange does.
+    bool tv = true;
 };
 
 static sim::Faults late(int ms, int count)
@@ -58,6 +63,23 @@ static QList<LineFault> lineFaults()
     rows << LineFault{"bursts every 3.1 s", {}, 3100};
     rows << LineFault{"bursts every 2.9 s, 1.5 s late", late(1500, -1), 2900};
     rows << LineFault{"bursts every 3.1 s, 1.5 s late", late(1500, -1), 3100};
+    // The same 30 bytes each time, as from a device that reports its state.
+    const QByteArray state = "BABBLE 0123456789 BABBLE 01234";
+    rows << LineFault{"bursts every 1.0 s", {}, 1000, false, state, false};
+    rows << LineFault{"bursts every 0.85 s", {}, 850, false, state, false};
+    rows << LineFault{"MS07 every 1.0 s", {}, 1000, false, "MS07", false};
+    // A meter that sends again its answer to the position asked for before,
+    // at the terminator and of the right length, then its own answer; or one
+    // that always answers with what it owed the request before.
+    sim::Faults copy;
+    copy.copyFirstMs = 1500;
+    copy.copyFirstCount = 1;
+    rows << LineFault{"a copy of the answer before, its own 1.5 s later", copy};
+    copy.copyFirstCount = -1;
+    rows << LineFault{"copies of an old answer, its own 1.5 s later", copy};
+    sim::Faults behind;
+    behind.oneAnswerBehind = true;
+    rows << LineFault{"one answer behind", behind};
     rows << LineFault{"continuous babble", {}, 0, true};
     sim::Faults unplug;
     unplug.unplugAfterBytes = 1500;
@@ -77,7 +99,7 @@ class TestInStep : public QObject
     {
         instrument.setFaults(fault.faults);
         if (fault.burstEveryMs > 0)
-            instrument.setBursts(fault.burstEveryMs, 30);
+            instrument.setBursts(fault.burstEveryMs, fault.burst.isEmpty() ? 30 : int(fault.burst.size()), fault.burst);
         if (fault.babble)
             instrument.startBabble();
     }
@@ -105,9 +127,12 @@ class TestInStep : public QObject
         QTest::addColumn<bool>("sat");
         QTest::addColumn<LineFault>("fault");
         for (const bool sat : {true, false}) {
-            for (const LineFault &f : lineFaults())
+            for (const LineFault &f : lineFaults()) {
+                if (!sat && !f.tv)
+                    continue;
                 QTest::newRow(qPrintable(QString("%1, %2").arg(sat ? "SAT" : "TV", QString::fromLatin1(f.name))))
                     << sat << f;
+            }
         }
     }
 
@@ -149,14 +174,18 @@ private slots:
                 if (view)
                     response = view->response;
             }
+            const qint64 took = clock.elapsed();
             if (fault.babble) {
                 rig.instrument->stopBabble();
                 // Each of the five attempts gives up after 10 s without a quiet drain tick.
-                if (position == positions.first()) {
-                    const qint64 took = clock.elapsed();
+                if (position == positions.first())
                     QVERIFY2(took >= 5 * 10000 && took < 5 * (10000 + 1500), qPrintable(QString::number(took)));
-                }
             }
+            qInfo("READ %s | memory %02d | %s | %lld ms", QTest::currentDataTag(), position,
+                  !response                                     ? "failed"
+                      : *response == rig.stored(mode, position) ? "right"
+                                                                : "wrong",
+                  took);
             const QStringList shown = shownBoxes(rig.boxes.texts.mid(boxesBefore));
             if (!response) {
                 ++failed;

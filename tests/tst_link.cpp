@@ -61,39 +61,71 @@ private slots:
         QVERIFY2(mean >= 19.5 && mean <= 22, qPrintable(QString::number(mean)));
     }
 
-    // What the meter may still owe: every terminator asks for an answer, a
-    // run of input long enough to be one pays it, and the oldest goes first.
+    // What the meter may still send: every terminator asks for an answer, a
+    // run of input long enough to be one pays it, and the oldest goes first;
+    // an answer that was accepted for another command may come again.
     void answerLedger_data()
     {
-        QTest::addColumn<QList<int>>("runs"); // bytes per run; 0 stands for a whole answer taken by a wait
+        // Each step is a run of input: "own answer" and "copy of X's" are a
+        // whole answer taken by a response wait for "B" ("own answers" two of
+        // them back to back), a number is a run of that many bytes that no
+        // response took.
+        QTest::addColumn<QStringList>("runs");
         QTest::addColumn<int>("owed");
         QTest::addColumn<int>("owedToTheOther"); // answers owed to "A" seen from "B"
-        QTest::newRow("nothing came") << QList<int>{} << 3 << 2;
-        QTest::newRow("one whole answer taken") << QList<int>{0} << 2 << 1;
-        QTest::newRow("a run of one answer") << QList<int>{2919} << 2 << 1;
-        QTest::newRow("two answers back to back") << QList<int>{5838} << 1 << 0;
-        QTest::newRow("a cut-short answer") << QList<int>{300} << 2 << 1;
-        QTest::newRow("bursts of noise") << QList<int>{30, 30, 99} << 3 << 2;
+        QTest::addColumn<bool>("stray");
+        QTest::newRow("nothing came") << QStringList{} << 3 << 2 << false;
+        QTest::newRow("one whole answer taken") << QStringList{"own answer"} << 2 << 1 << false;
+        QTest::newRow("a run of one answer") << QStringList{"2919"} << 2 << 1 << false;
+        QTest::newRow("two answers back to back") << QStringList{"5838"} << 1 << 0 << false;
+        QTest::newRow("a cut-short answer") << QStringList{"300"} << 2 << 1 << false;
+        QTest::newRow("bursts of noise") << QStringList{"30", "30", "99"} << 3 << 2 << false;
+        // A copy comes on top of what is owed; a meter one answer behind sends
+        // the answer it owes the command before in place of this one's.
+        QTest::newRow("a copy of an answer no longer owed") << QStringList{"copy of C's"} << 3 << 2 << false;
+        QTest::newRow("the answer owed to the command before") << QStringList{"copy of A's"} << 2 << 1 << false;
+        QTest::newRow("more answers than owed") << QStringList{"2919", "2919", "2919", "2919"} << 0 << 0 << true;
+        QTest::newRow("an answer behind all that was owed")
+            << QStringList{"8757", "own answer", "2919"} << 0 << 0 << true;
+        QTest::newRow("one more than owed, taken") << QStringList{"8757", "own answers"} << 0 << 0 << true;
     }
 
     void answerLedger()
     {
-        QFETCH(QList<int>, runs);
+        QFETCH(QStringList, runs);
         QFETCH(int, owed);
         QFETCH(int, owedToTheOther);
+        QFETCH(bool, stray);
+        const QByteArray kind = "2919 SAT";
         serial::AnswerLedger ledger(30000);
+        ledger.accepted("A", kind, QByteArray(2919, 'a'));
+        ledger.accepted("C", kind, QByteArray(2919, 'c'));
+        // The same bytes for a command of another kind are no copy.
+        ledger.accepted("D", "2919 TV", QByteArray(2919, 'b'));
         ledger.expect("A", 2919, 0);
         ledger.expect("A", 2919, 0);
         ledger.expect("B", 2919, 0);
-        for (const int run : runs) {
-            if (run == 0)
-                ledger.answered();
-            ledger.tick(run == 0 ? 2919 : run);
+        qint64 now = 100;
+        for (const QString &run : std::as_const(runs)) {
+            const int bytes = run.front().isDigit() ? run.toInt() : run == "own answers" ? 2 * 2919 : 2919;
+            if (!run.front().isDigit()) {
+                const char mark = run.startsWith("own") ? 'b' : run == "copy of A's" ? 'a' : 'c';
+                QCOMPARE(ledger.answered("B", kind, QByteArray(2919, mark)), mark != 'b');
+                ledger.took(bytes);
+            }
+            ledger.tick(bytes, now);
             for (int i = 0; i < 3; ++i)
-                ledger.tick(0);
+                ledger.tick(0, now += 20);
+            now += 1000;
         }
         QCOMPARE(ledger.owed(1000), owed);
         QCOMPARE(ledger.owedToOneOther("B", 1000), owedToTheOther);
+        // A stray answer is told once, with when its run began.
+        const std::optional<qint64> from = ledger.takeStray();
+        QCOMPARE(from.has_value(), stray);
+        if (stray)
+            QCOMPARE(*from, 100 + 1060 * (runs.size() - 1));
+        QCOMPARE(ledger.takeStray(), std::nullopt);
         // An answer owed for 30 s is given up.
         QCOMPARE(ledger.owed(29999), owed);
         QCOMPARE(ledger.owed(30000), 0);

@@ -7,6 +7,7 @@
 #include "support/siminstrument_fixture.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -298,6 +299,54 @@ private slots:
             pieces = {"MS12", "\r"};
             firstCommandMs = 50;
         }
+    }
+
+    // A meter that answers, at the terminator and of the right length, with a
+    // record it was never asked for, and then with its own answer: on a line
+    // in step nothing tells the two apart, so the read gives the stand-in.
+    // Once the own answer has come, with no command owing it, every answer
+    // accepted in the 30 s before it is in doubt, and the next read waits for
+    // 3 s of quiet and is confirmed by a second reading.
+    void standInToldOnceItsOwnAnswerComes()
+    {
+        connectTo();
+        switchTo(protocol::Mode::Sat);
+        QVERIFY(session->readDirectory());
+        const session::ReadResult<protocol::SatView> before = session->readSatRecord(5);
+        QVERIFY(before);
+        setFaults([](sim::Faults &f) {
+            f.copyFirstMs = 1500;
+            f.copyFirstCount = 1;
+            f.copyOfPosition = 33;
+        });
+        QSignalSpy doubts(session.get(), &session::InstrumentSession::answersInDoubt);
+        instrument->clearLogs();
+        const session::ReadResult<protocol::SatView> standIn = session->readSatRecord(7);
+        QVERIFY(standIn);
+        QCOMPARE(instrument->received(), QByteArray("MS07\r"));
+        QByteArray stored;
+        instrument->withEngine([&](sim::Engine &e) { stored = e.memory(sim::Mode::Sat).record(33); });
+        QCOMPARE(standIn->response, stored);
+        QVERIFY(doubts.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(doubts.wait(3000));
+        // Not before the own answer came, 1.5 s after the terminator.
+        QVERIFY2(clock.elapsed() >= 1300, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(doubts.size(), 1);
+        // The range begins at or before the read before (the directory's answer is one of them too).
+        QVERIFY(doubts.first()[0].toULongLong() <= before.answer);
+        QCOMPARE(doubts.first()[1].toULongLong(), standIn.answer);
+
+        instrument->clearLogs();
+        clock.start();
+        const session::ReadResult<protocol::SatView> next = session->readSatRecord(12);
+        QVERIFY(next);
+        instrument->withEngine([&](sim::Engine &e) { stored = e.memory(sim::Mode::Sat).record(12); });
+        QCOMPARE(next->response, stored);
+        const QList<qint64> at = arrivalTimes(*instrument, {"MS12", "\r", "MS12", "\r"}, clock.msecsSinceReference());
+        QVERIFY2(!at.isEmpty(), instrument->received().constData());
+        checkTimes("first command", {at.first()}, 3000);
     }
 
     void modeSwitches_data()
