@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace archive {
 
 namespace {
@@ -53,6 +55,10 @@ ArchiveJob::ArchiveJob(session::InstrumentSession &session, PictureRenderer &pic
     m_nextStep.setSingleShot(true);
     m_nextStep.setInterval(0);
     connect(&m_nextStep, &QTimer::timeout, this, &ArchiveJob::writeStep);
+    connect(&session, &session::InstrumentSession::answersInDoubt, this, [this](quint64 first, quint64 last) {
+        m_inDoubt = m_inDoubt ? std::pair(std::min(first, m_inDoubt->first), std::max(last, m_inDoubt->second))
+                              : std::pair(first, last);
+    });
 }
 
 ArchiveJob::~ArchiveJob() = default;
@@ -65,11 +71,11 @@ void ArchiveJob::cancel()
 
 ArchiveResult ArchiveJob::run()
 {
-    ArchiveResult result{m_mode, m_folder, 0, m_positions.size(), {}, {}};
+    ArchiveResult result{m_mode, m_folder, 0, m_positions.size(), {}, {}, {}};
     for (qsizetype i = 0; i < m_positions.size(); ++i) {
         const int position = m_positions[i];
         // A modal progress dialog runs the event loop here, so cancel() may come just now.
-        emit progressChanged(i, position);
+        emit progressChanged(m_entries.size() + (m_steps.isEmpty() ? 0 : 1), position);
         if (m_cancelled) {
             result.ending = memoryText("Cancelled before memory %1.", position);
             break;
@@ -87,11 +93,19 @@ ArchiveResult ArchiveJob::run()
             break;
         }
         m_steps = *next;
+        m_stepsPosition = position;
+        m_stepsAnswer = next.answer;
+        if (const std::optional<int> lost = takeBackInDoubt()) {
+            result.ending = memoryText("Reading memory %1 failed.", *lost);
+            break;
+        }
     }
     finishSteps();
     writeIndex();
     result.saved = m_entries.size();
     result.writeErrors = m_errors;
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        result.answers.append({m_entries[i].position, m_answers[i]});
     return result;
 }
 
@@ -101,16 +115,17 @@ session::ReadResult<ArchiveJob::Steps> ArchiveJob::read(int position)
         const session::ReadResult<protocol::SatView> view = m_session.readSatRecord(position);
         if (!view)
             return session::ReadResult<Steps>::failed(view.failure);
-        return {stepsFor(*view, QString::fromLatin1(view->record.MemoryName.data()).trimmed())};
+        return {stepsFor(*view, QString::fromLatin1(view->record.MemoryName.data()).trimmed(), view.answer),
+                session::Failure::Exchange, view.answer};
     }
     const session::ReadResult<protocol::TvView> view = m_session.readTvRecord(position);
     if (!view)
         return session::ReadResult<Steps>::failed(view.failure);
-    return {stepsFor(*view, view->caption)};
+    return {stepsFor(*view, view->caption, view.answer), session::Failure::Exchange, view.answer};
 }
 
 template<typename View>
-ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
+ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name, quint64 answer)
 {
     const QDir folder(m_folder);
     const QString base = files::baseName(view);
@@ -135,10 +150,51 @@ ArchiveJob::Steps ArchiveJob::stepsFor(const View &view, const QString &name)
                 const auto reason = files::writeWhole(picturePath, m_pictures.picture(view));
                 if (reason)
                     return failed(picturePath, *reason, {recordPath, csvPath});
-                m_entries << entry;
-                m_records << data;
+                addEntry(entry, data, answer);
                 return true;
             }};
+}
+
+void ArchiveJob::addEntry(const files::ArchiveEntry &entry, const files::RecordData &data, quint64 answer)
+{
+    const auto asked = [this](int position) { return m_positions.indexOf(position); };
+    const qsizetype at = std::count_if(m_entries.cbegin(), m_entries.cend(), [&](const files::ArchiveEntry &e) {
+        return asked(e.position) < asked(entry.position);
+    });
+    m_entries.insert(at, entry);
+    m_records.insert(at, data);
+    m_answers.insert(at, answer);
+}
+
+std::optional<int> ArchiveJob::takeBackInDoubt()
+{
+    if (!m_inDoubt)
+        return std::nullopt;
+    const std::pair<quint64, quint64> range = *std::exchange(m_inDoubt, std::nullopt);
+    const auto inDoubt = [&](quint64 answer) { return answer >= range.first && answer <= range.second; };
+    QList<int> again;
+    for (qsizetype i = m_entries.size(); i-- > 0;) {
+        if (!inDoubt(m_answers[i]))
+            continue;
+        const QDir folder(m_folder);
+        for (const QString &file : {m_entries[i].recordFile, m_entries[i].csvFile, m_entries[i].pictureFile})
+            QFile::remove(folder.filePath(file));
+        again.prepend(m_entries[i].position);
+        m_entries.removeAt(i);
+        m_records.removeAt(i);
+        m_answers.removeAt(i);
+    }
+    // The files of the record read last are not begun yet.
+    if (!m_steps.isEmpty() && inDoubt(m_stepsAnswer)) {
+        m_steps.clear();
+        again << m_stepsPosition;
+    }
+    for (const int position : std::as_const(again)) {
+        if (m_positions.count(position) > 1)
+            return position;
+        m_positions << position;
+    }
+    return std::nullopt;
 }
 
 void ArchiveJob::writeStep()

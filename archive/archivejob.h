@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace archive {
 
@@ -41,6 +42,9 @@ struct ArchiveResult
     // "Cannot write <file>: <reason>" for the first file that could not be
     // written, and for index.csv and archive.xlsx when they could not be written either.
     QStringList writeErrors;
+    // Each position saved, in the index's order, with the instrument's answer
+    // its record came from.
+    QList<std::pair<int, quint64>> answers;
 
     // "Saved 8 of 8 SAT positions to <folder>", then a line for each reason it ended early.
     QString summary() const;
@@ -51,8 +55,10 @@ struct ArchiveResult
 // which list the same positions. It reads through
 // the session, so run() returns only when the archive has ended, with the
 // event loop served all along: the files of a record are written, one per
-// pass of the loop, while the next record is read. The caller keeps the
-// windows from starting other reads meanwhile.
+// pass of the loop, while the next record is read. A record whose answer
+// comes in doubt while the archive runs is taken out of it, files and all, and
+// read again after the others. The caller keeps the windows from starting
+// other reads meanwhile.
 class ArchiveJob : public QObject
 {
     Q_OBJECT
@@ -77,7 +83,13 @@ private:
     // The steps that save the record read, or why the read failed.
     session::ReadResult<Steps> read(int position);
     template<typename View>
-    Steps stepsFor(const View &view, const QString &name);
+    Steps stepsFor(const View &view, const QString &name, quint64 answer);
+    // Adds a position whose files are written, in the order of the positions asked for.
+    void addEntry(const files::ArchiveEntry &entry, const files::RecordData &data, quint64 answer);
+    // Takes the records read from answers in doubt out of the archive and
+    // asks for them again; a position whose records were in doubt twice is
+    // given back instead.
+    std::optional<int> takeBackInDoubt();
     // Writes the next file of the record read before.
     void writeStep();
     // Writes what is left of it; false once a file could not be written.
@@ -94,8 +106,14 @@ private:
     Steps m_steps;
     QTimer m_nextStep;
     QList<files::ArchiveEntry> m_entries;
-    // The data of each entry, for archive.xlsx.
+    // The data of each entry, for archive.xlsx, and the answer its record came from.
     QList<files::RecordData> m_records;
+    QList<quint64> m_answers;
+    // The position whose files m_steps write, and its answer.
+    int m_stepsPosition = -1;
+    quint64 m_stepsAnswer = 0;
+    // The answers in doubt, first to last, since they were last taken back.
+    std::optional<std::pair<quint64, quint64>> m_inDoubt;
     QStringList m_errors;
 };
 

@@ -118,6 +118,19 @@ class TestAppArchive : public QObject
         return runArchive(*rig.form1, dialog, during);
     }
 
+    // SAT chosen on a line at its rate, and an empty folder to archive into.
+    struct PacedSat
+    {
+        PacedSat()
+        {
+            rig.chooseSat();
+            dialog.folder = parent.path();
+        }
+        AppRig rig{shortSwitchTimings(), paced()};
+        QTemporaryDir parent;
+        FolderDialog dialog;
+    };
+
     // The one folder the archive made in `parent`, given what was there before.
     static QString newFolder(const QString &parent, const QStringList &before)
     {
@@ -341,20 +354,17 @@ private slots:
 
     void cancelInTheMiddle()
     {
-        AppRig rig(shortSwitchTimings(), paced());
-        rig.chooseSat();
-        QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        PacedSat sat;
+        AppRig &rig = sat.rig;
         bool clicked = false;
-        archive(rig, dialog, [&](QProgressDialog *progress) {
+        archive(rig, sat.dialog, [&](QProgressDialog *progress) {
             if (!progress || clicked || progress->labelText() != "Reading memory 02 (3 of 8)...")
                 return;
             clicked = true;
             QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         });
         QVERIFY(clicked);
-        const QString folder = newFolder(parent.path(), {});
+        const QString folder = newFolder(sat.parent.path(), {});
         // The read under way ends at once; the records read before it are saved.
         QCOMPARE(rig.boxes.texts, QStringList{summary(2, 8, "SAT", folder) + "\r\nCancelled before memory 02."});
         verifyRestored(rig);
@@ -486,6 +496,37 @@ private slots:
 
     // The disk fills up while the second position is written: its record and
     // CSV fit, its picture does not; nor does archive.xlsx, where index.csv does.
+    // The meter answers the last position's command, at its terminator and
+    // of the right length, with a record it was never asked for, and with its
+    // own answer 1.5 s later, when the archive has ended: after the summary a
+    // box names the records of the archive that may be other positions', all
+    // of those saved in the 30 s before the own answer came.
+    void recordsInDoubtAfterTheSummary()
+    {
+        PacedSat sat;
+        AppRig &rig = sat.rig;
+        bool faulted = false;
+        archive(rig, sat.dialog, [&](QProgressDialog *) {
+            if (faulted || !rig.instrument->received().contains("MS98"))
+                return;
+            rig.setFaults([](sim::Faults &x) {
+                x.copyFirstMs = 1500;
+                x.copyFirstCount = 1;
+                x.copyOfPosition = 50;
+            });
+            faulted = true;
+        });
+        QVERIFY(faulted);
+        const QString folder = newFolder(sat.parent.path(), {});
+        const QString saved = summary(8, 8, "SAT", folder);
+        QCOMPARE(rig.boxes.texts, QStringList{saved});
+        const QString told = QString("The records saved as memory 00, 01, 02, 05, 07, 12, 33, 98 in the archive %1 "
+                                     "may be other positions': the meter sent an answer that was not asked for. "
+                                     "Save the positions again.")
+                                 .arg(folder);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.texts, (QStringList{saved, told}), 3000);
+    }
+
     void fullDisk()
     {
         SmallDisk disk("size=256k");

@@ -1,12 +1,17 @@
 #include "support/apptest.h"
 #include "support/checktimes.h"
+#include "support/chosenpaths.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -426,6 +431,88 @@ private slots:
         QVERIFY(rig.form2->isVisible());
         QCOMPARE(rig.satTrace().Count(), 248);
         QVERIFY(f.isEnabled());
+    }
+
+    // A meter that answers, at the terminator and of the right length, with a
+    // record it was never asked for, and then with its own answer: the window
+    // shows the stand-in, as nothing tells them apart on a line in step. Once
+    // the own answer has come the window says so and saves nothing of that
+    // record; read again, the position is confirmed by a second reading.
+    void recordWhoseOwnAnswerComesLater_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("standIn");
+        QTest::newRow("SAT") << true << "05" << "07" << 33;
+        QTest::newRow("TV") << false << "03" << "04" << 61;
+    }
+
+    void recordWhoseOwnAnswerComesLater()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QString, before);
+        QFETCH(QString, entry);
+        QFETCH(int, standIn);
+        AppRig rig;
+        windows::TForm1 &f = *rig.form1;
+        QMainWindow *window = sat ? static_cast<QMainWindow *>(rig.form2.get()) : rig.form4.get();
+        ChosenPaths dialogs;
+        sat ? rig.form2->setFileDialogs(dialogs) : rig.form4->setFileDialogs(dialogs);
+        const auto shownLevels = [&] {
+            const chart::Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
+            QList<double> levels;
+            for (int i = 0; i < trace.Count(); ++i)
+                levels << (sat ? trace.GetX(i) : trace.GetY(i));
+            return levels;
+        };
+        const auto storedLevels = [&](int position) {
+            QByteArray text;
+            rig.instrument->withEngine(
+                [&](sim::Engine &e) { text = e.memory(sat ? sim::Mode::Sat : sim::Mode::Tv).record(position); });
+            const auto levels
+                = sat ? protocol::decodeSatRecord(text)->LevelValues : protocol::decodeTvRecord(text)->LevelValues;
+            return QList<double>(levels.cbegin(), levels.cbegin() + protocol::PointCount);
+        };
+        sat ? rig.chooseSat() : rig.chooseTv();
+        AppRig::pick(f, before);
+        rig.setFaults([&](sim::Faults &x) {
+            x.copyFirstMs = 1500;
+            x.copyFirstCount = 1;
+            x.copyOfPosition = standIn;
+        });
+        rig.instrument->clearLogs();
+        AppRig::pick(f, entry);
+        QCOMPARE(rig.instrument->received(), "MS" + entry.toLatin1() + "\r");
+        QCOMPARE(shownLevels(), storedLevels(standIn));
+        QVERIFY(rig.boxes.texts.isEmpty());
+        const QString told = QString("The record shown as memory %1 may be another position's: the meter sent an "
+                                     "answer that was not asked for. Read memory %1 again before saving it.")
+                                 .arg(entry);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.texts, QStringList{told}, 3000);
+
+        QTemporaryDir saved;
+        dialogs.answers = {saved.filePath("shown.svg"), saved.filePath("shown.csv"), saved.filePath("shown.xlsx")};
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(rig.boxes.texts, QStringList(4, told));
+        QVERIFY(dialogs.suggested.isEmpty());
+        QVERIFY(QDir(saved.path()).isEmpty());
+
+        rig.boxes.texts.clear();
+        rig.instrument->clearLogs();
+        AppRig::pick(f, entry);
+        QCOMPARE(rig.instrument->received(), "MS" + entry.toLatin1() + "\rMS" + entry.toLatin1() + "\r");
+        QCOMPARE(shownLevels(), storedLevels(entry.toInt()));
+        dialogs.answers = {saved.filePath("own.csv")};
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(QFile::exists(saved.filePath("own.csv")));
+        QVERIFY(rig.boxes.texts.isEmpty());
     }
 
     void unpluggedTvReadThenSearchFindsItAgain()

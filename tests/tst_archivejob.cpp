@@ -96,6 +96,59 @@ private slots:
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         QCOMPARE(book.sheetNames(), sheets);
     }
+
+    // The meter sends, at the terminator of 00 and of the right length, a
+    // record it was never asked for, then its own answer 1.5 s later, behind
+    // the answer to 02. The read of 00 cannot tell; once the own answer has
+    // come the records read in the 30 s before it are taken out of the
+    // archive and read again, so every file holds its own position's bytes.
+    void recordsInDoubtAreReadAgain()
+    {
+        sim::Config config;
+        config.switchMs = 20;
+        config.paced = true;
+        SessionRig rig(true, config);
+        QVERIFY(rig.ready);
+        QTemporaryDir folder;
+        NamingPictures pictures;
+        archive::ArchiveJob job(*rig.session, pictures, protocol::Mode::Sat, folder.path(), {0, 1, 2, 5, 7});
+        QList<int> read;
+        connect(&job, &archive::ArchiveJob::progressChanged, this, [&](qsizetype, int position) {
+            if (read.isEmpty()) {
+                sim::Faults f;
+                f.copyFirstMs = 1500;
+                f.copyFirstCount = 1;
+                f.copyOfPosition = 33;
+                rig.instrument->setFaults(f);
+            }
+            read << position;
+        });
+        const archive::ArchiveResult result = job.run();
+
+        // Each position once, then those taken back, 00 among them.
+        QCOMPARE(read.mid(0, 5), (QList<int>{0, 1, 2, 5, 7}));
+        QVERIFY(read.mid(5).contains(0));
+        QCOMPARE(result.summary(), "Saved 5 of 5 SAT positions to " + QDir::toNativeSeparators(folder.path()));
+        QCOMPARE(rig.boxes.texts, QStringList{});
+        QFile index(QDir(folder.path()).filePath("index.csv"));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QList<QByteArray> rows = index.readAll().split('\n');
+        rows.removeFirst();
+        rows.removeLast();
+        QStringList recordFiles;
+        for (const QByteArray &row : std::as_const(rows))
+            recordFiles << QString::fromUtf8(row.split(',')[2]);
+        QCOMPARE(recordFiles.size(), 5);
+        for (qsizetype i = 0; i < recordFiles.size(); ++i) {
+            const int position = QList<int>{0, 1, 2, 5, 7}[i];
+            const files::RecordFileResult record = files::readRecordFile(QDir(folder.path()).filePath(recordFiles[i]));
+            QVERIFY(std::holds_alternative<files::SavedRecord>(record));
+            QCOMPARE(std::get<files::SavedRecord>(record).position, position);
+            QCOMPARE(std::get<files::SavedRecord>(record).response, rig.stored(sim::Mode::Sat, position));
+        }
+        // The stand-in's files went with it.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2 + 3 * 5);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestArchiveJob)

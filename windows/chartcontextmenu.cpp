@@ -7,6 +7,7 @@
 #include "files/reference.h"
 #include "files/safewrite.h"
 #include "files/workbook.h"
+#include "protocol/directory.h"
 #include "session/instrumentsession.h"
 #include "windows/chartreference.h"
 #include "windows/filedialogs.h"
@@ -66,8 +67,36 @@ void ChartContextMenu::setData(std::function<files::RecordData()> data)
     m_exportSpreadsheet->setEnabled(bool(m_data));
 }
 
+void ChartContextMenu::setAnswer(std::optional<quint64> answer, int position)
+{
+    m_answer = answer;
+    m_position = position;
+    m_inDoubt = false;
+}
+
+void ChartContextMenu::answersInDoubt(quint64 first, quint64 last)
+{
+    if (m_inDoubt || !m_answer || *m_answer < first || *m_answer > last)
+        return;
+    m_inDoubt = true;
+    refusedInDoubt();
+}
+
+bool ChartContextMenu::refusedInDoubt()
+{
+    if (m_inDoubt) {
+        const QString memory = protocol::directoryEntryText(m_position);
+        m_messages.message(QStringLiteral("The record shown as memory %1 may be another position's: the meter sent "
+                                          "an answer that was not asked for. Read memory %1 again before saving it.")
+                               .arg(memory));
+    }
+    return m_inDoubt;
+}
+
 void ChartContextMenu::savePicture()
 {
+    if (refusedInDoubt())
+        return;
     const QString path
         = askPath(QStringLiteral("Save Picture As"), QStringLiteral("svg"),
                   QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
@@ -84,7 +113,7 @@ void ChartContextMenu::savePicture()
 
 void ChartContextMenu::exportCsv()
 {
-    if (!m_data)
+    if (!m_data || refusedInDoubt())
         return;
     const QString path
         = askPath(QStringLiteral("Export Data As CSV"), QStringLiteral("csv"), QStringLiteral("CSV file (*.csv)"));
@@ -94,7 +123,7 @@ void ChartContextMenu::exportCsv()
 
 void ChartContextMenu::exportSpreadsheet()
 {
-    if (!m_data)
+    if (!m_data || refusedInDoubt())
         return;
     const QString path = askPath(QStringLiteral("Export Data As Spreadsheet"), QStringLiteral("xlsx"),
                                  QStringLiteral("Spreadsheet workbook (*.xlsx)"));

@@ -47,6 +47,14 @@ public:
     // picture is the chart alone.
     void setReadouts(std::function<ReadoutStrip()> readouts) { m_readouts = std::move(readouts); }
 
+    // The record shown was read from the instrument's answer numbered so, or
+    // from a file (none); it is memory `position`.
+    void setAnswer(std::optional<quint64> answer, int position);
+    // The instrument's answers first to last may be another position's. When
+    // the record shown is one of them, the user is told so now, and each save
+    // of it says so again and saves nothing.
+    void answersInDoubt(quint64 first, quint64 last);
+
     // The commands on the window's reference trace, which they set, load and clear.
     void addReferenceCommands(ChartReference &reference);
     // Adds a command of the window's own below the others.
@@ -57,6 +65,8 @@ signals:
     void copyRequested();
 
 private:
+    // True, after telling the user, while the record shown may be another position's.
+    bool refusedInDoubt();
     void savePicture();
     void exportCsv();
     void exportSpreadsheet();
@@ -79,6 +89,9 @@ private:
     QAction *m_exportSpreadsheet;
     ChartReference *m_reference = nullptr;
     QAction *m_commandsSeparator = nullptr;
+    std::optional<quint64> m_answer;
+    int m_position = 0;
+    bool m_inDoubt = false;
 };
 
 }

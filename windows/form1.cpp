@@ -248,6 +248,10 @@ void TForm1::setChartWindows(TForm2 *form2, TForm4 *form4)
 {
     m_parts.form2 = form2;
     m_parts.form4 = form4;
+    connect(&m_session, &session::InstrumentSession::answersInDoubt, form2, &TForm2::answersInDoubt,
+            Qt::UniqueConnection);
+    connect(&m_session, &session::InstrumentSession::answersInDoubt, form4, &TForm4::answersInDoubt,
+            Qt::UniqueConnection);
 }
 
 void TForm1::setFileDialogs(FileDialogs &dialogs)
@@ -505,16 +509,16 @@ void TForm1::readRecord(ChartWindow *window, const QString &status,
     setEnabled(false);
     setStatus(status);
     window->show();
-    std::optional<View> view;
+    session::ReadResult<View> view;
     if (memoryNumber >= 0) {
         // As whileBusy() does; GCC 12's AddressSanitizer misreads a lambda
         // there that calls through the member pointer.
         const OverrideCursor busy(Qt::WaitCursor);
-        view = (m_session.*read)(memoryNumber).value;
+        view = (m_session.*read)(memoryNumber);
     }
     setStatus(QString());
     if (view) {
-        window->showRecord(*view);
+        window->showRecord(*view, view.answer);
         ComboBox1->setEnabled(true);
         window->SetFocus();
     }

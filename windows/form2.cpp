@@ -154,8 +154,9 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     setOuterSize(*this, QSize(610, 500));
 }
 
-void TForm2::showRecord(const protocol::SatView &view)
+void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> answer)
 {
+    m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
     m_chartMenu->setReadouts([this, view] { return satReadoutStrip(view, markerReading(), reference()); });
@@ -183,6 +184,11 @@ void TForm2::showRecord(const protocol::SatView &view)
 SatViewSettings TForm2::viewSettings() const
 {
     return {Grid1->isChecked(), Thick1->isChecked(), Cursor1->isChecked()};
+}
+
+void TForm2::answersInDoubt(quint64 first, quint64 last)
+{
+    m_chartMenu->answersInDoubt(first, last);
 }
 
 QSize TForm2::chartSize()

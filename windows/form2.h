@@ -56,8 +56,13 @@ public:
     // After a record read: show the window again if the user closed it, and bring it to the front.
     void SetFocus();
 
-    // A SAT record read: trace, caption, readouts, marker and its scroll position.
-    void showRecord(const protocol::SatView &view);
+    // A SAT record read: trace, caption, readouts, marker and its scroll
+    // position; `answer` is the instrument's answer a live read took it from,
+    // none for a saved record.
+    void showRecord(const protocol::SatView &view, std::optional<quint64> answer = std::nullopt);
+    // The instrument's answers first to last may be another position's: a
+    // record shown from one of them is not saved, and the user is told so.
+    void answersInDoubt(quint64 first, quint64 last);
     // What the View menu is set to, and the chart's size: what a picture of a
     // record drawn elsewhere takes to look as it would here.
     SatViewSettings viewSettings() const;

@@ -61,13 +61,19 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     setOuterSize(*this, QSize(632, 463), QPoint(235, 285));
 }
 
-void TForm4::showRecord(const protocol::TvView &view)
+void TForm4::showRecord(const protocol::TvView &view, std::optional<quint64> answer)
 {
+    m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
     m_chartMenu->setReadouts([this, view] { return tvReadoutStrip(view, reference()); });
     showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
+}
+
+void TForm4::answersInDoubt(quint64 first, quint64 last)
+{
+    m_chartMenu->answersInDoubt(first, last);
 }
 
 QSize TForm4::chartSize()

@@ -46,8 +46,12 @@ public:
     // After a record read: show the window again if the user closed it, and bring it to the front.
     void SetFocus();
 
-    // A TV record read: its trace and the caption with its settings.
-    void showRecord(const protocol::TvView &view);
+    // A TV record read: its trace and the caption with its settings; `answer`
+    // is the instrument's answer a live read took it from, none for a saved record.
+    void showRecord(const protocol::TvView &view, std::optional<quint64> answer = std::nullopt);
+    // The instrument's answers first to last may be another position's: a
+    // record shown from one of them is not saved, and the user is told so.
+    void answersInDoubt(quint64 first, quint64 last);
     // The chart's size as the window lays it out, shown or not.
     QSize chartSize();
 

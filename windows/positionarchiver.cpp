@@ -22,7 +22,32 @@ PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::
     , m_messages(messages)
     , m_window(window)
     , m_parts(parts)
-{}
+{
+    connect(&session, &session::InstrumentSession::answersInDoubt, this, &PositionArchiver::answersInDoubt);
+}
+
+void PositionArchiver::answersInDoubt(quint64 first, quint64 last)
+{
+    QStringList positions;
+    m_savedAnswers.removeIf([&](const std::pair<int, quint64> &saved) {
+        const bool inDoubt = saved.second >= first && saved.second <= last;
+        if (inDoubt)
+            positions << protocol::directoryEntryText(saved.first);
+        return inDoubt;
+    });
+    if (positions.isEmpty())
+        return;
+    const QString folder = QDir::toNativeSeparators(m_savedFolder);
+    m_messages.message(positions.size() == 1
+                           ? QStringLiteral("The record saved as memory %1 in the archive %2 may be another "
+                                            "position's: the meter sent an answer that was not asked for. Save "
+                                            "the positions again.")
+                                 .arg(positions.first(), folder)
+                           : QStringLiteral("The records saved as memory %1 in the archive %2 may be other "
+                                            "positions': the meter sent an answer that was not asked for. Save "
+                                            "the positions again.")
+                                 .arg(positions.join(QStringLiteral(", ")), folder));
+}
 
 void PositionArchiver::save(const QList<int> &positions)
 {
@@ -64,6 +89,10 @@ void PositionArchiver::save(const QList<int> &positions)
     progress.show();
     const archive::ArchiveResult result = whileBusy([&job] { return job.run(); });
     progress.hide();
+    // The job took back the records that came in doubt while it ran; a doubt
+    // from now on about those it saved is told here.
+    m_savedFolder = folder;
+    m_savedAnswers = result.answers;
 
     emit readingFinished();
     m_messages.message(result.summary());

@@ -34,10 +34,16 @@ signals:
     void readingFinished();
 
 private:
+    // The instrument's answers first to last may be another position's: the
+    // user is told which records of the archive saved last came from them.
+    void answersInDoubt(quint64 first, quint64 last);
+
     session::InstrumentSession &m_session;
     serial::MessageSink &m_messages;
     QWidget &m_window;
     const CommandParts &m_parts;
+    QString m_savedFolder;
+    QList<std::pair<int, quint64>> m_savedAnswers;
 };
 
 }
