@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Windows installer silently into a fresh Wine prefix, starts the
 # installed program with the simulated meter on COM1 (a pseudo-terminal that
-# Wine maps), opens a saved record through its file type, and uninstalls it,
+# Wine maps) and the demo, opens a saved record through its file type, and uninstalls it,
 # checking that nothing of it is left. Runs under its own Xvfb display.
 # Usage: scripts/windows-installer-check.sh <quorvan-color-<version>-win64.exe> <quorvan-sim>
 set -euo pipefail
@@ -60,7 +60,7 @@ for entry in "Quorvan Color.lnk" "Quorvan Color Demo.lnk"; do
 done
 "$wine" reg query 'HKCR\.qcrec' /ve 2>/dev/null | grep -q QuorvanColor.Record || fail ".qcrec is not the program's file type"
 
-step "the installed program finds the meter on COM1"
+step "the installed program comes up and probes the meter on COM1"
 "$simulator" --received "$work/received" >"$work/sim-port" &
 pids+=($!)
 wait_for '[ -s "$work/sim-port" ]' 10 || fail "the simulated meter did not start"
