@@ -28,10 +28,15 @@ fail() {
 }
 step() { echo "== windows installer: $*"; }
 
-Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of its own, on the first free number, which Xvfb writes when it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=:97
-sleep 1
+for ((i = 0; i < 40; i++)); do
+    [ -s "$work/display" ] && break
+    sleep 0.25
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$work/display")
 
 step "a fresh Wine prefix"
 "$wine" wineboot -i >/dev/null 2>&1
@@ -60,17 +65,19 @@ for entry in "Quorvan Color.lnk" "Quorvan Color Demo.lnk"; do
 done
 "$wine" reg query 'HKCR\.qcrec' /ve 2>/dev/null | grep -q QuorvanColor.Record || fail ".qcrec is not the program's file type"
 
-step "the installed program comes up and probes the meter on COM1"
+step "the installed program finds the meter on COM1"
 "$simulator" --received "$work/received" >"$work/sim-port" &
 pids+=($!)
 wait_for '[ -s "$work/sim-port" ]' 10 || fail "the simulated meter did not start"
 ln -sf "$(head -n 1 "$work/sim-port")" "$WINEPREFIX/dosdevices/com1"
 "$wine" "C:\\Program Files\\Quorvan Color\\bin\\quorvan-color.exe" >/dev/null 2>&1 &
 wait_for '[ -n "$(window "Quorvan Color V2.2")" ]' 60 || fail "the main window did not come up"
-# The search's probe is a carriage return; the meter's prompt answers it.
-wait_for 'grep -q $'"'"'\r'"'"' "$work/received" 2>/dev/null' 30 || fail "the program sent nothing to COM1"
-sleep 3
-echo "   the program wrote to COM1: $(od -An -c "$work/received" | tr -s ' ' | tr -d '\n' | cut -c1-120)"
+# The search's probe is a carriage return, tried three times on a port that
+# does not answer; the meter's prompt answers the first, and the search ends.
+wait_for '[ -s "$work/received" ]' 30 || fail "the program sent nothing to COM1"
+sleep 5
+[ "$(od -An -c "$work/received" | tr -d ' \n')" = '\r' ] \
+    || fail "the program did not find the meter on COM1; it wrote: $(od -An -c "$work/received" | head -n 3)"
 "$wineserver" -k
 "$wineserver" -w
 

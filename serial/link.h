@@ -91,7 +91,7 @@ public:
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
 
 private:
-    void Timer2Timer() { Timer2.stop(); }
+    void Timer2Timer();
     void warn(const char *text);
     bool drain(int tickMs, int quietMs);
     bool waitFor(int target, int tickMs, int stallLimit);
