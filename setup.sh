@@ -8,8 +8,9 @@ cd "$(dirname "$0")"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
           qt6-charts-dev libqt6opengl6-dev libgl-dev libxlsxwriter-dev python3-openpyxl
           fonts-dejavu-core) # the one face the tests draw with (tests/fonts)
-# The tests read saved PDFs and the report back with poppler's pdftotext, pdfinfo and pdftoppm.
-packages+=(poppler-utils)
+# The tests read saved PDFs and the report back with poppler's pdftotext, pdfinfo and pdftoppm,
+# and saved SVGs with xmllint and rsvg-convert.
+packages+=(poppler-utils libxml2-utils librsvg2-bin)
 
 scripts/install-packages.sh "${packages[@]}"
 

@@ -2,9 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+
+namespace app {
 
 namespace {
 
@@ -85,6 +88,15 @@ public:
         return 2;
     }
 
+    // The search goes on without the device, as without a meter, and its status line says no
+    // more than "instrument not found...".
+    void warnOfAMissingPort() const
+    {
+        const QString port = m_takesPort ? m_parser.value(m_port) : QString();
+        if (!port.isEmpty() && !QFileInfo::exists(port))
+            std::fprintf(stderr, "%s: The device %s after '--port' does not exist.\n", name(), qPrintable(port));
+    }
+
     CommandLine commandLine() const
     {
         CommandLine line;
@@ -131,11 +143,14 @@ int runWithCommandLine(int argc, char *argv[], CommandLineOf of,
             return parsed ? early.answer() : early.fail();
         }
     }
-    Application app(argc, argv);
+    Application application(argc, argv);
     Parser parser(of);
     if (!parser.parse(QCoreApplication::arguments()))
         return parser.fail();
     if (parser.answersAtOnce())
         return parser.answer();
-    return run(app, parser.commandLine());
+    parser.warnOfAMissingPort();
+    return run(application, parser.commandLine());
+}
+
 }

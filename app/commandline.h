@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace app {
+
 // What the command line asks of the program or the demo.
 struct CommandLine
 {
@@ -25,3 +27,5 @@ enum class CommandLineOf { Program, Demo };
 // to stderr and ends with 2, before any window is made.
 int runWithCommandLine(int argc, char *argv[], CommandLineOf of,
                        const std::function<int(Application &, const CommandLine &)> &run);
+
+}

@@ -14,25 +14,26 @@
 
 int main(int argc, char *argv[])
 {
-    return runWithCommandLine(argc, argv, CommandLineOf::Demo, [](Application &app, const CommandLine &line) {
-        sim::Config config;
-        config.paced = true;
-        ProgramParts parts;
-        parts.recordFiles = line.recordFiles;
-        parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
+    return app::runWithCommandLine(argc, argv, app::CommandLineOf::Demo,
+                                   [](Application &application, const app::CommandLine &line) {
+                                       sim::Config config;
+                                       config.paced = true;
+                                       ProgramParts parts;
+                                       parts.recordFiles = line.recordFiles;
+                                       parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
 #ifdef Q_OS_WIN
-        parts.port = [config] { return std::make_unique<sim::EnginePort>(config); };
-        return runProgram(app, parts);
+                                       parts.port = [config] { return std::make_unique<sim::EnginePort>(config); };
+                                       return runProgram(application, parts);
 #else
-        sim::SimulatedInstrument instrument(config);
-        if (instrument.portName().isEmpty()) {
-            std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
-            return 1;
-        }
-        std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
-        std::fflush(stdout);
-        parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
-        return runProgram(app, parts);
+            sim::SimulatedInstrument instrument(config);
+            if (instrument.portName().isEmpty()) {
+                std::fprintf(stderr, "quorvan-color-demo: no pseudo-terminal could be opened\n");
+                return 1;
+            }
+            std::printf("Simulated meter on %s (shown as COM1)\n", qPrintable(instrument.portName()));
+            std::fflush(stdout);
+            parts.ports = [&instrument](int n) { return n == 1 ? instrument.portName() : QString(); };
+            return runProgram(application, parts);
 #endif
-    });
+                                   });
 }

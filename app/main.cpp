@@ -3,11 +3,12 @@
 
 int main(int argc, char *argv[])
 {
-    return runWithCommandLine(argc, argv, CommandLineOf::Program, [](Application &app, const CommandLine &line) {
-        ProgramParts parts;
-        parts.recordFiles = line.recordFiles;
-        if (!line.port.isEmpty())
-            parts.ports = serial::withFirstPort(line.port);
-        return runProgram(app, parts);
-    });
+    return app::runWithCommandLine(argc, argv, app::CommandLineOf::Program,
+                                   [](Application &application, const app::CommandLine &line) {
+                                       ProgramParts parts;
+                                       parts.recordFiles = line.recordFiles;
+                                       if (!line.port.isEmpty())
+                                           parts.ports = serial::withFirstPort(line.port);
+                                       return runProgram(application, parts);
+                                   });
 }

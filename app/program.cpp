@@ -22,7 +22,11 @@ void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSin
     session::InstrumentSession instrument(parts.timings,
                                           parts.port ? parts.port() : serial::makeSystemPort(parts.ports), messages);
     windows::TForm1 form1(instrument, messages);
-    form1.FormCreate();
+    // The main window is painted before the chart windows are made, which
+    // takes a twelfth of the start-up; they are there before the search,
+    // whose waits serve the main window's commands.
+    form1.show();
+    QCoreApplication::processEvents();
     windows::TForm2 form2(messages);
     windows::TForm4 form4(messages);
     // Closing the main window ends the program, whatever else is open.
@@ -30,6 +34,7 @@ void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSin
     form4.setAttribute(Qt::WA_QuitOnClose, false);
     form4.setMainWindow(&form1);
     form1.setChartWindows(&form2, &form4);
+    form1.FormCreate();
     form1.openRecordFiles(parts.recordFiles);
     if (started)
         started(form1, form2, form4);

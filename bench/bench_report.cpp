@@ -2,10 +2,13 @@
 // command to the file on disk, as a ratio to the sum of 100 PDFs of one
 // chart each, laid out, drawn and written the same way. While the report is
 // written, a 1 ms timer measures the longest the event loop went unserved:
-// a user drags a window meanwhile, and one frame is 16 ms.
+// a user drags a window meanwhile, and one frame is 16 ms. Then the archive
+// is read back, and again with an index of nearly 1 MB of bad rows, with the
+// same watch on the event loop.
 #include "bench.h"
 #include "benchrecords.h"
 #include "files/archivefolder.h"
+#include "files/archivereader.h"
 #include "files/names.h"
 #include "files/recordfile.h"
 #include "files/safewrite.h"
@@ -41,9 +44,8 @@ public:
 };
 
 // An archive as "Save All Positions..." writes it: every position with a spectrum of its own.
-QList<protocol::SatView> writeArchive(const QString &folder)
+void writeArchive(const QString &folder)
 {
-    QList<protocol::SatView> views;
     QList<files::ArchiveEntry> entries;
     for (int p = 0; p < Positions; ++p) {
         const protocol::SatView view
@@ -54,10 +56,8 @@ QList<protocol::SatView> writeArchive(const QString &folder)
         entries << files::ArchiveEntry{p, QString::fromLatin1(view.record.MemoryName.data()).trimmed(),
                                        base + QStringLiteral(".qcrec"), base + QStringLiteral(".csv"),
                                        base + QStringLiteral(".svg")};
-        views << view;
     }
     files::writeWhole(QDir(folder).filePath(QStringLiteral("index.csv")), files::archiveIndex(entries));
-    return views;
 }
 
 }
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("SAT-BENCH"));
     QDir().mkpath(folder);
-    const QList<protocol::SatView> views = writeArchive(folder);
+    writeArchive(folder);
 
     StderrSink sink;
     windows::TForm2 form2(sink);
@@ -90,9 +90,10 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         windows::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
-        for (const protocol::SatView &view : views) {
+        for (const files::ArchivedPosition &position : window->archive().positions) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
-            const QByteArray pdf = windows::singleChartPdf(pictures.show(view), page, files::traceName(view));
+            const QByteArray pdf = windows::singleChartPdf(
+                pictures.show(position), page, files::traceName(std::get<protocol::SatView>(position.view)));
             if (files::writeWhole(path, pdf))
                 return 1;
         }
@@ -109,11 +110,42 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // Reading the archive, then the same with an index.csv of nearly 1 MB of bad rows.
+    const QString indexPath = QDir(folder).filePath(QStringLiteral("index.csv"));
+    QFile indexFile(indexPath);
+    if (!indexFile.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray hostile = indexFile.readAll();
+    indexFile.close();
+    std::vector<double> reads[2];
+    StallProbe readProbe;
+    for (std::vector<double> &times : reads) {
+        for (int run = 0; run < Runs; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            readProbe.start();
+            const files::OpenedArchive read = files::readArchive(folder);
+            readProbe.stop();
+            times.push_back(clock.nsecsElapsed() / 1e6);
+            if (read.positions.size() != Positions)
+                return 1;
+        }
+        while (hostile.size() + 2 < 1024 * 1024)
+            hostile += "x\n";
+        if (files::writeWhole(indexPath, hostile))
+            return 1;
+    }
+
     const double single = median(singles), report = median(reports);
     std::printf("100 single-chart PDFs                median %8.1f ms\n", single);
     std::printf("report of 100 positions              median %8.1f ms  ratio %.3f (target <= 1.2)\n", report,
                 report / single);
     std::printf("longest the event loop went unserved during the reports: %.1f ms (target <= 16 ms)\n",
                 probe.longestMs());
+    std::printf("reading the archive                  median %8.1f ms\n", median(reads[0]));
+    std::printf("with 1 MB of bad rows in index.csv   median %8.1f ms  (target well under 1000 ms)\n",
+                median(reads[1]));
+    std::printf("longest the event loop went unserved during the reads: %.1f ms (target <= 16 ms)\n",
+                readProbe.longestMs());
     return 0;
 }

@@ -35,9 +35,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     // Pairs started back to back see about the same load on a busy machine;
-    // the ratio is the median of the pairs' ratios.
+    // the ratio is the median of the pairs' ratios. On a shared machine 21
+    // pairs gave ratios from 0.97 to 1.25 for the same two programs, 101
+    // pairs from 1.03 to 1.13.
     std::vector<double> ours, minimal, ratios;
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < 101; ++i) {
         const double a = startToPaintMs(dir + QStringLiteral("/startup_app"));
         const double b = startToPaintMs(dir + QStringLiteral("/startup_minimal"));
         if (a < 0 || b < 0) {

@@ -15,7 +15,7 @@ public:
         m_probe.setTimerType(Qt::PreciseTimer);
         m_probe.setInterval(1);
         QObject::connect(&m_probe, &QTimer::timeout, [this] {
-            m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6 - 1.0);
+            measure();
             m_sinceTick.start();
         });
     }
@@ -25,10 +25,17 @@ public:
         m_sinceTick.start();
         m_probe.start();
     }
-    void stop() { m_probe.stop(); }
+    // The time since the last tick counts as well: the loop may not have come back at all.
+    void stop()
+    {
+        measure();
+        m_probe.stop();
+    }
     double longestMs() const { return m_longestMs; }
 
 private:
+    void measure() { m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6 - 1.0); }
+
     QTimer m_probe;
     QElapsedTimer m_sinceTick;
     double m_longestMs = 0;

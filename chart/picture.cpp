@@ -65,10 +65,12 @@ QByteArray svgPicture(QSize size, int dpi, const QFont &font, const PaintPicture
     generator.setResolution(dpi);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(), size));
+    // The writer puts the title and the description in as given, where a memory name's '<' or
+    // '&' would break the XML.
     if (!info.title.isEmpty())
-        generator.setTitle(printable(info.title));
+        generator.setTitle(printable(info.title).toHtmlEscaped());
     if (!info.creator.isEmpty())
-        generator.setDescription(printable(info.creator));
+        generator.setDescription(printable(info.creator).toHtmlEscaped());
     {
         QPainter p(&generator);
         paint(p, QRect(QPoint(), size));
@@ -102,9 +104,9 @@ QByteArray pdfPicture(QSize size, int dpi, const PaintPicture &paint, const Pict
         writer.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / dpi, size.height() * 72.0 / dpi), QPageSize::Point,
                                      QString(), QPageSize::ExactMatch));
         if (!info.title.isEmpty())
-            writer.setTitle(info.title);
+            writer.setTitle(printable(info.title));
         if (!info.creator.isEmpty())
-            writer.setCreator(info.creator);
+            writer.setCreator(printable(info.creator));
         QPainter p(&writer);
         paint(p, QRect(QPoint(), size));
     }

@@ -1,15 +1,18 @@
 #include "files/archivereader.h"
 
 #include "files/archivefolder.h"
+#include "files/csv.h"
+#include "files/offthread.h"
 #include "files/recordfile.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -20,68 +23,30 @@ namespace {
 // An index of 100 rows is a few kilobytes.
 constexpr qint64 MaxIndexBytes = 1024 * 1024;
 
-struct CsvRecord
-{
-    int line = 0;
-    QStringList fields;
-    // The text ends inside a quote of this record.
-    bool unclosed = false;
-};
+// A damaged archive of a full memory has a few hundred problems; a box's
+// details list this many, so that a hostile index of a million bad lines
+// cannot fill them, and count the rest.
+constexpr qsizetype MaxListedProblems = 1000;
 
-// The records of a CSV text as csvField() quotes them, with the line each
-// starts on; empty lines are skipped.
-QList<CsvRecord> csvRecords(const QString &text)
-{
-    QList<CsvRecord> records;
-    CsvRecord record{1, {QString()}};
-    int line = 1;
-    bool quoted = false;
-    const auto finish = [&] {
-        if (record.fields.size() > 1 || !record.fields.first().isEmpty())
-            records << record;
-        record = {line, {QString()}};
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\n')
-            ++line;
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
-                record.fields.last() += text[++i];
-            else if (c == u'"')
-                quoted = false;
-            else
-                record.fields.last() += c;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            record.fields << QString();
-        } else if (c == u'\n') {
-            // A copy made on Windows may end its lines with CR LF.
-            if (record.fields.last().endsWith(u'\r'))
-                record.fields.last().chop(1);
-            finish();
-        } else {
-            record.fields.last() += c;
-        }
-    }
-    record.unclosed = quoted;
-    finish();
-    return records;
-}
+// No file system keeps a longer file name.
+constexpr qsizetype MaxFileNameLength = 255;
 
 // A row of the index, or a record file found without one (position -1).
 struct Row
 {
     int position = -1;
+    // Empty when the index's name is not UTF-8: then the folder's record file
+    // of the position is taken, as when there is no index.
     QString file;
+    int line = 0;
 };
 
-// A name of a file in the folder itself, never one that leads out of it.
+// A name of a file in the folder itself, never one that leads out of it, nor
+// one that the system would read only up to a NUL.
 bool isPlainFileName(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
-        && !name.contains(u'\\');
+    return !name.isEmpty() && name.size() <= MaxFileNameLength && name != QLatin1String(".")
+        && name != QLatin1String("..") && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 // The mode the program's file names give, when all of them give the same.
@@ -89,6 +54,8 @@ std::optional<protocol::Mode> modeOfNames(const QList<Row> &rows)
 {
     std::optional<protocol::Mode> mode;
     for (const Row &row : rows) {
+        if (row.file.isEmpty())
+            continue;
         std::optional<protocol::Mode> named;
         for (const protocol::Mode m : {protocol::Mode::Sat, protocol::Mode::Tv}) {
             if (row.file.startsWith(modeWord(m) + u'-'))
@@ -106,6 +73,7 @@ class Reader
 public:
     explicit Reader(const QString &folder)
         : m_dir(folder)
+        , m_indexPath(m_dir.filePath(QStringLiteral("index.csv")))
     {
         m_archive.folder = QFileInfo(folder).absoluteFilePath();
     }
@@ -115,20 +83,21 @@ public:
         std::error_code error;
         if (!std::filesystem::is_directory(QFileInfo(m_archive.folder).filesystemFilePath(), error))
             return refuse(error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("not a folder"));
-        const QString indexPath = m_dir.filePath(QStringLiteral("index.csv"));
-        const std::variant<QByteArray, QString> index
-            = readFileAtMost(indexPath, MaxIndexBytes, QStringLiteral("larger than 1 MB"));
+        // Without an index the folder's record files are read, which is no problem.
+        const bool indexed = QFileInfo::exists(m_indexPath);
         std::optional<QList<Row>> rows;
-        if (const QString *reason = std::get_if<QString>(&index))
-            problem(indexPath, *reason);
-        else
-            rows = indexRows(indexPath, std::get<QByteArray>(index));
+        if (indexed) {
+            const std::variant<QByteArray, QString> index
+                = readFileAtMost(m_indexPath, MaxIndexBytes, QStringLiteral("larger than 1 MB"));
+            if (const QString *reason = std::get_if<QString>(&index))
+                problem(m_indexPath, *reason);
+            else
+                rows = indexRows(std::get<QByteArray>(index));
+        }
         if (!rows) {
             rows = recordFiles();
-            if (rows->isEmpty() && !QFileInfo::exists(indexPath)) {
-                m_archive.problems.clear();
+            if (rows->isEmpty() && !indexed)
                 return refuse(QStringLiteral("there is neither an index.csv nor a record file in it"));
-            }
         } else if (rows->isEmpty() && m_archive.problems.isEmpty()) {
             return refuse(QStringLiteral("index.csv lists no position"));
         }
@@ -151,38 +120,65 @@ private:
 
     static QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+    // A problem of the folder, once however often it is met.
     void problem(const QString &path, const QString &reason)
     {
         const QString text = cannotOpenText(native(path), reason);
-        if (!m_archive.problems.contains(text))
-            m_archive.problems << text;
+        if (!m_named.contains(text)) {
+            m_named.insert(text);
+            list([&]() -> const QString & { return text; });
+        }
+    }
+
+    // A row's problem names its line, so it is met once.
+    template<typename Why>
+    void rowProblem(int line, const Why &why)
+    {
+        list([&] { return cannotOpenText(native(m_indexPath), QStringLiteral("line %1: ").arg(line) + why()); });
+    }
+
+    // Past the listed problems one is only counted, and its text is not made.
+    template<typename Text>
+    void list(const Text &text)
+    {
+        if (m_archive.problems.size() < MaxListedProblems)
+            m_archive.problems << text();
+        else
+            ++m_archive.unlistedProblems;
     }
 
     // The rows of the index; none when it is no archive index at all, and the
     // folder's record files are read instead.
-    std::optional<QList<Row>> indexRows(const QString &indexPath, const QByteArray &bytes)
+    std::optional<QList<Row>> indexRows(const QByteArray &bytes)
     {
-        const QList<CsvRecord> records = csvRecords(QString::fromUtf8(bytes));
+        CsvReader reader(bytes);
+        CsvRecord r;
         const QStringList columns = archiveIndexColumns();
-        if (records.isEmpty() || records.first().fields != columns) {
-            problem(indexPath, QStringLiteral("not an archive index"));
+        QStringList header;
+        if (reader.next(r)) {
+            for (const QByteArray &field : std::as_const(r.fields))
+                header << QString::fromUtf8(field);
+        }
+        if (header != columns) {
+            problem(m_indexPath, QStringLiteral("not an archive index"));
             return std::nullopt;
         }
         QList<Row> rows;
-        for (qsizetype i = 1; i < records.size(); ++i) {
-            const CsvRecord &r = records[i];
-            const auto bad
-                = [&](const QString &why) { problem(indexPath, QStringLiteral("line %1: ").arg(r.line) + why); };
-            if (r.unclosed)
-                bad(QStringLiteral("a quote is not closed"));
-            else if (r.fields.size() != columns.size())
-                bad(QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(columns.size()));
-            else if (!isPositionText(r.fields[0]))
-                bad(QStringLiteral("bad memory position %1").arg(quoted(r.fields[0])));
-            else if (!isPlainFileName(r.fields[2]))
-                bad(QStringLiteral("%1 names no file in the folder").arg(quoted(r.fields[2])));
-            else
-                rows << Row{r.fields[0].toInt(), r.fields[2]};
+        while (reader.next(r)) {
+            const auto bad = [&](const auto &why) { rowProblem(r.line, why); };
+            if (r.unclosed) {
+                bad([] { return QStringLiteral("a quote is not closed"); });
+            } else if (r.fields.size() != columns.size()) {
+                bad([&] { return QStringLiteral("%1 fields, not %2").arg(r.fields.size()).arg(columns.size()); });
+            } else if (const QString position = QString::fromUtf8(r.fields[0]); !isPositionText(position)) {
+                bad([&] { return QStringLiteral("bad memory position %1").arg(quoted(position)); });
+            } else if (!QByteArrayView(r.fields[2]).isValidUtf8()) {
+                rows << Row{position.toInt(), {}, r.line};
+            } else if (const QString file = QString::fromUtf8(r.fields[2]); !isPlainFileName(file)) {
+                bad([&] { return QStringLiteral("%1 names no file in the folder").arg(quoted(file)); });
+            } else {
+                rows << Row{position.toInt(), file, r.line};
+            }
         }
         return rows;
     }
@@ -195,10 +191,46 @@ private:
         return rows;
     }
 
-    void readRecord(const Row &row)
+    // Each file is read once, however many rows name it.
+    RecordFileResult recordFile(const QString &name)
     {
+        auto found = m_read.constFind(name);
+        if (found == m_read.cend())
+            found = m_read.insert(name, readRecordFile(m_dir.filePath(name)));
+        return *found;
+    }
+
+    // The first of the folder's record files, in the order of their names,
+    // that holds the position; empty when none does.
+    QString folderFileOf(int position)
+    {
+        if (!m_folderFiles) {
+            m_folderFiles.emplace();
+            for (const Row &row : recordFiles()) {
+                const RecordFileResult result = recordFile(row.file);
+                if (const auto *saved = std::get_if<SavedRecord>(&result);
+                    saved && !m_folderFiles->contains(saved->position))
+                    m_folderFiles->insert(saved->position, row.file);
+            }
+        }
+        return m_folderFiles->value(position);
+    }
+
+    void readRecord(Row row)
+    {
+        if (row.file.isEmpty()) {
+            row.file = folderFileOf(row.position);
+            if (row.file.isEmpty()) {
+                rowProblem(row.line, [&] {
+                    return QStringLiteral(
+                               "a file name that is not UTF-8, and no record file of memory %1 in the folder")
+                        .arg(protocol::directoryEntryText(row.position));
+                });
+                return;
+            }
+        }
         const QString path = m_dir.filePath(row.file);
-        const RecordFileResult result = readRecordFile(path);
+        const RecordFileResult result = recordFile(row.file);
         if (const QString *reason = std::get_if<QString>(&result)) {
             problem(path, *reason);
             return;
@@ -226,8 +258,12 @@ private:
     }
 
     QDir m_dir;
+    QString m_indexPath;
     OpenedArchive m_archive;
     std::optional<protocol::Mode> m_mode;
+    QSet<QString> m_named;
+    QHash<QString, RecordFileResult> m_read;
+    std::optional<QHash<int, QString>> m_folderFiles;
 };
 
 }
@@ -281,7 +317,16 @@ const ArchivedPosition *OpenedArchive::find(int position) const
 
 OpenedArchive readArchive(const QString &folder)
 {
-    return Reader(folder).read();
+    // A hostile index takes up to a third of a second to read, and a folder on
+    // a slow disk longer: far longer than a frame.
+    OpenedArchive archive;
+    runOffThread([&] { archive = Reader(folder).read(); });
+    protocol::MarkerSequence markers;
+    for (ArchivedPosition &p : archive.positions) {
+        if (const auto *sat = std::get_if<protocol::SatView>(&p.view))
+            p.marker = markers.next(*sat);
+    }
+    return archive;
 }
 
 ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArchive &earlier)
@@ -297,23 +342,14 @@ ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArch
 
 ReadingPoint readingPoint(const ArchivedPosition &position)
 {
-    size_t point = 0;
-    std::array<double, protocol::TraceSize> freqs{}, levels{};
     if (const auto *sat = std::get_if<protocol::SatView>(&position.view)) {
-        freqs = sat->record.FreqValues;
-        levels = sat->record.LevelValues;
-        // The scroll bar never puts the marker on the last point.
-        for (size_t u = 0; u + 1 < size_t(protocol::PointCount); ++u) {
-            if (std::abs(freqs[u] - sat->markerFrequency) <= std::abs(freqs[point] - sat->markerFrequency))
-                point = u;
-        }
-    } else {
-        const protocol::TvView &tv = std::get<protocol::TvView>(position.view);
-        freqs = tv.record.FreqValues;
-        levels = tv.record.LevelValues;
-        point = size_t(std::max_element(levels.begin(), levels.begin() + protocol::PointCount) - levels.begin());
+        const size_t point = size_t(protocol::pointNearestMarker(*sat));
+        return {sat->record.FreqValues[point], sat->record.LevelValues[point]};
     }
-    return {freqs[point], levels[point]};
+    const protocol::TvRecord &tv = std::get<protocol::TvView>(position.view).record;
+    const auto levels = tv.LevelValues.begin();
+    const size_t peak = size_t(std::max_element(levels, levels + protocol::PointCount) - levels);
+    return {tv.FreqValues[peak], tv.LevelValues[peak]};
 }
 
 std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference)

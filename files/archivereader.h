@@ -22,6 +22,10 @@ struct ArchivedPosition
     // Its time of download is the file's own, or the file's modification time
     // for a version 1 file, which keeps none.
     protocol::RecordView view;
+    // A SAT record's marker as the SAT window shows it when it reads the
+    // archive's positions in turn, from a new window on, as "Save All
+    // Positions..." drew its picture; none for TV.
+    std::optional<protocol::MarkerReading> marker = std::nullopt;
 
     int position() const;
     protocol::Mode mode() const;
@@ -40,8 +44,10 @@ struct OpenedArchive
     // In the order of index.csv, or of the record files' names when there is no index.
     QList<ArchivedPosition> positions;
     // "Cannot open <file>: <reason>" for each thing in the folder that could
-    // not be read or does not belong, each once.
+    // not be read or does not belong, each once; the first thousand of them.
     QStringList problems;
+    // How many more there are.
+    qsizetype unlistedProblems = 0;
     // "Cannot open archive <folder>: <reason>" when nothing at all can be
     // read; then there are no positions.
     QString refusal;
@@ -52,12 +58,15 @@ struct OpenedArchive
     const ArchivedPosition *find(int position) const;
 };
 
-// Reads index.csv and the record files it names. Without a readable index the
-// folder's record files (".qcrec") are taken in the order of their names. The
-// archive's mode is the one its index's file names give ("SAT-05-….qcrec"),
-// else that of its first record; a record of the other mode, of another
-// position than its row says, or that does not open is a problem, as is a
-// row that cannot be read.
+// Reads index.csv and the record files it names, each file once. Without a
+// readable index the folder's record files (".qcrec") are taken in the order
+// of their names; so is the one of a row's position where the row's file name
+// is not UTF-8. The archive's mode is the one its index's file names give
+// ("SAT-05-….qcrec"), else that of its first record; a record of the other
+// mode, of another position than its row says, or that does not open is a
+// problem, as is a row that cannot be read or whose name is no plain file
+// name of the folder. Each SAT position has its marker. Reads in a thread of
+// its own, as runOffThread().
 OpenedArchive readArchive(const QString &folder);
 
 // An earlier archive of the same mode that the positions of an archive are
@@ -74,11 +83,9 @@ struct ArchiveComparison
 // The archives must be of the same mode.
 ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArchive &earlier);
 
-// The point that stands for a record in a table: for SAT the marker's, the
-// point nearest the record's marker frequency that the window's scroll bar
-// can put the marker on (the last of equally near ones: the one the window
-// takes when the frequency is a point's); for TV, which has no marker, the
-// highest level's, the first of equal highs.
+// The point that stands for a record in a table, whatever came before it:
+// for SAT the point nearest the record's marker, of all its points; for TV,
+// which has no marker, the highest level's, the first of equal highs.
 struct ReadingPoint
 {
     double frequency = 0;

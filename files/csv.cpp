@@ -24,6 +24,51 @@ QString csvField(QString text)
     return u'"' + text + u'"';
 }
 
+bool CsvReader::next(CsvRecord &record)
+{
+    while (m_at < m_text.size()) {
+        record.line = m_line;
+        record.fields.resize(1);
+        record.fields.first().resize(0);
+        record.unclosed = false;
+        read(record);
+        if (record.fields.size() > 1 || !record.fields.first().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void CsvReader::read(CsvRecord &record)
+{
+    bool quoted = false;
+    while (m_at < m_text.size()) {
+        const char c = m_text[m_at++];
+        QByteArray &field = record.fields.last();
+        if (c == '\n')
+            ++m_line;
+        if (quoted) {
+            if (c == '"' && m_at < m_text.size() && m_text[m_at] == '"')
+                field += m_text[m_at++];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.fields << QByteArray();
+        } else if (c == '\n') {
+            // A copy made on Windows may end its lines with CR LF.
+            if (field.endsWith('\r'))
+                field.chop(1);
+            return;
+        } else {
+            field += c;
+        }
+    }
+    record.unclosed = quoted;
+}
+
 QString timeText(const QDateTime &t)
 {
     return t.isValid() ? t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate) : QStringLiteral("unknown");

@@ -3,7 +3,9 @@
 #include "protocol/views.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace files {
@@ -24,6 +26,38 @@ QByteArray csv(const protocol::TvView &view, const protocol::ReferenceTrace *ref
 // One field of a CSV row, quoted where a comma, a quote or a line break in it
 // would break the row.
 QString csvField(QString text);
+
+// A record of a CSV text: its fields as bytes, undecoded.
+struct CsvRecord
+{
+    int line = 0;
+    QList<QByteArray> fields;
+    // The text ends inside a quote of this record.
+    bool unclosed = false;
+};
+
+// The records of a CSV text as csvField() quotes them, one after the other,
+// each with the line it starts on; empty lines are skipped. The text is read
+// as bytes: a quote, a comma or a line's end is never part of a UTF-8
+// character, and each field is decoded on its own.
+class CsvReader
+{
+public:
+    explicit CsvReader(QByteArrayView text)
+        : m_text(text)
+    {}
+
+    // False after the last record. The record keeps its storage for the
+    // next, so that a short row costs no allocation.
+    bool next(CsvRecord &record);
+
+private:
+    void read(CsvRecord &record);
+
+    QByteArrayView m_text;
+    qsizetype m_at = 0;
+    int m_line = 1;
+};
 
 // The time with its offset from UTC, so that it means the same everywhere;
 // "unknown" for an invalid time.

@@ -11,7 +11,8 @@ namespace files {
 
 namespace {
 
-// A setting's value on one line: a control character from the instrument would break it.
+// A setting's value on one line: a control character from the instrument would break it, and
+// the workbook's XML takes none.
 QString printable(QString text)
 {
     for (QChar &c : text) {
@@ -38,7 +39,7 @@ RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, co
     RecordData data;
     data.mode = mode;
     data.baseName = std::move(baseName);
-    data.traceName = std::move(traceName);
+    data.traceName = printable(std::move(traceName));
     for (const auto &[label, value] : settings)
         data.settings.append({QLatin1String(label), printable(value)});
     data.freqs = QList<double>(freqs.begin(), freqs.begin() + protocol::PointCount);

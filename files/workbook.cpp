@@ -1,11 +1,11 @@
 #include "files/workbook.h"
 
+#include "files/offthread.h"
 #include "files/safewrite.h"
 
-#include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <list>
-#include <memory>
 #include <string>
 #include <xlsxwriter.h>
 
@@ -232,12 +231,19 @@ void Builder::indexSheet(const QList<ArchiveEntry> &entries)
     check(worksheet_set_column(sheet, 1, 4, 28, nullptr));
 }
 
+// The workbook is built in a folder of its own in the system's temporary folder, whose
+// failures the box would otherwise lay at the door of the destination it names.
+QString inTemporaryFolder(const QString &reason)
+{
+    return reason + QStringLiteral(" in the temporary folder ") + QDir::toNativeSeparators(QDir::tempPath());
+}
+
 // Why libxlsxwriter failed. Its errors with files and with the zip container
 // come from a call of the system, whose reason says more: "No space left on device".
 QString failure(lxw_error error, int systemError)
 {
     if (systemError != 0 && error >= LXW_ERROR_CREATING_XLSX_FILE && error <= LXW_ERROR_ZIP_CLOSE)
-        return QString::fromLocal8Bit(std::strerror(systemError));
+        return inTemporaryFolder(QString::fromLocal8Bit(std::strerror(systemError)));
     return QString::fromUtf8(lxw_strerror(error));
 }
 
@@ -275,23 +281,18 @@ std::optional<QString> build(const QString &path, const std::function<void(Build
 {
     const QTemporaryDir dir;
     if (!dir.isValid())
-        return dir.errorString();
+        return inTemporaryFolder(dir.errorString());
     const QString builtPath = dir.filePath(QStringLiteral("workbook.xlsx"));
     std::optional<QString> failure;
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&] { failure = assemble(builtPath, dir.path(), fill); }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    runOffThread([&] { failure = assemble(builtPath, dir.path(), fill); });
     if (failure)
         return failure;
     QFile built(builtPath);
     if (!built.open(QIODevice::ReadOnly))
-        return built.errorString();
+        return inTemporaryFolder(built.errorString());
     const QByteArray bytes = built.readAll();
     if (bytes.size() != built.size())
-        return built.errorString();
+        return inTemporaryFolder(built.errorString());
     return writeWhole(path, bytes);
 }
 

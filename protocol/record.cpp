@@ -80,6 +80,36 @@ std::optional<ScannedRecord> scanRecord(QByteArrayView response)
 }
 } // namespace
 
+bool headerInLayout(QByteArrayView response)
+{
+    qsizetype cursor = HeaderStart;
+    for (std::size_t k = 0; k < std::tuple_size_v<MemoryHeader>; ++k) {
+        cursor = skipLineRuns(response, cursor);
+        if (!isHexDigit(charAt(response, cursor)) || !isHexDigit(charAt(response, cursor + 1))
+            || isHexDigit(charAt(response, cursor + 2)))
+            return false;
+        cursor += 3;
+    }
+    return cursor <= PointsStart;
+}
+
+namespace {
+bool possibleSpan(float mhz)
+{
+    return mhz == 0 || (mhz >= 1e-6f && mhz <= 3e6f);
+}
+} // namespace
+
+bool possibleSatRecord(const SatRecord &record)
+{
+    return possibleSpan(record.Span);
+}
+
+bool possibleTvRecord(const TvRecord &record)
+{
+    return possibleSpan(record.Span);
+}
+
 std::optional<SatRecord> decodeSatRecord(QByteArrayView response)
 {
     const std::optional<ScannedRecord> scanned = scanRecord(response);
@@ -172,18 +202,6 @@ SatReadouts satReadouts(const SatRecord &record)
 double markerPosition(const SatRecord &record)
 {
     return double(record.FreqOffset) + double(record.MarkerFreq);
-}
-
-MarkerLanding markerLanding(const std::array<double, TraceSize> &freqs, double markerFrequency, int pointBefore)
-{
-    std::optional<int> found;
-    for (int u = 0; u < PointCount - 1; ++u) {
-        if (freqs[size_t(u)] == markerFrequency)
-            found = u;
-    }
-    if (found)
-        return {*found, markerFrequency};
-    return {0, pointBefore != 0 ? freqs[0] : markerFrequency};
 }
 
 QString vbwText(quint8 code)

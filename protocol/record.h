@@ -57,6 +57,24 @@ struct TvRecord
 std::optional<SatRecord> decodeSatRecord(QByteArrayView response);
 std::optional<TvRecord> decodeTvRecord(QByteArrayView response);
 
+// Whether the header groups hold their layout: after its run of line ends and
+// spaces, each group is two hexadecimal digits and a character that is none,
+// and the last ends before the points. A directory's entries of four
+// characters do not.
+bool headerInLayout(QByteArrayView response);
+
+// Whether a decoded record's span is one a meter of its mode can be set to:
+// none, or from 1 Hz to 3 THz, the end of the radio spectrum. Both modes'
+// records share one text layout, so a record of the other mode decodes as
+// well; read this mode's way, its span mostly cannot be one. A SAT record
+// read as TV gives the upper bytes of its span and its tone flag as the span:
+// with the tone on (01 or FF), or a span of 256 MHz or more, that is below
+// 1 Hz or negative. A TV record read as SAT gives the low bytes of its span as
+// SAT's span: negative or above 3 THz, unless the TV span is 0 or an odd power
+// of two MHz (0.5, 2, 8, 32, 128...), or at most 0.14 % above one.
+bool possibleSatRecord(const SatRecord &record);
+bool possibleTvRecord(const TvRecord &record);
+
 // "MS%02d"
 QByteArray recordCommand(int memoryNumber);
 
@@ -77,19 +95,6 @@ SatReadouts satReadouts(const SatRecord &record);
 
 // Where the marker line goes: FreqOffset + MarkerFreq.
 double markerPosition(const SatRecord &record);
-
-// Where the SAT window's marker lands after a read: the scroll bar's point and
-// the frequency the marker line then stands at.
-struct MarkerLanding
-{
-    int point = 0;
-    double frequency = 0;
-};
-// The search compares the frequencies of points 0 to 246, never the last one,
-// with the marker's, and the last equal point wins. Without one the scroll bar
-// goes to point 0, which moves the marker there only when the bar stood
-// elsewhere (`pointBefore`); at 0 already the marker keeps its frequency.
-MarkerLanding markerLanding(const std::array<double, TraceSize> &freqs, double markerFrequency, int pointBefore);
 
 QString vbwText(quint8 code);
 QString rbwText(quint8 code);

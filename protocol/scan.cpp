@@ -4,12 +4,12 @@
 
 namespace protocol {
 
-namespace {
-
-char at(QByteArrayView text, qsizetype pos)
+char charAt(QByteArrayView text, qsizetype pos)
 {
     return pos >= 0 && pos < text.size() ? text[pos] : '\0';
 }
+
+namespace {
 
 // isspace in the C locale, which does not depend on the process locale.
 bool isCSpace(char c)
@@ -30,31 +30,36 @@ int hexDigit(char c)
 
 qsizetype skipSpace(QByteArrayView text, qsizetype pos)
 {
-    while (isCSpace(at(text, pos)))
+    while (isCSpace(charAt(text, pos)))
         ++pos;
     return pos;
 }
 
 } // namespace
 
+bool isHexDigit(char c)
+{
+    return hexDigit(c) >= 0;
+}
+
 std::optional<quint32> scanHex(QByteArrayView text, qsizetype pos)
 {
     pos = skipSpace(text, pos);
     bool negative = false;
-    if (at(text, pos) == '+' || at(text, pos) == '-') {
-        negative = at(text, pos) == '-';
+    if (charAt(text, pos) == '+' || charAt(text, pos) == '-') {
+        negative = charAt(text, pos) == '-';
         ++pos;
     }
     bool haveDigit = false;
-    if (at(text, pos) == '0') {
+    if (charAt(text, pos) == '0') {
         haveDigit = true;
         ++pos;
-        if (at(text, pos) == 'x' || at(text, pos) == 'X')
+        if (charAt(text, pos) == 'x' || charAt(text, pos) == 'X')
             ++pos;
     }
     quint64 magnitude = 0;
     bool overflow = false;
-    for (int digit; (digit = hexDigit(at(text, pos))) >= 0; ++pos) {
+    for (int digit; (digit = hexDigit(charAt(text, pos))) >= 0; ++pos) {
         haveDigit = true;
         if (magnitude > std::numeric_limits<quint64>::max() >> 4)
             overflow = true;
@@ -71,15 +76,15 @@ std::optional<DecimalNumber> scanDecimal(QByteArrayView text, qsizetype pos)
 {
     pos = skipSpace(text, pos);
     bool negative = false;
-    if (at(text, pos) == '+' || at(text, pos) == '-') {
-        negative = at(text, pos) == '-';
+    if (charAt(text, pos) == '+' || charAt(text, pos) == '-') {
+        negative = charAt(text, pos) == '-';
         ++pos;
     }
     const quint64 limit = negative ? quint64(1) << 31 : (quint64(1) << 31) - 1;
     quint64 magnitude = 0;
     bool inRange = true;
     const qsizetype first = pos;
-    for (char c; (c = at(text, pos)) >= '0' && c <= '9'; ++pos) {
+    for (char c; (c = charAt(text, pos)) >= '0' && c <= '9'; ++pos) {
         if (inRange)
             magnitude = magnitude * 10 + quint64(c - '0');
         inRange = inRange && magnitude <= limit;
@@ -103,7 +108,7 @@ std::optional<DecimalPair> scanDecimalPair(QByteArrayView text, qsizetype pos)
 
 qsizetype skipLineRuns(QByteArrayView text, qsizetype pos)
 {
-    for (char c = at(text, pos); c == '\n' || c == '\r' || c == ' '; c = at(text, pos))
+    for (char c = charAt(text, pos); c == '\n' || c == '\r' || c == ' '; c = charAt(text, pos))
         ++pos;
     return pos;
 }

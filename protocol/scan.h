@@ -34,6 +34,12 @@ std::optional<DecimalNumber> scanDecimal(QByteArrayView text, qsizetype pos);
 // "%ld %ld" and "%ld %d", which read alike once both values must fit 32 bits.
 std::optional<DecimalPair> scanDecimalPair(QByteArrayView text, qsizetype pos);
 
+// The character at pos, or a zero byte past the view's end.
+char charAt(QByteArrayView text, qsizetype pos);
+
+// 0-9, a-f or A-F.
+bool isHexDigit(char c);
+
 // Steps over a run of line feeds, carriage returns and spaces.
 qsizetype skipLineRuns(QByteArrayView text, qsizetype pos);
 

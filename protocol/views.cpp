@@ -1,6 +1,7 @@
 #include "protocol/views.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace protocol {
 
@@ -24,6 +25,53 @@ std::optional<TvView> tvView(int memoryNumber, const QByteArray &response, const
     if (!record)
         return std::nullopt;
     return TvView{memoryNumber, *record, tvCaption(memoryNumber, *record), response, downloaded};
+}
+
+MarkerReading markerReading(const SatView &view, int scrollBefore)
+{
+    const SatRecord &record = view.record;
+    const double marker = view.markerFrequency;
+    std::optional<int> point;
+    for (int u = 0; u < PointCount - 1; ++u) {
+        if (record.FreqValues[size_t(u)] == marker)
+            point = u;
+    }
+    if (!point && scrollBefore != 0)
+        point = 0;
+    if (!point)
+        return {marker, std::nullopt, std::nullopt};
+    return {record.FreqValues[size_t(*point)], record.LevelValues[size_t(*point)], point};
+}
+
+MarkerReading MarkerSequence::next(const SatView &view)
+{
+    const MarkerReading reading = markerReading(view, m_scrollPosition);
+    m_scrollPosition = reading.scrollPosition();
+    return reading;
+}
+
+int pointNearestMarker(const SatView &view)
+{
+    const SatRecord &record = view.record;
+    const double marker = view.markerFrequency;
+    const auto distance = [&](int u) { return std::abs(record.FreqValues[size_t(u)] - marker); };
+    // The last point wins only when it alone is nearest; among the others the last of equally near ones.
+    int nearest = PointCount - 1;
+    for (int u = 0; u < PointCount - 1; ++u) {
+        if (distance(u) <= distance(nearest))
+            nearest = u;
+    }
+    return nearest;
+}
+
+bool ofItsMode(const SatView &view)
+{
+    return headerInLayout(view.response) && possibleSatRecord(view.record);
+}
+
+bool ofItsMode(const TvView &view)
+{
+    return headerInLayout(view.response) && possibleTvRecord(view.record);
 }
 
 std::optional<double> ReferenceTrace::levelAt(double freq) const

@@ -12,6 +12,9 @@ class MessageSink
 public:
     virtual ~MessageSink() = default;
     virtual void message(const QString &text, const QString &caption = QString()) = 0;
+    // A plain notice that keeps more than a box can show in `details`, which
+    // the box shows on request; a sink that shows no details shows the text.
+    virtual void detailedMessage(const QString &text, const QString & /*details*/) { message(text); }
 };
 
 }

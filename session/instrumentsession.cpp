@@ -102,10 +102,14 @@ ReadResult<QByteArray> InstrumentSession::exchange(const serial::TimingProfile &
 
 ReadResult<QList<int>> InstrumentSession::readDirectory(const DirectorySteps &steps)
 {
+    // The meter may be in either mode before one is chosen, and the records
+    // listed would be decoded in a mode it was never switched to.
+    if (!m_mode)
+        return ReadResult<QList<int>>::failed(Failure::ModeNotChosen);
     QScopedValueRollback busy(m_busy, Busy::Reading);
-    // Only the TV read, also the one before any mode is chosen, forgets the
-    // list first, so that its failed exchange shows no box before the window's.
-    if (m_mode != protocol::Mode::Sat)
+    // Only the TV read forgets the list first, so that its failed exchange
+    // shows no box before the window's.
+    if (m_mode == protocol::Mode::Tv)
         m_listLoaded = false;
     if (steps.beforeExchange)
         steps.beforeExchange();
@@ -124,20 +128,23 @@ ReadResult<QList<int>> InstrumentSession::readDirectory(const DirectorySteps &st
 }
 
 template<class View>
-ReadResult<View> InstrumentSession::readRecord(int memoryNumber, const serial::TimingProfile &kind,
+ReadResult<View> InstrumentSession::readRecord(protocol::Mode mode, int memoryNumber,
                                                std::optional<View> (*view)(int, const QByteArray &, const QDateTime &))
 {
+    if (m_mode != mode)
+        return ReadResult<View>::failed(Failure::ModeNotChosen);
     QScopedValueRollback busy(m_busy, Busy::Reading);
     const ReadResult<QByteArray> response
         = exchange(profile(), protocol::recordCommand(memoryNumber), protocol::RecordLength);
     if (!response)
         return ReadResult<View>::failed(response.failure);
     std::optional<View> shown = view(memoryNumber, *response, QDateTime::currentDateTime());
-    // A response that does not decode is a failed read, as a missing one is;
-    // it may have been pieced together from two answers.
-    if (!shown) {
+    // A response that does not decode, or is a record of the other mode, is a
+    // failed read, as a missing one is; it may have been another command's
+    // answer or pieced together from two.
+    if (!shown || !protocol::ofItsMode(*shown)) {
         m_link.distrustLastAnswer();
-        m_sink.message(QString::fromLatin1(kind.failureMessage));
+        m_sink.message(QString::fromLatin1(profile().failureMessage));
         return ReadResult<View>::failed(Failure::Undecodable);
     }
     return {std::move(shown)};
@@ -145,12 +152,12 @@ ReadResult<View> InstrumentSession::readRecord(int memoryNumber, const serial::T
 
 ReadResult<protocol::SatView> InstrumentSession::readSatRecord(int memoryNumber)
 {
-    return readRecord(memoryNumber, timings().sat, &protocol::satView);
+    return readRecord(protocol::Mode::Sat, memoryNumber, &protocol::satView);
 }
 
 ReadResult<protocol::TvView> InstrumentSession::readTvRecord(int memoryNumber)
 {
-    return readRecord(memoryNumber, timings().tv, &protocol::tvView);
+    return readRecord(protocol::Mode::Tv, memoryNumber, &protocol::tvView);
 }
 
 }

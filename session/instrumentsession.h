@@ -17,9 +17,10 @@
 
 namespace session {
 
-// Why a read gave nothing: the exchange failed, the answer did not decode, or
-// the read was cancelled.
-enum class Failure { Exchange, Undecodable, Cancelled };
+// Why a read gave nothing: the exchange failed, the answer did not decode (or
+// was a record of the other mode), the read was cancelled, or the instrument
+// was never switched to the read's mode, so nothing was sent.
+enum class Failure { Exchange, Undecodable, Cancelled, ModeNotChosen };
 
 // What a read gave: its value, or why there is none.
 template<class T>
@@ -106,11 +107,13 @@ public:
     void switchToTv(const SwitchSteps &steps);
 
     // The occupied positions in the current mode. A failed exchange has shown
-    // its box when a list was loaded; an answer that does not decode shows none.
+    // its box when a list was loaded; an answer that does not decode shows
+    // none. Before a mode is chosen nothing is sent and no step runs.
     ReadResult<QList<int>> readDirectory(const DirectorySteps &steps = {});
 
-    // The record at a memory position in the current mode; a failed read has
-    // shown its message.
+    // The record at a memory position, only in its own mode; a failed read has
+    // shown its message. A record of the other mode fails as one that does not
+    // decode; in another mode nothing is sent.
     ReadResult<protocol::SatView> readSatRecord(int memoryNumber);
     ReadResult<protocol::TvView> readTvRecord(int memoryNumber);
     // Ends the read under way within a tick, without its failure box; the
@@ -125,7 +128,7 @@ private:
     // The short wait for the line, then what came meanwhile dropped.
     void settle();
     template<class View>
-    ReadResult<View> readRecord(int memoryNumber, const serial::TimingProfile &kind,
+    ReadResult<View> readRecord(protocol::Mode mode, int memoryNumber,
                                 std::optional<View> (*view)(int, const QByteArray &, const QDateTime &));
 
     serial::MessageSink &m_sink;

@@ -18,6 +18,9 @@
 // Record..." takes the file), reference:<file> ("Load Reference..." of
 // "Spec-Memory" takes it), folders (every dialog of the program opened in turn
 // and cancelled).
+// open-while-searching:<file>, before start-up, has the meter silent and
+// takes the file with "Open Saved Record..." while the first search waits on
+// it, then prints "SEARCHING:<status line>:<shown or hidden: Spec-Memory>".
 #include "app/application.h"
 #include "app/program.h"
 #include "support/apptest.h"
@@ -117,6 +120,30 @@ int main(int argc, char *argv[])
         change(f);
         instrument.setFaults(f);
     };
+
+    for (const QString &step : steps) {
+        if (!step.startsWith(QLatin1String("open-while-searching:")))
+            continue;
+        changeFaults([](sim::Faults &f) { f.silent = true; });
+        auto *poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, [poll, path = step.mid(step.indexOf(u':') + 1)] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *form1 = qobject_cast<windows::TForm1 *>(w);
+                if (!form1 || !form1->status().startsWith(QLatin1String("Searching")))
+                    continue;
+                poll->stop();
+                answerDialog(form1->openRecordAction(), path);
+                QString shown = QStringLiteral("no window");
+                for (QWidget *chart : QApplication::topLevelWidgets()) {
+                    if (chart->windowTitle() == QLatin1String("Spec-Memory"))
+                        shown = chart->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden");
+                }
+                print(QStringLiteral("SEARCHING:%1:%2").arg(form1->status(), shown));
+                return;
+            }
+        });
+        poll->start(10);
+    }
 
     return runProgram(app, parts, [&](windows::TForm1 &form1, windows::TForm2 &form2, windows::TForm4 &form4) {
         printedBoxes.form1 = &form1;

@@ -1,21 +1,28 @@
 #include "chart/xyplot.h"
 #include "files/recordfile.h"
+#include "stallprobe.h"
 #include "support/apptest.h"
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
 #include "support/offline.h"
+#include "support/svgread.h"
 #include "support/systemreasons.h"
 #include "windows/archivewindow.h"
 #include "windows/filedialogs.h"
+#include "windows/messagebox.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -128,6 +135,16 @@ QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
     return positions;
 }
 
+// "Save All Positions..." into a new folder in `parent`; that folder. The
+// main window's file dialogs are to be set again before it asks anything.
+QString saveAllPositions(windows::TForm1 &f, const QString &parent)
+{
+    FolderDialog folderDialog;
+    folderDialog.folder = parent;
+    runArchive(f, folderDialog);
+    return onlyFolder(parent);
+}
+
 // What poppler makes of a PDF.
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -206,10 +223,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         QTemporaryDir parent;
-        FolderDialog folderDialog;
-        folderDialog.folder = parent.path();
-        runArchive(f, folderDialog);
-        const QString folder = onlyFolder(parent.path());
+        const QString folder = saveAllPositions(f, parent.path());
         QVERIFY(!folder.isEmpty());
         rig.boxes.texts.clear();
         rig.instrument->clearLogs();
@@ -240,7 +254,11 @@ private slots:
             expected << ComboBox1->itemText(i) + " | " + name + " | " + localTime(saved.downloaded);
             records << record;
         }
-        QCOMPARE(listed(*w), expected);
+        // The readings after them are the archive's own, shown where they are tested.
+        QStringList firstColumns;
+        for (const QString &row : listed(*w))
+            firstColumns << row.section(" | ", 0, 2);
+        QCOMPARE(firstColumns, expected);
 
         // Each picture is drawn, has the trace on it and is the position's own; SAT's have the red marker.
         QTRY_VERIFY(w->picturesDrawn());
@@ -351,6 +369,107 @@ private slots:
         QCOMPARE(folderState(folder), before);
     }
 
+    // An index of 1 MB of bad rows, which froze every window for minutes, is
+    // read while the event loop goes on: a user drags a window meanwhile. The
+    // loop is watched from the command to the box, which comes once the
+    // archive is read; it never stands still for a quarter of that time,
+    // however busy the machine. The box names the first problems and how many
+    // more there are; its details list them, the first thousand and a count.
+    void servedWhileReading()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        writeArchive(folder, Mode::Sat, fixturePositions({0, 5, 12}));
+        QByteArray index = readAll(QDir(folder).filePath("index.csv"));
+        qsizetype rows = 0;
+        for (; index.size() + 2 < 1024 * 1024; ++rows)
+            index += "x\n";
+        writeFileOrDie(QDir(folder).filePath("index.csv"), index);
+        Offline o;
+        QVERIFY(activate(&o.form1));
+        StallProbe probe;
+        QElapsedTimer clock;
+        qint64 readMs = -1;
+        o.boxes.onMessage = [&](const QString &) {
+            probe.stop();
+            readMs = clock.elapsed();
+        };
+        clock.start();
+        probe.start();
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QCOMPARE(w->positionList()->topLevelItemCount(), 3);
+        QVERIFY(readMs >= 0);
+        QVERIFY2(probe.longestMs() < readMs / 4.0,
+                 qPrintable(QString("unserved for %1 ms of %2 ms").arg(probe.longestMs()).arg(readMs)));
+
+        const QString line = "Cannot open " + folder + "/index.csv: line %1: 1 fields, not 5";
+        QStringList shown;
+        for (int i = 0; i < 5; ++i)
+            shown << line.arg(i + 5);
+        QCOMPARE(o.boxes.texts, QStringList{shown.join("\r\n") + QString("\r\nand %1 more").arg(rows - 5)});
+        QStringList all;
+        for (int i = 0; i < 1000; ++i)
+            all << line.arg(i + 5);
+        QCOMPARE(o.boxes.details, QStringList{all.join("\r\n") + QString("\r\nand %1 more").arg(rows - 1000)});
+        w->close();
+    }
+
+    // The box of an archive of 100 truncated records fits on the screen with
+    // its OK button, its details shown or not: the first five, "and 95 more",
+    // and all of them in its details. Without an index the folder's record
+    // files are read, and that is no problem.
+    void shortProblemsBox()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QList<FixturePosition> positions;
+        for (int p = 0; p < 100; ++p)
+            positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
+        const QStringList names = writeArchive(folder, Mode::Sat, positions);
+        QStringList problems;
+        for (const QString &name : names) {
+            const QString path = QDir(folder).filePath(name);
+            writeFileOrDie(path, readAll(path).first(1000));
+            problems << "Cannot open " + path + ": the record is truncated";
+        }
+        QVERIFY(QFile::remove(QDir(folder).filePath("index.csv")));
+
+        Offline o;
+        QStringList seen;
+        o.boxes.onMessage = [&](const QString &text) {
+            QTimer look;
+            connect(&look, &QTimer::timeout, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                look.stop();
+                seen << box->windowTitle() << QString::number(box->buttons().size()) << box->detailedText();
+                const auto onTheScreen = [&] {
+                    if (!box->screen()->availableGeometry().contains(box->frameGeometry()))
+                        seen << QString("off the screen: %1 px tall").arg(box->frameGeometry().height());
+                };
+                onTheScreen();
+                for (QAbstractButton *button : box->buttons()) {
+                    if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                        button->click();
+                        QApplication::processEvents();
+                        onTheScreen();
+                    }
+                }
+                box->button(QMessageBox::Ok)->click();
+            });
+            look.start(10);
+            windows::MessageBoxes().detailedMessage(text, o.boxes.details.last());
+        };
+        QVERIFY(!pressOpenArchive(o.form1, o.dialogs, folder));
+        // Its title, its buttons (OK and "Show Details..."), its details, and no line of being off the screen.
+        QCOMPARE(seen.join(" | "), QStringList({" ", "2", problems.join("\n")}).join(" | "));
+        QCOMPARE(o.boxes.texts,
+                 QStringList{"Cannot open archive " + folder + ": none of its records can be read\r\n"
+                             + problems.first(5).join("\r\n") + "\r\nand 95 more"});
+    }
+
     // Each position takes the earlier archive's of the same number as its
     // reference, as one set by hand: the trace, the legend and the difference
     // at the marker, in the list too; one that the earlier archive lacks says so.
@@ -400,7 +519,7 @@ private slots:
             QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
             QCOMPARE(o.boxes.texts,
                      QStringList{"Cannot open archive " + tv.path() + ": a TV archive, not a SAT archive"});
-            QCOMPARE(w->positionList()->columnCount(), 3);
+            QCOMPARE(w->positionList()->columnCount(), 6);
             o.boxes.texts.clear();
         }
         o.dialogs.asked.clear();
@@ -410,8 +529,9 @@ private slots:
         QCOMPARE(o.boxes.texts, QStringList());
         const QStringList rows = listed(*w);
         QCOMPARE(rows.value(0),
-                 QString("Position | %1 | Downloaded | \u0394 at %2")
-                     .arg(sat ? "Name" : "Caption", sat ? "marker" : "peak"));
+                 sat ? QString("Position | Name | Downloaded | Marker | Nearest point | Level | "
+                               "\u0394 at nearest point")
+                     : QString("Position | Caption | Downloaded | Peak | Level | \u0394 at peak"));
         for (qsizetype i = 0; i < positions.size(); ++i)
             QVERIFY2(rows.value(i + 1).endsWith(" | " + deltas[i]), qPrintable(rows.value(i + 1)));
         QVERIFY2(w->summary()->text().endsWith("; compared with " + earlier + ", which has 2 of them"),
@@ -439,7 +559,7 @@ private slots:
 
     // The report: a first page with the archive and a table of its
     // positions, then a page for each with its picture and settings, on the
-    // locale's paper, with its title, subject and creator, its text
+    // locale's paper, with its title and creator and no subject, its text
     // selectable.
     void report_data()
     {
@@ -464,22 +584,26 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("SAT-2026-09-20-154500");
         const QString earlier = dir.filePath("SAT-2026-03-14-093000");
-        // Each row: position, name, marker frequency and level, and the marker of
-        // the readout strip. The picture's marker stands where the window's would
-        // after reading the positions in turn: where the record's frequency is no
-        // point's, at the first point when the scroll bar had to move there, else
-        // at the frequency with no level.
+        // Each row: position, name, the marker as the window shows it after
+        // reading the positions in turn, the point nearest the record's marker
+        // and its level, and the marker of the readout strip. Where the record's
+        // frequency is no point's, the marker is at the first point when the
+        // scroll bar had to move there, else at the frequency with no level.
         QList<QStringList> expected;
         if (count == 3) {
             writeArchive(folder, Mode::Sat, at(September, {0, 5, 12}));
-            expected = {{"00", "ASTRA 19E", "11200MHz", "40.1 dBuV", "11200 MHz, 40.1 dBμV"},
-                        {"05", "HOTBIRD H", "11701MHz", "38.1 dBuV", "11550 MHz, 38.7 dBμV"},
-                        {"12", "ASTRA 23E", "11978MHz", "42.0 dBuV", "11977 MHz Frequency"}};
+            expected = {{"00", "ASTRA 19E", "11200MHz, 40.1 dBuV", "11200MHz", "40.1 dBuV", "11200 MHz, 40.1 dBμV"},
+                        {"05", "HOTBIRD H", "11550MHz, 38.7 dBuV", "11701MHz", "38.1 dBuV", "11550 MHz, 38.7 dBμV"},
+                        {"12", "ASTRA 23E", "11977MHz", "11978MHz", "42.0 dBuV", "11977 MHz Frequency"}};
         } else {
             QList<FixturePosition> full;
             for (int p = 0; p < count; ++p) {
                 full << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
-                expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')), "HOTBIRD H", "11701MHz", "38.1 dBuV",
+                expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')),
+                                        "HOTBIRD H",
+                                        p == 0 ? "11550MHz, 38.7 dBuV" : "11700MHz",
+                                        "11701MHz",
+                                        "38.1 dBuV",
                                         p == 0 ? "11550 MHz, 38.7 dBμV" : "11700 MHz Frequency"};
             }
             writeArchive(folder, Mode::Sat, full);
@@ -506,11 +630,8 @@ private slots:
 
         const QString pages = QString::number(count + 1);
         QCOMPARE(pdfInfo(pdf, "Title"), QString("Archive SAT-2026-09-20-154500 (SAT)"));
-        QCOMPARE(pdfInfo(pdf, "Subject"),
-                 QString("%1 memory positions of SAT mode, downloaded 2026-09-20 17:45 to "
-                         "2026-09-20 17:45")
-                         .arg(count)
-                     + (compared ? ", compared with archive SAT-2026-03-14-093000" : ""));
+        // Qt's PDF writer cannot set a subject; none is patched in after it.
+        QCOMPARE(pdfInfo(pdf, "Subject"), QString());
         QCOMPARE(pdfInfo(pdf, "Creator"), QString("Quorvan Color V2.2"));
         QCOMPARE(pdfInfo(pdf, "Page size"), paper);
         QCOMPARE(pdfInfo(pdf, "Pages"), pages);
@@ -523,10 +644,13 @@ private slots:
         QVERIFY2(first.startsWith("Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + folder
                                   + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 Positions: "
                                   + QString::number(count) + (compared ? " Compared with: " + earlier : "")
-                                  + " Position Name Marker Level" + (compared ? " Δ" : "")),
+                                  + " Marker: where the SAT window puts it when it reads the positions in turn."
+                                  + " Nearest point: the measured point nearest the record's marker; Level and Δ are"
+                                    " read there. Position Name Marker Nearest point Level"
+                                  + (compared ? " Δ" : "")),
                  qPrintable(first));
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            QString row = " " + expected[i].first(4).join(' ');
+            QString row = " " + expected[i].first(5).join(' ');
             if (compared)
                 row += i == 1 ? " Δ +2.5 dB" : " not in the compared archive";
             QVERIFY2(first.contains(row + ' '), qPrintable(row + " in " + first));
@@ -537,16 +661,130 @@ private slots:
             // The chart's own labels are text too.
             QVERIFY2(page.contains("Memory:" + number), qPrintable(page));
             QVERIFY2(page.contains("Memory position: " + number + " Name: " + expected[i][1]), qPrintable(page));
-            QVERIFY2(page.contains("Marker: " + expected[i][2] + ", " + expected[i][3]), qPrintable(page));
+            QVERIFY2(page.contains("Marker: " + expected[i][2] + " Nearest point: " + expected[i][3] + ", "
+                                   + expected[i][4]),
+                     qPrintable(page));
+            QVERIFY2(page.contains("Nearest point: the measured point nearest the record's marker"), qPrintable(page));
             QVERIFY2(page.contains(QString("Page %1 of %2").arg(i + 2).arg(pages)), qPrintable(page));
-            QCOMPARE(page.contains("Δ at marker: Δ +2.5 dB"), compared && i == 1);
+            QCOMPARE(page.contains("Δ at nearest point: Δ +2.5 dB"), compared && i == 1);
             QCOMPARE(page.contains("Reference: Memory 05 HOTBIRD H"), compared && i == 1);
             // The picture's readout strip, in its own words.
-            QVERIFY2(page.contains("Marker: " + expected[i][4]), qPrintable(page));
+            QVERIFY2(page.contains("Marker: " + expected[i][5]), qPrintable(page));
             QVERIFY2(page.contains("Frequency in MHz (left axis), level in dBμV (bottom axis)"), qPrintable(page));
             QCOMPARE(page.contains("Difference at marker: +2.5 dB"), compared && i == 1);
         }
         QCOMPARE(folderState(dir.path()), before);
+    }
+
+    // A record's marker reads the same in the window, in the pictures of the
+    // window and of the archive, in the archive's list and in its report: 00,
+    // whose marker the window finds on point 103, then the record at 42 and
+    // again at 43. Read after 00, 42's marker goes to point 0 with the scroll
+    // bar; read after 42, 43's stays at the record's frequency on no point, and
+    // the window's level readout keeps what it showed. The point nearest the
+    // record's marker, the last point included, is the list's and the report's
+    // own reading, the same for both.
+    void oneMarkerEverywhere_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("pointZero");
+        QTest::addColumn<QString>("pointZeroLevel");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("nearest");
+        QTest::addColumn<QString>("nearestLevel");
+        QTest::newRow("on the last point") << markerRecord(0, 2150, {{0, 374}, {246, 379}, {247, 373}}).text() << "950"
+                                           << "37.4" << "2150" << "2150" << "37.3";
+        QTest::newRow("on no point") << markerRecord(9750, 1100, {{0, 386}, {30, 379}, {31, 381}}).text() << "10700"
+                                     << "38.6" << "10850" << "10851" << "38.1";
+        QTest::newRow("C-band") << markerRecord(-5150, 1040, {{0, 361}, {18, 357}, {19, 353}}).text() << "-4200"
+                                << "36.1" << "-4110" << "-4108" << "35.3";
+    }
+
+    void oneMarkerEverywhere()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, pointZero);
+        QFETCH(QString, pointZeroLevel);
+        QFETCH(QString, marker);
+        QFETCH(QString, nearest);
+        QFETCH(QString, nearestLevel);
+        AppRig rig;
+        rig.instrument->withEngine([&](sim::Engine &e) {
+            sim::Memory &memory = e.memory(sim::Mode::Sat);
+            const sim::MemoryRecord first = *memory.positions[0];
+            memory.positions = {};
+            memory.positions[0] = first;
+            sim::MemoryRecord r;
+            r.rawText = record;
+            memory.positions[42] = r;
+            memory.positions[43] = r;
+        });
+        rig.chooseSat();
+        windows::TForm1 &f = *rig.form1;
+        QTemporaryDir parent;
+        const QString folder = saveAllPositions(f, parent.path());
+        QVERIFY(!folder.isEmpty());
+        rig.boxes.texts.clear();
+
+        // Each reading as the window's readouts write it, and as a picture's strip does.
+        const QStringList markers{pointZero + "MHz, " + pointZeroLevel + " dBuV", marker + "MHz"};
+        const QStringList strips{"Marker: " + pointZero + " MHz, " + pointZeroLevel + " dBµV",
+                                 "Marker: " + marker + " MHz"};
+        const QString nearestText = nearest + "MHz, " + nearestLevel + " dBuV";
+
+        ScriptedDialogs dialogs;
+        f.setFileDialogs(dialogs);
+        rig.form2->setFileDialogs(dialogs);
+        ArchiveWindow *w = pressOpenArchive(f, dialogs, folder);
+        QVERIFY(w);
+        const QStringList rows = listed(*w);
+        QCOMPARE(rows.value(0).section(" | ", 3), QString("Marker | Nearest point | Level"));
+        QTemporaryDir exports;
+        for (int i = 1; i < 3; ++i) {
+            const QString number = QString::number(41 + i);
+            QCOMPARE(rows.value(i + 1).section(" | ", 3),
+                     markers[i - 1] + " | " + nearest + "MHz | " + nearestLevel + " dBuV");
+
+            // The picture "Save All Positions..." drew.
+            const QString base = "SAT-" + number + "-MARKER_TEST";
+            const SvgContent archived = readSvg(readAll(QDir(folder).filePath(base + ".svg")));
+            QVERIFY2(archived.textsOnly().contains(strips[i - 1]), qPrintable(archived.textsOnly().join(" | ")));
+        }
+
+        // The window, reading the positions in the list's order.
+        const QLabel *label8 = child<QLabel>(rig.form2.get(), "Label8");
+        const QLabel *label9 = child<QLabel>(rig.form2.get(), "Label9");
+        for (int i = 0; i < 3; ++i) {
+            const QString levelBefore = label9->text();
+            clickRow(*w, i);
+            QVERIFY(rig.form2->isVisible());
+            if (i == 0)
+                continue;
+            QCOMPARE(label8->text(), markers[i - 1].section(',', 0, 0));
+            QCOMPARE(label9->text(), i == 1 ? pointZeroLevel + " dBuV " : levelBefore);
+            dialogs.savePath = exports.filePath("window.svg");
+            chartAction(rig.form2.get(), "Save Picture As...")->trigger();
+            QVERIFY(readSvg(readAll(dialogs.savePath)).textsOnly().contains(strips[i - 1]));
+        }
+
+        dialogs.savePath = exports.filePath("report.pdf");
+        QVERIFY(activate(w));
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(rig.boxes.texts, QStringList());
+        const QStringList pages = pdfPages(dialogs.savePath);
+        QCOMPARE(pages.size(), 4);
+        const QString first = pages[0].simplified();
+        for (int i = 1; i < 3; ++i) {
+            const QString number = QString::number(41 + i);
+            const QString row
+                = number + " MARKER TEST " + markers[i - 1] + ' ' + nearest + "MHz " + nearestLevel + " dBuV";
+            QVERIFY2(first.contains(row), qPrintable(row + " in " + first));
+            const QString page = pages[i + 1].simplified();
+            QVERIFY2(page.startsWith("Memory " + number + " MARKER TEST"), qPrintable(page));
+            QVERIFY2(page.contains("Marker: " + markers[i - 1] + " Nearest point: " + nearestText), qPrintable(page));
+            QVERIFY2(page.contains(strips[i - 1].normalized(QString::NormalizationForm_KC)), qPrintable(page));
+        }
+        w->close();
     }
 
     // A memory name holds whatever the meter keeps, a comma too: the page still

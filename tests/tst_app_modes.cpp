@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "support/apptest.h"
+#include "support/archiverun.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -295,6 +296,48 @@ private slots:
         child<QAction>(&f, "Update1")->trigger();
         QCOMPARE(loadedMeanwhile, std::optional<bool>(false));
         QVERIFY(f.instrument().listLoaded());
+    }
+
+    // The meter powers up in SAT mode, and before a mode is chosen the program
+    // has switched it to neither: Update and "Save All Positions..." read
+    // nothing and keep the list as it was, so no record of the meter's mode is
+    // ever decoded as the other mode's.
+    void nothingIsReadBeforeAModeIsChosen()
+    {
+        AppRig rig;
+        windows::TForm1 &f = *rig.form1;
+        FolderDialog dialog;
+        f.setFileDialogs(dialog);
+        QComboBox *list = child<QComboBox>(&f, "ComboBox1");
+        QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
+        rig.instrument->clearLogs();
+
+        child<QAction>(&f, "Update1")->trigger();
+        // Whatever the list offers now is what the user can pick next.
+        list->setCurrentIndex(list->findText("05"));
+        f.ComboBox1Change();
+        QVERIFY2(!rig.form4->isVisible(),
+                 qPrintable(child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1")->BottomAxis()->Caption()));
+        QCOMPARE(rig.tvTrace().Count(), 0);
+        QCOMPARE(f.status(), QString("Select instrumentmode."));
+        QCOMPARE(listEntries(f), QStringList());
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!f.instrument().listLoaded());
+
+        f.saveAllAction()->trigger();
+        QCOMPARE(dialog.asked, 0);
+        QTest::qWait(200);
+        QCOMPARE(rig.instrument->received(), QByteArray());
+        QVERIFY(rig.boxes.texts.isEmpty());
+        QVERIFY(f.isEnabled());
+
+        // Once a mode is chosen, Update reads the directory of that mode.
+        rig.chooseSat();
+        rig.instrument->clearLogs();
+        child<QAction>(&f, "Update1")->trigger();
+        QCOMPARE(rig.instrument->received(), QByteArray("MS?\r"));
+        QCOMPARE(listEntries(f), occupiedOf(sim::defaultSatMemory()));
+        QCOMPARE(f.status(), QString());
     }
 
     void programmaticSelectionRunsNoHandler()

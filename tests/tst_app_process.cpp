@@ -174,6 +174,27 @@ private slots:
         QCOMPARE(cfgetospeed(&t), speed_t(B57600));
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(!program.readAllStandardError().contains("does not exist"), "a device that exists called missing");
+    }
+
+    // A device that does not exist is searched as a port without a meter, which the status
+    // line tells as it tells any search that found none; standard error says what is wrong.
+    void portThatDoesNotExist()
+    {
+        QTemporaryDir config;
+        const QString device = config.filePath(QStringLiteral("missing/ttyQC0"));
+        QProcess program;
+        program.setProcessEnvironment(environmentWith(config.path()));
+        program.start(QStringLiteral(QUORVAN_COLOR), {QStringLiteral("--port"), device});
+        QVERIFY(program.waitForStarted());
+        QByteArray err;
+        const QByteArray said
+            = "quorvan-color: The device " + QFile::encodeName(device) + " after '--port' does not exist.\n";
+        QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains(said), 10000);
+        // The program goes on, with its windows.
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
     }
 
     // The folder used last is where every file dialog starts, in the next run
@@ -203,6 +224,20 @@ private slots:
         QCOMPARE(runner({"sat", "folders", "reference:" + second.filePath("SAT-05.qcrec")}),
                  (everyDialogIn(first.path()) << "Load Reference:" + first.path()).join(u'\n'));
         QCOMPARE(runner({"sat", "folders"}), everyDialogIn(second.path()).join(u'\n'));
+    }
+
+    // A record opened while the first search waits on the meter is shown, as
+    // one opened after it.
+    void recordOpenedDuringFirstSearch()
+    {
+        QTemporaryDir config;
+        const Run result
+            = run(QStringLiteral(APP_RUNNER), {QStringLiteral("open-while-searching:" QC_TEST_DATA "/SAT-05.qcrec")},
+                  environmentWith(config.path()));
+        QVERIFY2(result.out.contains(QLatin1String("\nDONE\n")), qPrintable(result.out + result.err));
+        QVERIFY2(result.out.contains(QLatin1String("\nSEARCHING:Searching for instrument on COM1...:shown\n")),
+                 qPrintable(result.out));
+        QVERIFY2(result.out.contains(QLatin1String("\nSTATUS:instrument not found...\n")), qPrintable(result.out));
     }
 };
 

@@ -6,7 +6,10 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <ctime>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using protocol::Mode;
 
@@ -32,6 +35,44 @@ void writeIndexLines(const QString &folder, const QList<QByteArray> &lines)
 {
     writeFileOrDie(QDir(folder).filePath("index.csv"), lines.join('\n') + '\n');
 }
+
+// The files opened in a folder meanwhile, each with how often, as the system
+// counts them; "?" for more than it could count.
+class FolderOpens
+{
+public:
+    explicit FolderOpens(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // The system folds an event into the one before it when they are alike;
+        // a close between two opens keeps them apart.
+        if (m_fd < 0 || inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE_NOWRITE) < 0)
+            qFatal("cannot watch %s", qPrintable(folder));
+    }
+    ~FolderOpens() { ::close(m_fd); }
+    FolderOpens(const FolderOpens &) = delete;
+    FolderOpens &operator=(const FolderOpens &) = delete;
+
+    QMap<QString, int> counted()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->mask & IN_Q_OVERFLOW)
+                    ++m_opens[QStringLiteral("?")];
+                else if ((event->mask & IN_OPEN) && event->len > 0)
+                    ++m_opens[QFile::decodeName(event->name)];
+                at += qsizetype(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return m_opens;
+    }
+
+private:
+    int m_fd;
+    QMap<QString, int> m_opens;
+};
 
 QByteArray tvRecordFile(int position)
 {
@@ -138,9 +179,24 @@ private slots:
         QTest::newRow("row naming a file outside the folder")
             << "line 3: ../" << two
             << QStringList{index + "line 3: \"../SAT-05-HOTBIRD_H.qcrec\" names no file in the folder"} << "";
+        // Not SAT-05-HOTBIRD_H.qcrec, where the system would stop reading the name.
+        QTest::newRow("NUL in a name")
+            << "line 3: NUL" << two
+            << QStringList{index + "line 3: \"SAT-05-HOTBIRD_H.qcrec?x\" names no file in the folder"} << "";
+        QTest::newRow("name longer than a file's")
+            << "line 3: long name" << two
+            << QStringList{index + "line 3: \"SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS...\" names no file in the folder"} << "";
+        // The folder's file of that position, as without an index.
+        QTest::newRow("name not UTF-8") << "line 3: not UTF-8" << all << QStringList() << "";
+        QTest::newRow("name not UTF-8, no file of its position")
+            << "line 5: not UTF-8" << all
+            << QStringList{index
+                           + "line 5: a file name that is not UTF-8, and no record file of memory 33 in the folder"}
+            << "";
         QTest::newRow("quote not closed")
             << "line 5: open quote" << all << QStringList{index + "line 5: a quote is not closed"} << "";
-        QTest::newRow("no index") << "remove index" << all << QStringList{index + "No such file or directory"} << "";
+        // The folder's record files are read instead, as they should be.
+        QTest::newRow("no index") << "remove index" << all << QStringList() << "";
         QTest::newRow("not an index") << "index: hello" << all << QStringList{index + "not an archive index"} << "";
         QTest::newRow("index without rows")
             << "index: header only"
@@ -195,9 +251,17 @@ private slots:
                 lines[2].replace(0, 2, "\"\x01" + QByteArray(1000000, 'X') + "\"");
             else if (change == "../")
                 lines[2].replace(",SAT-05", ",../SAT-05");
+            else if (change == "NUL")
+                lines[2].replace(".qcrec,", QByteArray(".qcrec\0x,", 9));
+            else if (change == "long name")
+                lines[2].replace("SAT-05-HOTBIRD_H.qcrec", QByteArray(256, 'S'));
+            else if (change == "not UTF-8")
+                lines[2].replace("_H.qcrec,", "_\xff.qcrec,");
             else
                 lines[2] = change;
             writeIndexLines(folder, lines);
+        } else if (damage == "line 5: not UTF-8") {
+            writeIndexLines(folder, lines << "33,C-BAND,SAT-33-\xff.qcrec,SAT-33-C-BAND.csv,SAT-33-C-BAND.svg");
         } else if (damage == "line 5: open quote") {
             writeIndexLines(folder, lines << "33,\"C-BAND,SAT-33-C-BAND.qcrec,SAT-33-C-BAND.csv,SAT-33-C-BAND.svg");
         } else if (damage == "remove index") {
@@ -223,31 +287,125 @@ private slots:
         QCOMPARE(folderState(folder), before);
     }
 
-    // For SAT the marker's point, the one nearest the record's marker
-    // frequency (05's lies between points); for TV the highest level's.
+    // An index just under its limit of 1 MB, its rows all bad but three, in
+    // shapes that each cost the reader a lot per row when it was not careful.
+    void hostileIndex_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("firstProblem");
+        QTest::addColumn<bool>("eachRowAProblem");
+        QTest::addColumn<QStringList>("opened");
+        const QStringList records{"SAT-00-ASTRA_19E.qcrec", "SAT-05-HOTBIRD_H.qcrec", "SAT-12-ASTRA_23E.qcrec"};
+        QTest::newRow("bad rows") << QByteArray("x") << "%1/index.csv: line 3: 1 fields, not 5" << true
+                                  << QStringList{"index.csv"} + records;
+        QTest::newRow("missing files, each its own") << QByteArray("05,,n%1,,") << "%1/n0: No such file or directory"
+                                                     << true << QStringList{"index.csv"} + records;
+        QTest::newRow("one file of 1 MB on every row") << QByteArray("05,,big,,") << "%1/big: not a record file"
+                                                       << false << QStringList{"big", "index.csv"} + records;
+    }
+
+    // Every row is read, the three records open, and the problems are listed
+    // up to a thousand and counted beyond. The reader took time quadratic in
+    // the rows (minutes for bad rows, a quarter of a minute for missing files
+    // here) and opened a file again for each row naming it. Now each file is
+    // opened once, as the system counts it, and reading takes well under a
+    // second, at most a second and a half under the sanitizers: the bound of
+    // ten seconds of processor time, which the machine's load does not
+    // stretch, leaves room for a slower machine.
+    void hostileIndex()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, firstProblem);
+        QFETCH(bool, eachRowAProblem);
+        QFETCH(QStringList, opened);
+        const QString folder = dir().path();
+        writeArchive(folder, Mode::Sat, fixturePositions({0, 5, 12}));
+        writeFileOrDie(QDir(folder).filePath("big"), QByteArray(1024 * 1024, 'x'));
+        QList<QByteArray> lines = indexLines(folder);
+        const qsizetype room = 1024 * 1024 - 1 - (lines.join('\n').size() + 1);
+        QByteArray hostile;
+        qsizetype rows = 0;
+        for (;; ++rows) {
+            const QByteArray next = QByteArray(row).replace("%1", QByteArray::number(rows)) + '\n';
+            if (hostile.size() + next.size() > room)
+                break;
+            hostile += next;
+        }
+        hostile.chop(1);
+        lines.insert(2, hostile);
+        writeIndexLines(folder, lines);
+        QVERIFY(QFileInfo(QDir(folder).filePath("index.csv")).size() > 1024 * 1024 - 20);
+
+        FolderOpens opens(folder);
+        const std::clock_t before = std::clock();
+        const files::OpenedArchive archive = files::readArchive(folder);
+        const double ms = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(ms < 10000, qPrintable(QString("%1 ms for %2 rows").arg(ms).arg(rows)));
+        QMap<QString, int> once;
+        for (const QString &name : opened)
+            once[name] = 1;
+        QCOMPARE(opens.counted(), once);
+        QCOMPARE(positionsOf(archive), QString("00 ASTRA 19E | 05 HOTBIRD H | 12 ASTRA 23E"));
+        QCOMPARE(archive.problems.value(0), "Cannot open " + firstProblem.arg(folder));
+        QCOMPARE(archive.problems.size() + archive.unlistedProblems, eachRowAProblem ? rows : 1);
+        QCOMPARE(archive.problems.size(), eachRowAProblem ? 1000 : 1);
+    }
+
+    // For SAT the point nearest the record's marker, of all its points (05's
+    // marker lies between points, 42's on the last); for TV the highest level's.
     void readingPoints_data()
     {
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("position");
+        QTest::addColumn<QByteArray>("response");
         QTest::addColumn<double>("frequency");
         QTest::addColumn<double>("level");
-        QTest::newRow("SAT 00, on a point") << Mode::Sat << 0 << 11200.0 << 40.1;
-        QTest::newRow("SAT 05, between points") << Mode::Sat << 5 << 11701.0 << 38.1;
-        QTest::newRow("TV 03, the peak") << Mode::Tv << 3 << 1.25 << 80.0;
+        QTest::newRow("SAT 00, on a point") << Mode::Sat << 0 << QByteArray() << 11200.0 << 40.1;
+        QTest::newRow("SAT 05, between points") << Mode::Sat << 5 << QByteArray() << 11701.0 << 38.1;
+        QTest::newRow("SAT 42, on the last point")
+            << Mode::Sat << 42 << markerRecord(0, 2150, {{246, 379}, {247, 373}}).text() << 2150.0 << 37.3;
+        QTest::newRow("SAT 42, C-band between points")
+            << Mode::Sat << 42 << markerRecord(-5150, 1040, {{18, 361}, {19, 353}}).text() << -4108.0 << 35.3;
+        QTest::newRow("TV 03, the peak") << Mode::Tv << 3 << QByteArray() << 1.25 << 80.0;
     }
 
     void readingPoints()
     {
         QFETCH(Mode, mode);
         QFETCH(int, position);
+        QFETCH(QByteArray, response);
         QFETCH(double, frequency);
         QFETCH(double, level);
-        writeArchive(dir().path(), mode, fixturePositions({position}));
+        writeArchive(dir().path(), mode, {{position, response}});
         const files::OpenedArchive archive = files::readArchive(dir().path());
         QCOMPARE(archive.positions.size(), 1);
         const files::ReadingPoint point = files::readingPoint(archive.positions[0]);
         QCOMPARE(point.frequency, frequency);
         QCOMPARE(point.level, level);
+    }
+
+    // Each SAT position has the marker that the SAT window shows when it reads
+    // the archive's positions in its order, from a new window on: 00's on its
+    // point moves the scroll bar off point 0, so 42's, on no point the window
+    // reaches, goes to point 0, and 43's, read with the bar at 0, keeps its
+    // frequency.
+    void markersAsTheWindowReadsInTurn()
+    {
+        const QByteArray last = markerRecord(0, 2150, {{0, 374}, {247, 373}}).text();
+        writeArchive(dir().path(), Mode::Sat, {{0, {}}, {42, last}, {43, last}});
+        const files::OpenedArchive archive = files::readArchive(dir().path());
+        QCOMPARE(archive.positions.size(), 3);
+        QList<protocol::MarkerReading> markers;
+        for (const files::ArchivedPosition &p : archive.positions)
+            markers << p.marker.value();
+        QCOMPARE(markers[0].point, 103);
+        QCOMPARE(markers[0].frequency, 11200.0);
+        QCOMPARE(markers[1].point, 0);
+        QCOMPARE(markers[1].frequency, 950.0);
+        QCOMPARE(markers[1].level, 37.4);
+        QCOMPARE(markers[2].point, std::nullopt);
+        QCOMPARE(markers[2].frequency, 2150.0);
+        QCOMPARE(markers[2].level, std::nullopt);
     }
 
     // Each position takes the earlier archive's of the same number; one it

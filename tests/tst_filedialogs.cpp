@@ -1,3 +1,4 @@
+#include "support/chosenpaths.h"
 #include "windows/filedialogs.h"
 
 #include <QComboBox>
@@ -5,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -14,9 +16,18 @@ class TestFileDialogs : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void saveDialogAddsTheChosenFiltersExtension_data();
     void saveDialogAddsTheChosenFiltersExtension();
+    void startsInTheFolderUsedLast_data();
+    void startsInTheFolderUsedLast();
 };
+
+void TestFileDialogs::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorvanColor"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_filedialogs"));
+}
 
 void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension_data()
 {
@@ -72,6 +83,60 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
     QCOMPARE(shownName, QStringLiteral("SAT.svg"));
     QCOMPARE(path, dir.filePath(chosen));
+}
+
+void TestFileDialogs::startsInTheFolderUsedLast_data()
+{
+    QTest::addColumn<bool>("acrossRuns");
+    // The settings' file is a folder, which no settings can be written to.
+    QTest::addColumn<bool>("unwritable");
+    // What became of the folder chosen, "a/b", before the next dialog: "", "gone" (with "a"), "a file".
+    QTest::addColumn<QString>("change");
+    // The next dialog is of the next run, which has only the settings.
+    QTest::addColumn<bool>("nextRun");
+    // Where it starts, within the test's folder.
+    QTest::addColumn<QString>("start");
+
+    QTest::newRow("settings that cannot be written") << true << true << "" << false << "a/b";
+    QTest::newRow("folder gone") << false << false << "gone" << false << ".";
+    QTest::newRow("folder now a file") << false << false << "a file" << false << "a";
+    QTest::newRow("folder now a file, kept across runs") << true << false << "a file" << false << "a";
+    QTest::newRow("folder gone, next run") << true << false << "gone" << true << ".";
+}
+
+void TestFileDialogs::startsInTheFolderUsedLast()
+{
+    QFETCH(bool, acrossRuns);
+    QFETCH(bool, unwritable);
+    QFETCH(QString, change);
+    QFETCH(bool, nextRun);
+    QFETCH(QString, start);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+    if (unwritable)
+        QVERIFY(QDir().mkpath(QSettings().fileName()));
+    const QString chosen = dir.filePath(QStringLiteral("a/b"));
+    QVERIFY(QDir().mkpath(chosen));
+
+    ChosenPaths dialogs;
+    if (acrossRuns)
+        dialogs.keepLastFolderAcrossRuns();
+    dialogs.setLastFolder(chosen);
+    if (!change.isEmpty())
+        QVERIFY(QDir(dir.filePath(QStringLiteral("a"))).removeRecursively());
+    if (change == "a file") {
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ChosenPaths next;
+    next.keepLastFolderAcrossRuns();
+    const windows::FileDialogs &asked = nextRun ? next : dialogs;
+    const QString expected = QDir::cleanPath(dir.filePath(start));
+    QCOMPARE(asked.lastFolder(), expected);
+    QCOMPARE(asked.startFolder(QStringLiteral("/fallback")), expected);
 }
 
 QTEST_MAIN(TestFileDialogs)

@@ -128,7 +128,8 @@ private slots:
         qputenv("TMPDIR", tmpdir);
 
         QVERIFY2(reason, "reported as written");
-        QVERIFY2(reason->contains("No space left on device"), qPrintable(*reason));
+        // The box names the destination: the reason names the folder that is full.
+        QCOMPARE(*reason, "No space left on device in the temporary folder " + disk.path());
         QVERIFY(QDir(target.path()).isEmpty());
         QCOMPARE(disk.entries(), before);
     }

@@ -6,6 +6,7 @@
 #include "support/chartmenu.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/simviews.h"
 #include "support/svgread.h"
 #include "windows/charts.h"
 #include "windows/form2.h"
@@ -37,6 +38,8 @@ private slots:
     void copyStaysTheChartAlone_data();
     void copyStaysTheChartAlone();
     void recordPictureDrawsIntoAnyRect();
+    void hostileNameLeavesValidFiles_data();
+    void hostileNameLeavesValidFiles();
 };
 
 namespace {
@@ -128,6 +131,16 @@ int darkPixels(const QImage &image, const QRect &area)
         for (int x = area.left(); x <= area.right(); ++x)
             dark += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) == 255;
     return dark;
+}
+
+// A program's run on a file: its exit code, then what it said on standard error.
+QString toolRun(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000))
+        return QStringLiteral("did not end");
+    return QString::number(process.exitCode()) + QString::fromUtf8(process.readAllStandardError());
 }
 
 // What poppler reads of a PDF: its text, laid out as on the page, or its information.
@@ -415,7 +428,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     w.showRecord(5, kRead);
     const chart::Tsp_XYPlot &chart = *w.chart();
     const windows::ReadoutStrip strip
-        = windows::satReadoutStrip(w.satRecord(5, kRead), windows::MarkerReading{11550, 38.7}, nullptr);
+        = windows::satReadoutStrip(w.satRecord(5, kRead), protocol::MarkerReading{11550, 38.7, 0}, nullptr);
     const QSize size = windows::recordPictureSize(chart, strip);
     QCOMPARE(size.width(), chart.width());
     QVERIFY(size.height() > chart.height() + 40);
@@ -455,6 +468,80 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     QCOMPARE(countColour(page, page.rect(), Qt::transparent), 40 * page.height());
     for (const QPoint corner : {twice.topLeft(), twice.topRight(), twice.bottomLeft(), twice.bottomRight()})
         QCOMPARE(page.pixelColor(corner), QColor(Qt::black));
+}
+
+void TestPictures::hostileNameLeavesValidFiles_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("Save Picture As, SVG") << "svg";
+    QTest::newRow("Save Picture As, PDF") << "pdf";
+    QTest::newRow("archive, SVG") << "archive";
+}
+
+// A memory name of control characters and '<&' leaves every picture a file that other programs read,
+// naming the memory in its title, its strip and its legend, each control character a U+FFFD where it is text.
+void TestPictures::hostileNameLeavesValidFiles()
+{
+    QFETCH(QString, picture);
+    const QString tool = picture == "pdf" ? "pdfinfo" : "rsvg-convert";
+    for (const QString &needed : {tool, QStringLiteral("xmllint")}) {
+        if (QStandardPaths::findExecutable(needed).isEmpty())
+            QSKIP(qPrintable(needed + " (Debian: librsvg2-bin, libxml2-utils, poppler-utils) is not installed"));
+    }
+    ChartWindow w{Sat};
+    const auto hostile
+        = [&w](const QDateTime &time) { return withMemoryName(w.satRecord(5, time), hostileMemoryName); };
+    w.sat()->showRecord(hostile(kEarlier));
+    QMenu *menu = rightClickMenu(w.chart(), w.chart()->fieldRect().center());
+    QVERIFY(menu);
+    choose(menu, QStringLiteral("Set As Reference"));
+    const protocol::SatView view = hostile(kRead);
+    w.sat()->showRecord(view);
+
+    const QString trace = QStringLiteral("Memory 05 C\uFFFDT\uFFFDL\uFFFDN\u00c3AM<&, 2026-12-26 03:11");
+    const QString reference = QStringLiteral("Memory 05 C\uFFFDT\uFFFDL\uFFFDN\u00c3AM<&, 2026-12-26 03:08");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(picture == "pdf" ? "picture.pdf" : "picture.svg");
+    QByteArray bytes;
+    if (picture == "archive") {
+        windows::ChartPictures pictures({}, w.chart()->size(), QSize(617, 385), w.reference());
+        bytes = pictures.picture(view);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    } else {
+        bytes = w.savePicture(path);
+    }
+    QVERIFY2(!bytes.isEmpty(), qPrintable(w.boxes.texts.join(u'\n')));
+
+    if (picture == "pdf") {
+        const QString info = poppler("pdfinfo", path);
+        QVERIFY2(info.contains(QRegularExpression("^Title: +" + QRegularExpression::escape("SAT " + trace) + "$",
+                                                  QRegularExpression::MultilineOption)),
+                 qPrintable(info));
+        // A control character drawn in the PDF is the box of the screen, which poppler reads as a space.
+        const auto read = [](const QString &shown) {
+            QStringList parts = shown.split(QChar::ReplacementCharacter);
+            for (QString &part : parts)
+                part = QRegularExpression::escape(part);
+            return parts.join(u'.');
+        };
+        const QString text = poppler("pdftotext", path);
+        // The strip's first row, and the legend's two.
+        for (const QString &shown : {"^SAT +" + read(trace), "Trace: " + read(trace), "Reference: " + read(reference)})
+            QVERIFY2(text.contains(QRegularExpression(shown, QRegularExpression::MultilineOption)),
+                     qPrintable(shown + " not in\n" + text));
+        return;
+    }
+    QCOMPARE(toolRun("xmllint", {"--noout", path}), "0");
+    QCOMPARE(toolRun("rsvg-convert", {"-o", dir.filePath("picture.png"), path}), "0");
+    QVERIFY(!QImage(dir.filePath("picture.png")).isNull());
+    const SvgContent svg = readSvg(bytes);
+    QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));
+    QCOMPARE(svg.title, "SAT " + trace);
+    QVERIFY2(svg.description.startsWith("Quorvan Color"), qPrintable(svg.description));
+    for (const QString &shown : {trace, "Trace: " + trace, "Reference: " + reference})
+        QVERIFY2(svg.find(shown), qPrintable(shown + " not in " + svg.textsOnly().join(" | ")));
 }
 
 QTEST_MAIN(TestPictures)

@@ -1,9 +1,12 @@
 #include "protocol/record.h"
+#include "protocol/views.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace protocol;
@@ -49,6 +52,21 @@ struct RecordFixture
         return text.leftJustified(2919, ' ');
     }
 };
+
+// Points at 1000 + 4i MHz before the offset, those in `atMarker` at the
+// marker's frequency; point i's level is 30 + i / 10 dBµV.
+SatView markerRecord(qint16 offset, float marker, const QList<int> &atMarker)
+{
+    SatView view;
+    view.record.FreqOffset = offset;
+    view.record.MarkerFreq = marker;
+    view.markerFrequency = markerPosition(view.record);
+    for (int i = 0; i < 248; ++i) {
+        view.record.FreqValues[size_t(i)] = atMarker.contains(i) ? view.markerFrequency : offset + 1000 + 4 * i;
+        view.record.LevelValues[size_t(i)] = 30 + i / 10.0;
+    }
+    return view;
+}
 
 // The decoders see exactly the received bytes, so a read past them is a heap overread.
 struct ExactCopy
@@ -443,8 +461,101 @@ private slots:
         QVERIFY(decodeTvRecord(copy.view()));
     }
 
-    // Points at 1000 + 4i MHz, those in `atMarker` at the marker's 2000.5 MHz.
-    void markerLanding_data()
+    // The header groups' layout tells a record from a directory, also from one
+    // with the last bytes of a record behind it.
+    void headerLayout_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("inLayout");
+        RecordFixture fixture;
+        const QByteArray record = fixture.text();
+        fixture.lineBreakEvery = 16;
+        QByteArray directory = "\r\n";
+        for (int i = 0; i < 100; ++i)
+            directory += i % 7 == 0 ? "001 " : "000 ";
+        directory = directory.leftJustified(405, ' ');
+        const qsizetype group10 = 4 + 3 * 10;
+
+        QTest::newRow("a record") << record << true;
+        QTest::newRow("CR LF every 16 groups") << fixture.text() << true;
+        QTest::newRow("lower-case digits") << record.toLower() << true;
+        // The padding before the points absorbs the run.
+        QTest::newRow("a run before group 50") << QByteArray(record).insert(4 + 3 * 50, "\r\n ").remove(313, 3) << true;
+        QTest::newRow("a group of one digit") << QByteArray(record).replace(group10, 3, "A  ") << false;
+        QTest::newRow("a group of three digits") << QByteArray(record).replace(group10 + 2, 1, "0") << false;
+        QTest::newRow("groups that run into the points")
+            << QByteArray(record).insert(group10, QByteArray(20, ' ')) << false;
+        QTest::newRow("a directory") << directory << false;
+        QTest::newRow("a directory and a record's tail") << directory + record.mid(405) << false;
+    }
+
+    void headerLayout()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, inLayout);
+        QCOMPARE(headerInLayout(ExactCopy(text).view()), inLayout);
+    }
+
+    // Bytes 22 to 26 as a record of one mode holds them, SAT's span and tone
+    // flag or an unread byte and TV's span, and whether the span each mode
+    // reads there can be a meter's: from 1 Hz to 3 THz, or none.
+    void spanTellsTheModesApart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asSat");
+        QTest::addColumn<bool>("asTv");
+        const auto sat = [](qint32 span, quint8 tone) {
+            QByteArray b(5, '\0');
+            qToLittleEndian(span, b.data());
+            b[4] = char(tone);
+            return b;
+        };
+        const auto tv = [](float span) {
+            QByteArray b(5, '\0');
+            qToLittleEndian(std::bit_cast<quint32>(span), b.data() + 1);
+            return b;
+        };
+        QTest::newRow("SAT span 1200, tone off") << sat(1200, 0) << true << false;
+        QTest::newRow("SAT span 1200, tone 01") << sat(1200, 0x01) << true << false;
+        QTest::newRow("SAT span 36, tone FF") << sat(36, 0xFF) << true << false;
+        QTest::newRow("SAT span 256, tone off") << sat(256, 0) << true << false;
+        QTest::newRow("SAT span 3 THz, tone 01") << sat(3000000, 0x01) << true << false;
+        // Read as TV these are a span of none, which a TV record may have too.
+        QTest::newRow("SAT span 255, tone off") << sat(255, 0) << true << true;
+        QTest::newRow("all zero") << sat(0, 0) << true << true;
+        QTest::newRow("SAT span above 3 THz") << sat(3000001, 0) << false << false;
+        QTest::newRow("SAT span -1") << sat(-1, 0) << false << false;
+        QTest::newRow("TV span 10") << tv(10) << false << true;
+        QTest::newRow("TV span 7") << tv(7) << false << true;
+        QTest::newRow("TV span 100") << tv(100) << false << true;
+        QTest::newRow("TV span 1 Hz") << tv(1e-6f) << false << true;
+        QTest::newRow("TV span 3 THz") << tv(3e6f) << false << true;
+        // Read as SAT this is a span of byte 22, here 0.
+        QTest::newRow("TV span 8") << tv(8) << true << true;
+        QTest::newRow("TV span under 1 Hz") << tv(std::nextafter(1e-6f, 0.0f)) << false << false;
+        QTest::newRow("TV span above 3 THz") << tv(std::nextafter(3e6f, 4e6f)) << false << false;
+        QTest::newRow("TV span -8") << tv(-8) << true << false;
+        QTest::newRow("TV span not a number") << tv(std::numeric_limits<float>::quiet_NaN()) << false << false;
+        QTest::newRow("TV span infinite") << tv(std::numeric_limits<float>::infinity()) << false << false;
+    }
+
+    void spanTellsTheModesApart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asSat);
+        QFETCH(bool, asTv);
+        RecordFixture fixture;
+        std::copy(bytes.cbegin(), bytes.cend(), fixture.header.begin() + 22);
+        const auto sat = decodeSatRecord(fixture.text());
+        const auto tv = decodeTvRecord(fixture.text());
+        QVERIFY(sat && tv);
+        QCOMPARE(possibleSatRecord(*sat), asSat);
+        QCOMPARE(possibleTvRecord(*tv), asTv);
+    }
+
+    // Points at 1000 + 4i MHz, those in `atMarker` at the marker's 2000.5 MHz;
+    // point i's level is 30 + i / 10 dBµV. A point of -1 is none.
+    void markerReading_data()
     {
         QTest::addColumn<QList<int>>("atMarker");
         QTest::addColumn<int>("pointBefore");
@@ -453,34 +564,73 @@ private slots:
         QTest::newRow("the last of two matches wins") << QList<int>{10, 20} << 5 << 20 << 2000.5;
         QTest::newRow("point 246 is compared") << QList<int>{246} << 0 << 246 << 2000.5;
         QTest::newRow("point 247 is never compared, bar moved") << QList<int>{247} << 5 << 0 << 1000.0;
-        QTest::newRow("point 247 is never compared, bar at 0") << QList<int>{247} << 0 << 0 << 2000.5;
+        QTest::newRow("point 247 is never compared, bar at 0") << QList<int>{247} << 0 << -1 << 2000.5;
         QTest::newRow("a match at point 0") << QList<int>{0} << 5 << 0 << 2000.5;
+        QTest::newRow("a match at point 0, bar at 0") << QList<int>{0} << 0 << 0 << 2000.5;
         QTest::newRow("no match, bar moved to 0") << QList<int>{} << 130 << 0 << 1000.0;
-        QTest::newRow("no match, bar already at 0") << QList<int>{} << 0 << 0 << 2000.5;
+        QTest::newRow("no match, bar already at 0") << QList<int>{} << 0 << -1 << 2000.5;
     }
 
-    void markerLanding()
+    void markerReading()
     {
         QFETCH(QList<int>, atMarker);
         QFETCH(int, pointBefore);
         QFETCH(int, point);
         QFETCH(double, frequency);
-        std::array<double, TraceSize> freqs{};
-        for (int i = 0; i < 248; ++i)
-            freqs[size_t(i)] = atMarker.contains(i) ? 2000.5 : 1000 + 4 * i;
-        const MarkerLanding landing = protocol::markerLanding(freqs, 2000.5, pointBefore);
-        QCOMPARE(landing.point, point);
-        QCOMPARE_EXACT(landing.frequency, frequency);
+        const MarkerReading reading = protocol::markerReading(markerRecord(0, 2000.5f, atMarker), pointBefore);
+        QCOMPARE_EXACT(reading.frequency, frequency);
+        QCOMPARE(reading.point, point < 0 ? std::nullopt : std::optional(point));
+        QCOMPARE(reading.level, point < 0 ? std::nullopt : std::optional(30 + point / 10.0));
+        QCOMPARE(reading.scrollPosition(), std::max(point, 0));
     }
 
-    void markerLandingTakesExactEqualityOnly()
+    void markerReadingTakesExactEqualityOnly()
     {
-        std::array<double, TraceSize> freqs{};
-        for (int i = 0; i < 248; ++i)
-            freqs[size_t(i)] = 1000 + 4 * i;
-        // 1040 lies at point 10; the next double above it is no match.
-        QCOMPARE(protocol::markerLanding(freqs, 1040, 3).point, 10);
-        QCOMPARE(protocol::markerLanding(freqs, std::nextafter(1040.0, 2000.0), 3).point, 0);
+        // 1040 lies at point 10; the next float above it is no match.
+        QCOMPARE(protocol::markerReading(markerRecord(0, 1040, {}), 3).point, 10);
+        QCOMPARE(protocol::markerReading(markerRecord(0, std::nextafter(1040.0f, 2000.0f), {}), 3).point, 0);
+    }
+
+    // Records read one after another in one window: each read starts where the
+    // one before left the scroll bar, the first where a new window has it.
+    void markerSequenceCarriesTheScrollBar()
+    {
+        const SatView none = markerRecord(0, 1001, {});
+        const QList<SatView> records{none, none, markerRecord(0, 1080, {}), none, markerRecord(0, 1000, {}), none};
+        QList<std::optional<int>> points;
+        MarkerSequence markers;
+        for (const SatView &record : records)
+            points << markers.next(record).point;
+        const QList<std::optional<int>> expected{0, std::nullopt, 20, 0, 0, std::nullopt};
+        QCOMPARE(points, expected);
+    }
+
+    // Points at 1000 + 4i MHz before the offset, those in `atMarker` at the marker.
+    void pointNearestMarker_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<float>("marker");
+        QTest::addColumn<QList<int>>("atMarker");
+        QTest::addColumn<int>("point");
+        QTest::newRow("on the last point") << 0 << 1988.0f << QList<int>{} << 247;
+        QTest::newRow("above the last point") << 0 << 2100.0f << QList<int>{} << 247;
+        QTest::newRow("below the first point") << 0 << 900.0f << QList<int>{} << 0;
+        QTest::newRow("between two points, the nearer") << 0 << 1041.0f << QList<int>{} << 10;
+        QTest::newRow("half way, the later") << 0 << 1042.0f << QList<int>{} << 11;
+        QTest::newRow("two on the marker, the window's") << 0 << 1500.5f << QList<int>{10, 20} << 20;
+        QTest::newRow("the last point as near, the window's") << 0 << 1500.5f << QList<int>{246, 247} << 246;
+        QTest::newRow("the last point and one as near, the other") << 0 << 1986.0f << QList<int>{} << 246;
+        QTest::newRow("C-band, between two points") << -5150 << 1041.0f << QList<int>{} << 10;
+        QTest::newRow("C-band, on the last point") << -5150 << 1988.0f << QList<int>{} << 247;
+    }
+
+    void pointNearestMarker()
+    {
+        QFETCH(int, offset);
+        QFETCH(float, marker);
+        QFETCH(QList<int>, atMarker);
+        QFETCH(int, point);
+        QCOMPARE(protocol::pointNearestMarker(markerRecord(qint16(offset), marker, atMarker)), point);
     }
 
     void recordCommandHasTwoDigits()

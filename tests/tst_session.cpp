@@ -362,6 +362,125 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
     }
 
+    // Nothing is read in a mode the instrument was not switched to: before
+    // any mode neither the directory nor a record, in one mode not the other
+    // mode's records. Nothing is sent, no box is shown and no step runs.
+    void readsOnlyInTheirMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("no mode, directory") << "" << "directory";
+        QTest::newRow("no mode, SAT record") << "" << "SAT record";
+        QTest::newRow("no mode, TV record") << "" << "TV record";
+        QTest::newRow("SAT, TV record") << "SAT" << "TV record";
+        QTest::newRow("TV, SAT record") << "TV" << "SAT record";
+    }
+
+    void readsOnlyInTheirMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, read);
+        connectTo();
+        if (!mode.isEmpty()) {
+            switchTo(mode == "SAT" ? protocol::Mode::Sat : protocol::Mode::Tv);
+            QVERIFY(session->readDirectory());
+        }
+        const bool listLoaded = session->listLoaded();
+        instrument->clearLogs();
+        QStringList steps;
+        const session::DirectorySteps directorySteps{[&] { steps << "before the exchange"; },
+                                                     [&](int position) { steps << QString::number(position); }};
+        std::optional<session::Failure> failure;
+        if (read == "directory")
+            failure = whyFailed(session->readDirectory(directorySteps));
+        else if (read == "SAT record")
+            failure = whyFailed(session->readSatRecord(5));
+        else
+            failure = whyFailed(session->readTvRecord(3));
+        QCOMPARE(failure, std::optional(session::Failure::ModeNotChosen));
+        QTest::qWait(200);
+        QCOMPARE(instrument->received(), QByteArray());
+        QCOMPARE(steps, QStringList());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(session->listLoaded(), listLoaded);
+        QCOMPARE(session->busy(), session::InstrumentSession::Busy::Idle);
+    }
+
+    // An answer of another kind fails with the mode's box, in step and when
+    // two attempts agree on it (the line doubtful after a record that did not
+    // decode): a record of the other mode, or the directory pieced together
+    // with the last bytes of a record into a record's length. The line stays
+    // doubtful, so the position's own record, once the meter sends it, is
+    // taken when a second reading has confirmed it.
+    void answersOfAnotherKindFailWithTheModesBox_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("doubtful");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("SAT 05 read as TV 03, in step") << false << "SAT 05" << false << 1;
+        QTest::newRow("SAT 05 read as TV 03, two attempts agree") << false << "SAT 05" << true << 2;
+        QTest::newRow("TV 04 read as SAT 05, in step") << true << "TV 04" << false << 1;
+        QTest::newRow("TV 04 read as SAT 05, two attempts agree") << true << "TV 04" << true << 2;
+        QTest::newRow("SAT directory and a record's tail read as SAT 05, in step") << true << "directory" << false << 1;
+        QTest::newRow("SAT directory and a record's tail read as SAT 05, two attempts agree")
+            << true << "directory" << true << 2;
+    }
+
+    void answersOfAnotherKindFailWithTheModesBox()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QString, answer);
+        QFETCH(bool, doubtful);
+        QFETCH(int, attempts);
+        // The quiet before a doubtful attempt shortened: it is not what is tried here.
+        serial::Timings timings = shortSwitchTimings();
+        timings.lateAnswerQuietMs = 300;
+        connectTo(quickInstrument(), timings);
+        const sim::Mode simMode = sat ? sim::Mode::Sat : sim::Mode::Tv;
+        switchTo(sat ? protocol::Mode::Sat : protocol::Mode::Tv);
+        QVERIFY(session->readDirectory());
+        const int position = sat ? 5 : 3;
+        // The response shown, if any.
+        const auto read = [&]() -> std::optional<QByteArray> {
+            if (sat) {
+                const auto view = session->readSatRecord(position);
+                return view ? std::optional(view->response) : std::nullopt;
+            }
+            const auto view = session->readTvRecord(position);
+            return view ? std::optional(view->response) : std::nullopt;
+        };
+        sim::MemoryRecord own;
+        sim::MemoryRecord other;
+        instrument->withEngine([&](sim::Engine &e) {
+            own = *e.memory(simMode).positions[position];
+            if (answer == "SAT 05")
+                other = *e.memory(sim::Mode::Sat).positions[5];
+            else if (answer == "TV 04")
+                other = *e.memory(sim::Mode::Tv).positions[4];
+            else
+                other.rawText = e.memory(simMode).directory() + own.text().mid(sim::DirectoryLength);
+        });
+        if (doubtful) {
+            setFaults([](sim::Faults &f) { f.malformedPointGroup = 17; });
+            QVERIFY(!read());
+            setFaults([](sim::Faults &f) { f.malformedPointGroup = -1; });
+        }
+        boxes = BoxRecorder();
+        instrument->withEngine([&](sim::Engine &e) { e.setRecord(simMode, position, other); });
+        instrument->clearLogs();
+
+        QVERIFY(!read());
+        QCOMPARE(boxes.texts, QStringList{sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode"});
+        const QByteArray command = protocol::recordCommand(position) + '\r';
+        QCOMPARE(instrument->received(), command.repeated(attempts));
+
+        instrument->withEngine([&](sim::Engine &e) { e.setRecord(simMode, position, own); });
+        instrument->clearLogs();
+        QCOMPARE(read(), std::optional(own.text()));
+        QCOMPARE(instrument->received(), command.repeated(2));
+    }
+
     // A failed read says why: the window tells a gone instrument from garbage.
     void failedReadsSayWhy_data()
     {

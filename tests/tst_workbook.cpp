@@ -100,6 +100,22 @@ void TestWorkbook::recordSheet_data()
                        "Reference: Memory 07 ASTRA, 2026-06-01 09:05 | 'SAT-05-HOTBIRD_H'!$A$15:$A$262 | "
                        "'SAT-05-HOTBIRD_H'!$C$15:$C$262"};
 
+    // Each control character of the name is a space in every text, its '<' and '&' themselves.
+    const protocol::SatView hostile = withMemoryName(satView(5), hostileMemoryName);
+    protocol::ReferenceTrace hostileReference = reference;
+    hostileReference.name = files::referenceOf(hostile).name;
+    Settings hostileSettings = withReference;
+    hostileSettings[2].second = "C T L N\u00c3AM<&";
+    hostileSettings[10].second = "Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55";
+    QTest::newRow("SAT, a name of control characters and <&")
+        << files::recordData(hostile, &hostileReference) << "SAT-05-C_T_L_N_AM" << hostileSettings
+        << points(sat.record.FreqValues) << points(sat.record.LevelValues) << referenceColumn
+        << "Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55"
+        << QStringList{"Trace: Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55 | 'SAT-05-C_T_L_N_AM'!$A$15:$A$262 | "
+                       "'SAT-05-C_T_L_N_AM'!$B$15:$B$262",
+                       "Reference: Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55 | 'SAT-05-C_T_L_N_AM'!$A$15:$A$262 | "
+                       "'SAT-05-C_T_L_N_AM'!$C$15:$C$262"};
+
     const protocol::TvView tv = tvView(3);
     QTest::newRow("TV") << files::recordData(tv) << "TV-03"
                         << Settings{{"mode", "TV"},

@@ -16,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -89,6 +88,12 @@ QString folderName(const QString &folder)
     return QFileInfo(folder).fileName();
 }
 
+// As the SAT window's level readout writes it, without its trailing space.
+QString levelText(double level)
+{
+    return QString::asprintf("%2.1f dBuV", level).trimmed();
+}
+
 // The record's settings as its CSV names them, so that the report and the CSV never disagree.
 QList<std::pair<QString, QString>> reportSettings(const files::RecordData &data)
 {
@@ -98,55 +103,6 @@ QList<std::pair<QString, QString>> reportSettings(const files::RecordData &data)
             name[0] = name[0].toUpper();
     }
     return settings;
-}
-
-// A PDF string in UTF-16, which every reader takes for any text.
-QByteArray pdfText(const QString &text)
-{
-    QByteArray utf16("\xfe\xff", 2);
-    for (const QChar c : text) {
-        utf16 += char(c.unicode() >> 8);
-        utf16 += char(c.unicode() & 0xff);
-    }
-    return '<' + utf16.toHex() + '>';
-}
-
-// QPdfWriter sets no subject: an incremental update replaces the document
-// information with the writer's own plus the subject, leaving every byte
-// before it as it was.
-QByteArray withSubject(const QByteArray &pdf, const QString &subject)
-{
-    static const QRegularExpression trailer(
-        QStringLiteral("trailer\\s*<<(?=.*/Size (\\d+))(?=.*/Info (\\d+) 0 R)(?=.*/Root (\\d+) 0 R).*>>\\s*"
-                       "startxref\\s*(\\d+)\\s*%%EOF\\s*$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const qsizetype tailStart = std::max<qsizetype>(0, pdf.size() - 1024);
-    const QRegularExpressionMatch m = trailer.match(QString::fromLatin1(pdf.mid(tailStart)));
-    if (!m.hasMatch())
-        return pdf;
-    const qint64 xref = m.captured(4).toLongLong();
-    const int info = m.captured(2).toInt();
-    // The entry of the information dictionary in the writer's one cross-reference section.
-    const QByteArray section = pdf.mid(xref, 64);
-    const qsizetype entries = section.indexOf('\n', section.indexOf('\n') + 1) + 1;
-    const qint64 infoAt = pdf.mid(xref + entries + 20 * info, 10).toLongLong();
-    const QByteArray head = QByteArray::number(info) + " 0 obj";
-    // The dictionary's own end is the last ">>" of its object; its strings may hold any bytes.
-    const qsizetype dictEnd = pdf.lastIndexOf(">>", pdf.indexOf("endobj", infoAt));
-    if (entries <= 0 || !pdf.mid(infoAt).startsWith(head) || dictEnd < 0)
-        return pdf;
-    const QByteArray dictionary = pdf.mid(infoAt + head.size(), dictEnd - infoAt - head.size());
-
-    QByteArray update = pdf.endsWith('\n') ? QByteArray() : QByteArray("\n");
-    const qint64 objectAt = pdf.size() + update.size();
-    update += head + dictionary + "/Subject " + pdfText(subject) + "\n>>\nendobj\n";
-    const qint64 xrefAt = pdf.size() + update.size();
-    update += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(info) + " 1\n"
-        + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
-    update += "trailer\n<<\n/Size " + m.captured(1).toLatin1() + "\n/Info " + QByteArray::number(info) + " 0 R\n/Root "
-        + m.captured(3).toLatin1() + " 0 R\n/Prev " + QByteArray::number(xref) + "\n>>\nstartxref\n"
-        + QByteArray::number(xrefAt) + "\n%%EOF\n";
-    return pdf + update;
 }
 
 }
@@ -161,7 +117,7 @@ QString readingFrequencyText(const files::ArchivedPosition &position)
 
 QString readingLevelText(const files::ArchivedPosition &position)
 {
-    return QString::asprintf("%2.1f dBuV", files::readingPoint(position).level).trimmed();
+    return levelText(files::readingPoint(position).level);
 }
 
 QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference)
@@ -174,7 +130,42 @@ QString deltaText(const files::ArchivedPosition &position, const std::optional<p
 
 QString readingPointWord(protocol::Mode mode)
 {
-    return mode == protocol::Mode::Sat ? QStringLiteral("Marker") : QStringLiteral("Peak");
+    return mode == protocol::Mode::Sat ? QStringLiteral("Nearest point") : QStringLiteral("Peak");
+}
+
+QString markerText(const files::ArchivedPosition &position)
+{
+    if (!position.marker)
+        return {};
+    QString text = protocol::mhzText(qint64(position.marker->frequency));
+    if (position.marker->level)
+        text += QStringLiteral(", ") + levelText(*position.marker->level);
+    return text;
+}
+
+QStringList readingColumns(protocol::Mode mode)
+{
+    QStringList columns{readingPointWord(mode), QStringLiteral("Level")};
+    if (mode == protocol::Mode::Sat)
+        columns.prepend(QStringLiteral("Marker"));
+    return columns;
+}
+
+QStringList readingCells(const files::ArchivedPosition &position)
+{
+    QStringList cells{readingFrequencyText(position), readingLevelText(position)};
+    if (position.mode() == protocol::Mode::Sat)
+        cells.prepend(markerText(position));
+    return cells;
+}
+
+QStringList readingRules(protocol::Mode mode)
+{
+    if (mode != protocol::Mode::Sat)
+        return {};
+    return {QStringLiteral("Marker: where the SAT window puts it when it reads the positions in turn."),
+            QStringLiteral(
+                "Nearest point: the measured point nearest the record's marker; Level and \u0394 are read there.")};
 }
 
 QPageSize reportPageSize(const QLocale &locale)
@@ -291,6 +282,7 @@ private:
             facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
         y += pairs(facts, y);
         y += points(BodyPoints);
+        y += rules(archive().mode, y);
         table(y);
     }
 
@@ -298,15 +290,16 @@ private:
     {
         const files::OpenedArchive &a = archive();
         const bool sat = a.mode == protocol::Mode::Sat;
-        QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
-                           readingPointWord(a.mode), QStringLiteral("Level")};
+        QStringList header
+            = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
+            + readingColumns(a.mode);
         if (comparison())
             header << QStringLiteral("\u0394");
         QList<QStringList> rows;
         for (qsizetype i = 0; i < a.positions.size(); ++i) {
             const files::ArchivedPosition &p = a.positions[i];
-            QStringList row{protocol::directoryEntryText(p.position()), p.name().trimmed(), readingFrequencyText(p),
-                            readingLevelText(p)};
+            QStringList row
+                = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p);
             if (comparison())
                 row << deltaText(p, reference(int(i)));
             rows << row;
@@ -346,14 +339,20 @@ private:
             return Layout{size, width, perBlock};
         };
         const Layout chosen = layout(2).size > layout(1).size ? layout(2) : layout(1);
-        const double size = chosen.size;
+        double size = chosen.size;
         const double blockWidth = chosen.blockWidth;
         const qsizetype perBlock = chosen.perBlock;
+        QList<double> widths = columnWidths(size);
+        // Text does not narrow quite in proportion with its font: smaller still until every column fits.
+        for (double total = std::accumulate(widths.begin(), widths.end(), 0.0); total > blockWidth;
+             total = std::accumulate(widths.begin(), widths.end(), 0.0)) {
+            size *= blockWidth / total;
+            widths = columnWidths(size);
+        }
         const QFont font = reportFont(size);
         const QFont bold = reportFont(size, true);
         const double rowHeight = points(size * rowFactor);
         const double gap = points(size);
-        QList<double> widths = columnWidths(size);
         // The name or caption takes what the other columns leave.
         widths[1] += blockWidth - std::accumulate(widths.begin(), widths.end(), 0.0);
 
@@ -388,19 +387,10 @@ private:
         const std::optional<protocol::ReferenceTrace> ref = reference(index);
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
         const protocol::ReferenceTrace *shown = ref ? &*ref : nullptr;
-        RecordPicture picture;
-        files::RecordData data;
-        QString heading;
-        if (const auto *sat = std::get_if<protocol::SatView>(&p.view)) {
-            picture = m_job.m_pictures.show(*sat);
-            data = files::recordData(*sat, shown);
-            heading = files::traceName(*sat);
-        } else {
-            const protocol::TvView &tv = std::get<protocol::TvView>(p.view);
-            picture = m_job.m_pictures.show(tv);
-            data = files::recordData(tv, shown);
-            heading = files::traceName(tv);
-        }
+        const RecordPicture picture = m_job.m_pictures.show(p);
+        const files::RecordData data
+            = std::visit([shown](const auto &view) { return files::recordData(view, shown); }, p.view);
+        const QString heading = data.traceName;
 
         const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3,
                                       recordPictureSize(*picture.chart, picture.strip));
@@ -408,12 +398,24 @@ private:
         const double y = box.bottom() + points(BodyPoints);
 
         QList<std::pair<QString, QString>> settings = reportSettings(data);
+        if (p.marker)
+            settings.append({QStringLiteral("Marker"), markerText(p)});
         const QString word = readingPointWord(p.mode());
         settings.append({word, readingFrequencyText(p) + QStringLiteral(", ") + readingLevelText(p)});
         if (comparison())
             settings.append({QStringLiteral("\u0394 at ") + word.toLower(), deltaText(p, ref)});
         settings.append({QStringLiteral("Record file"), QFileInfo(p.recordPath).fileName()});
-        pairs(settings, y);
+        const double end = y + pairs(settings, y);
+        rules(p.mode(), end + points(BodyPoints));
+    }
+
+    // What the readings are; the height it took, with a gap under it.
+    double rules(protocol::Mode mode, double y)
+    {
+        const double top = y;
+        for (const QString &rule : readingRules(mode))
+            y += line(rule, y, reportFont(TablePoints));
+        return y > top ? y - top + points(BodyPoints) : 0;
     }
 
     void footer(int page)
@@ -449,17 +451,6 @@ QString ReportJob::title() const
     return QStringLiteral("Archive %1 (%2)").arg(folderName(m_archive.folder), files::modeWord(m_archive.mode));
 }
 
-QString ReportJob::subject() const
-{
-    const auto [first, last] = m_archive.downloadSpan();
-    QString text = QStringLiteral("%1 memory positions of %2 mode, downloaded %3 to %4")
-                       .arg(m_archive.positions.size())
-                       .arg(files::modeWord(m_archive.mode), localTime(first), localTime(last));
-    if (m_comparison)
-        text += QStringLiteral(", compared with archive ") + folderName(m_comparison->folder);
-    return text;
-}
-
 void ReportJob::cancel()
 {
     m_cancelled = true;
@@ -492,7 +483,7 @@ ReportResult ReportJob::run(const QString &path)
         } else if (done == pageCount()) {
             pages.end();
         } else {
-            result.writeError = files::writeWhole(path, withSubject(buffer.data(), subject()));
+            result.writeError = files::writeWhole(path, buffer.data());
             loop.quit();
             return;
         }

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,8 +27,18 @@ struct RecordPicture;
 QString readingFrequencyText(const files::ArchivedPosition &position);
 QString readingLevelText(const files::ArchivedPosition &position);
 QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference);
-// What the reading point is called: "Marker" for SAT, "Peak" for TV.
+// What the reading point is called: "Nearest point" for SAT, "Peak" for TV.
 QString readingPointWord(protocol::Mode mode);
+// A SAT position's marker as the window's readouts give it, its frequency and
+// the level of the point it stands on ("950MHz, 37.4 dBuV"), or the frequency
+// alone ("2150MHz"); empty for TV.
+QString markerText(const files::ArchivedPosition &position);
+// The columns of a position's readings in the archive's list and its report's
+// table: the marker for SAT, then the reading point and its level.
+QStringList readingColumns(protocol::Mode mode);
+QStringList readingCells(const files::ArchivedPosition &position);
+// What the SAT readings are, in a line each, for the list and the report to say.
+QStringList readingRules(protocol::Mode mode);
 
 // The paper of the locale's printed documents: Letter where it measures in
 // the US system, A4 everywhere else.
@@ -67,7 +78,6 @@ public:
 
     int pageCount() const { return int(m_archive.positions.size()) + 1; }
     QString title() const;
-    QString subject() const;
 
 signals:
     // Before each page: how many are done.

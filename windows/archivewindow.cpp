@@ -30,14 +30,35 @@ namespace {
 // The width of a picture on the contact sheet.
 constexpr int PictureWidth = 200;
 
-// The archive's refusal, if any, and then each problem, in one box.
+// The most problems a box lists; where there are more, it lists one fewer and
+// says how many more there are, and its details list them all.
+constexpr qsizetype ShownProblems = 6;
+
+QString more(qsizetype count)
+{
+    return QStringLiteral("and %1 more").arg(count);
+}
+
+// The archive's refusal, if any, and then its problems, in one box that fits
+// on the screen.
 void showProblems(serial::MessageSink &messages, const files::OpenedArchive &archive)
 {
-    QStringList lines = archive.problems;
+    QStringList lines;
     if (!archive.refusal.isEmpty())
-        lines.prepend(archive.refusal);
-    if (!lines.isEmpty())
-        messages.message(lines.join(QStringLiteral("\r\n")));
+        lines << archive.refusal;
+    const qsizetype count = archive.problems.size() + archive.unlistedProblems;
+    const QString lineEnd = QStringLiteral("\r\n");
+    if (count <= ShownProblems) {
+        lines << archive.problems;
+        if (!lines.isEmpty())
+            messages.message(lines.join(lineEnd));
+        return;
+    }
+    lines << archive.problems.first(ShownProblems - 1) << more(count - (ShownProblems - 1));
+    QStringList all = archive.problems;
+    if (archive.unlistedProblems > 0)
+        all << more(archive.unlistedProblems);
+    messages.detailedMessage(lines.join(lineEnd), all.join(lineEnd));
 }
 
 QString parentFolder(const QString &folder)
@@ -154,11 +175,14 @@ ArchiveWindow::~ArchiveWindow() = default;
 void ArchiveWindow::fillList()
 {
     const bool sat = m_archive.mode == protocol::Mode::Sat;
-    QStringList header{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
-                       QStringLiteral("Downloaded")};
+    QStringList header
+        = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
+                      QStringLiteral("Downloaded")}
+        + readingColumns(m_archive.mode);
     if (m_comparison)
         header << QStringLiteral("\u0394 at ") + readingPointWord(m_archive.mode).toLower();
     m_list->setHeaderLabels(header);
+    m_list->headerItem()->setToolTip(3, readingRules(m_archive.mode).join(u'\n'));
     const QSignalBlocker blockList(m_list);
     const QSignalBlocker blockSheet(m_sheet);
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
@@ -171,8 +195,9 @@ void ArchiveWindow::fillList()
     for (qsizetype i = 0; i < m_archive.positions.size(); ++i) {
         const files::ArchivedPosition &p = m_archive.positions[i];
         const QString number = protocol::directoryEntryText(p.position());
-        QStringList cells{number, p.name().trimmed(),
-                          p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+        QStringList cells = QStringList{number, p.name().trimmed(),
+                                        p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
+            + readingCells(p);
         if (m_comparison)
             cells << deltaText(p, m_comparison->references.value(i));
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
@@ -277,8 +302,7 @@ void ArchiveWindow::drawNextPicture()
     const files::ArchivedPosition &p = m_archive.positions[row];
     m_pictures->setReference(p.mode(), referenceOf(int(row)));
     // A thumbnail is the chart alone: the strip's text would be too small to read at this scale.
-    const RecordPicture shown{std::visit([this](const auto &view) { return m_pictures->show(view); }, p.view).chart,
-                              {}};
+    const RecordPicture shown{m_pictures->show(p).chart, {}};
     const QSize size = shown.chart->size();
     if (!size.isEmpty()) {
         const QSize picture(PictureWidth, PictureWidth * size.height() / size.width());
@@ -308,6 +332,7 @@ void ArchiveWindow::compareWithArchive()
     files::OpenedArchive earlier = files::readArchive(folder);
     if (earlier.refusal.isEmpty() && earlier.mode != m_archive.mode) {
         earlier.problems.clear();
+        earlier.unlistedProblems = 0;
         earlier.refusal = QStringLiteral("Cannot open archive %1: a %2 archive, not a %3 archive")
                               .arg(QDir::toNativeSeparators(earlier.folder), files::modeWord(earlier.mode),
                                    files::modeWord(m_archive.mode));

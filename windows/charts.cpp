@@ -227,7 +227,7 @@ void ChartPictures::setReference(protocol::Mode mode, const protocol::ReferenceT
 
 QByteArray ChartPictures::picture(const protocol::SatView &view)
 {
-    const RecordPicture shown = show(view);
+    const RecordPicture shown = show(view, m_markers.next(view));
     return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
 }
 
@@ -237,20 +237,21 @@ QByteArray ChartPictures::picture(const protocol::TvView &view)
     return chartPicture(*shown.chart, files::PictureFormat::Svg, 1, shown.strip);
 }
 
-RecordPicture ChartPictures::show(const protocol::SatView &view)
+RecordPicture ChartPictures::show(const files::ArchivedPosition &position)
+{
+    if (const auto *sat = std::get_if<protocol::SatView>(&position.view))
+        return show(*sat, position.marker.value());
+    return show(std::get<protocol::TvView>(position.view));
+}
+
+RecordPicture ChartPictures::show(const protocol::SatView &view, const protocol::MarkerReading &marker)
 {
     showSatRecord(m_sat, view);
-    const std::array<double, protocol::TraceSize> &freqs = view.record.FreqValues;
-    const protocol::MarkerLanding landing = protocol::markerLanding(freqs, view.markerFrequency, m_scrollPosition);
-    m_sat.marker->setPosition(landing.frequency);
-    m_scrollPosition = landing.point;
+    m_sat.marker->setPosition(marker.frequency);
     showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
-    std::optional<MarkerReading> marker;
-    if (m_sat.marker->Visible()) {
-        const size_t point = size_t(m_scrollPosition);
-        marker = MarkerReading::over(m_sat.marker->Position(), freqs[point], view.record.LevelValues[point]);
-    }
-    return {m_sat.plot, satReadoutStrip(view, marker, m_satReference.get())};
+    return {
+        m_sat.plot,
+        satReadoutStrip(view, m_sat.marker->Visible() ? std::optional(marker) : std::nullopt, m_satReference.get())};
 }
 
 RecordPicture ChartPictures::show(const protocol::TvView &view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archivejob.h"
+#include "files/archivereader.h"
 #include "files/names.h"
 #include "windows/pictures.h"
 
@@ -87,7 +88,8 @@ struct RecordPicture
 
 // Draws the archive's pictures as SVG, at the size and with the View
 // settings the chart windows have, from one record after another as a window
-// that reads them in turn; each with its readout strip.
+// that reads them in turn; each with its readout strip. The SAT marker of a
+// position read back from an archive is the one the archive read for it.
 class ChartPictures : public archive::PictureRenderer
 {
 public:
@@ -99,15 +101,17 @@ public:
 
     QByteArray picture(const protocol::SatView &view) override;
     QByteArray picture(const protocol::TvView &view) override;
-    // The next record shown on the chart of its mode, for drawing anywhere; the
-    // chart shows it until the next record of that mode.
-    RecordPicture show(const protocol::SatView &view);
-    RecordPicture show(const protocol::TvView &view);
+    // A position's record shown on the chart of its mode, for drawing anywhere;
+    // the chart shows it until the next record of that mode.
+    RecordPicture show(const files::ArchivedPosition &position);
     // The reference of the mode's pictures from now on, in place of the one
     // given at the start; null for none.
     void setReference(protocol::Mode mode, const protocol::ReferenceTrace *reference);
 
 private:
+    RecordPicture show(const protocol::SatView &view, const protocol::MarkerReading &marker);
+    RecordPicture show(const protocol::TvView &view);
+
     std::unique_ptr<chart::Tsp_XYPlot> m_satPlot;
     std::unique_ptr<chart::Tsp_XYPlot> m_tvPlot;
     std::unique_ptr<QObject> m_series;
@@ -115,8 +119,8 @@ private:
     TvChart m_tv;
     std::unique_ptr<protocol::ReferenceTrace> m_satReference;
     std::unique_ptr<protocol::ReferenceTrace> m_tvReference;
-    // Where the window's scroll bar would stand; a new window starts at 10.
-    int m_scrollPosition = 10;
+    // The SAT markers of the records pictured in turn.
+    protocol::MarkerSequence m_markers;
 };
 
 }

@@ -15,7 +15,21 @@ constexpr char lastFolderKey[] = "lastFolder";
 
 QString FileDialogs::lastFolder() const
 {
-    return m_acrossRuns ? QSettings().value(lastFolderKey).toString() : m_lastFolder;
+    // This run's choice stands even where the settings could not keep it.
+    QString folder = m_lastFolder;
+    if (folder.isEmpty() && m_acrossRuns)
+        folder = QSettings().value(lastFolderKey).toString();
+    if (folder.isEmpty())
+        return folder;
+    // A folder since removed, or now a file: the nearest folder above it that is still there.
+    QFileInfo info(folder);
+    while (!info.isDir()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return {};
+        info.setFile(parent);
+    }
+    return info.absoluteFilePath();
 }
 
 QString FileDialogs::startFolder(const QString &fallback) const
@@ -26,10 +40,9 @@ QString FileDialogs::startFolder(const QString &fallback) const
 
 void FileDialogs::setLastFolder(const QString &folder)
 {
+    m_lastFolder = folder;
     if (m_acrossRuns)
         QSettings().setValue(lastFolderKey, folder);
-    else
-        m_lastFolder = folder;
 }
 
 QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,

@@ -14,13 +14,14 @@ public:
     virtual ~FileDialogs() = default;
 
     // The folder of the file or folder chosen last in any of these dialogs,
-    // where every dialog starts; empty until one has been chosen.
+    // where every dialog starts; empty until one has been chosen. A folder
+    // that is gone, or is now a file, gives the nearest folder above it.
     QString lastFolder() const;
     // Where a dialog starts: the folder used last, else `fallback`.
     QString startFolder(const QString &fallback) const;
     void setLastFolder(const QString &folder);
-    // From now on the folder is kept in the application's settings, so that
-    // the next run starts where this one left off.
+    // From now on the folder is kept in the application's settings as well, so
+    // that the next run starts where this one left off.
     void keepLastFolderAcrossRuns() { m_acrossRuns = true; }
 
     // An empty result means the user cancelled.

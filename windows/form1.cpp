@@ -204,7 +204,7 @@ void TForm1::buildContextMenu()
 
 void TForm1::updateSaveAll()
 {
-    m_saveAll->setEnabled(ComboBox1->count() > 0 && m_session.listLoaded() && m_session.portOpen()
+    m_saveAll->setEnabled(ComboBox1->count() > 0 && m_session.mode() && m_session.listLoaded() && m_session.portOpen()
                           && m_session.busy() == session::InstrumentSession::Busy::Idle && isEnabled());
 }
 
@@ -400,11 +400,21 @@ void TForm1::RadioButton2Click()
     RadioButton2->setEnabled(true);
 }
 
+bool TForm1::modeChosen()
+{
+    if (m_session.mode())
+        return true;
+    // The meter may be in either mode, and its answers read in the wrong one
+    // would pass for records of the other.
+    setStatus(QStringLiteral("Select instrumentmode."));
+    return false;
+}
+
 void TForm1::Update1Click()
 {
     // Only one exchange at a time; a search owns the port while it runs.
     using Busy = session::InstrumentSession::Busy;
-    if (m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching)
+    if (m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !modeChosen())
         return;
     session::DirectorySteps steps;
     // Only the TV read holds the whole window: its drain ticks are a second
@@ -477,7 +487,7 @@ void TForm1::ComboBox1Change()
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
     if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_parts.form2
-        || !m_parts.form4)
+        || !m_parts.form4 || !modeChosen())
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
     if (m_session.mode() == protocol::Mode::Sat)

@@ -88,6 +88,8 @@ private:
     [[noreturn]] void endProgramNow();
     void buildWindow();
     void clickUpdate1();
+    // False, and says so on the status line, before a mode is chosen.
+    bool modeChosen();
     void setComportEnabled(bool enabled);
     void restoreModeButtons();
     // A mode click refused while the port is in use.

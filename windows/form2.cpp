@@ -96,7 +96,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, client);
     ScrollBar1->setRange(0, 10000);
-    ScrollBar1->setValue(10);
+    ScrollBar1->setValue(protocol::FirstScrollPosition);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
     // The marker can be moved from the keyboard as well.
@@ -165,10 +165,13 @@ void TForm2::showRecord(const protocol::SatView &view)
     Label6->setText(view.readouts.span);
     Label8->setText(view.readouts.marker);
     const int positionBefore = ScrollBar1->value();
+    const protocol::MarkerReading marker = protocol::markerReading(view, positionBefore);
     ScrollBar1->setMinimum(0);
     ScrollBar1->setMaximum(protocol::PointCount - 1);
+    // Each move of the scroll bar runs its handler, which puts the marker and its readouts on the point.
     ScrollBar1->setValue(0);
-    ScrollBar1->setValue(protocol::markerLanding(view.record.FreqValues, view.markerFrequency, positionBefore).point);
+    ScrollBar1->setValue(marker.scrollPosition());
+    m_marker = marker;
     // A read that moves the scroll bar gives it back when "Cursor" off had taken it.
     if (positionBefore != 0 || ScrollBar1->value() != 0)
         ScrollBar1->setEnabled(true);
@@ -226,12 +229,9 @@ void TForm2::updateDelta()
     LabelDelta->setText(deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
 }
 
-std::optional<MarkerReading> TForm2::markerReading() const
+std::optional<protocol::MarkerReading> TForm2::markerReading() const
 {
-    const int p = ScrollBar1->value();
-    if (!Cursor1->isChecked() || p < 0 || p >= sp_XYLine1->Count())
-        return std::nullopt;
-    return MarkerReading::over(sp_LineMarker1->Position(), sp_XYLine1->GetY(p), sp_XYLine1->GetX(p));
+    return Cursor1->isChecked() ? m_marker : std::nullopt;
 }
 
 void TForm2::markerToPeak()
@@ -309,6 +309,7 @@ void TForm2::ScrollBar1Change()
     if (p < 0 || p >= sp_XYLine1->Count())
         return;
     sp_LineMarker1->setPosition(sp_XYLine1->GetY(p));
+    m_marker = protocol::MarkerReading{sp_XYLine1->GetY(p), sp_XYLine1->GetX(p), p};
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
     Label8->setText(protocol::mhzText(qint64(sp_LineMarker1->Position())));
     Label9->setText(QString::asprintf("%2.1f dBuV ", sp_XYLine1->GetX(p)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/views.h"
 #include "serial/messagesink.h"
 
 #include <QMainWindow>
@@ -28,7 +29,6 @@ namespace windows {
 
 class ChartContextMenu;
 class ChartReference;
-struct MarkerReading;
 struct SatViewSettings;
 class FileDialogs;
 
@@ -98,9 +98,8 @@ protected:
 private:
     void layoutPanels();
     void updateDelta();
-    // The marker line and the level of the trace's point under it, for a picture's
-    // readings; none while "Cursor" is off or the scroll bar stands at no point.
-    std::optional<MarkerReading> markerReading() const;
+    // The marker for a picture's readings; none while "Cursor" is off.
+    std::optional<protocol::MarkerReading> markerReading() const;
 
     serial::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
@@ -132,6 +131,8 @@ private:
     QAction *Help1;
     // The SAT trace series: levels as X, frequencies as Y.
     chart::Tsp_XYLine *sp_XYLine1;
+    // Where the marker stands: as the last read left it, or at the point the scroll bar was moved to.
+    std::optional<protocol::MarkerReading> m_marker;
 };
 
 }

@@ -133,7 +133,7 @@ void paintStrip(QPainter &p, const QRect &rect, const chart::Tsp_XYPlot &chart, 
 }
 }
 
-ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<MarkerReading> marker,
+ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protocol::MarkerReading> marker,
                              const protocol::ReferenceTrace *reference)
 {
     const protocol::SatRecord &r = view.record;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/names.h"
+#include "protocol/views.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,25 +32,10 @@ struct ReadoutStrip
     QString title;
 };
 
-// Where the SAT chart's marker line stands, and the level of the trace's point
-// there; no level when the line stands at no point (a record's marker
-// frequency that none of its points has, while the scroll bar kept its place).
-struct MarkerReading
-{
-    double frequency = 0;
-    std::optional<double> level;
-
-    // The marker line at `at`, over the point of the scroll bar.
-    static MarkerReading over(double at, double pointFrequency, double pointLevel)
-    {
-        return {at, pointFrequency == at ? std::optional(pointLevel) : std::nullopt};
-    }
-};
-
 // A SAT record's strip: mode, memory and name, LNB and tone, start, stop and
 // span, the marker (none while "Cursor" is off), the reference and the
 // difference at the marker, and the axes' units.
-ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<MarkerReading> marker,
+ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protocol::MarkerReading> marker,
                              const protocol::ReferenceTrace *reference);
 // A TV record's strip: mode and memory, attenuation, span, VBW and RBW, the
 // first and the last frequency, the reference, and the axes' units.

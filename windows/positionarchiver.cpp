@@ -26,10 +26,10 @@ PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::
 
 void PositionArchiver::save(const QList<int> &positions)
 {
-    if (!m_parts.form2 || !m_parts.form4)
+    const std::optional<protocol::Mode> chosen = m_session.mode();
+    if (!m_parts.form2 || !m_parts.form4 || !chosen)
         return;
-    // A list read before any mode was chosen was read as in TV mode.
-    const protocol::Mode mode = m_session.mode().value_or(protocol::Mode::Tv);
+    const protocol::Mode mode = *chosen;
     const bool sat = mode == protocol::Mode::Sat;
 
     const QString parent = m_parts.dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),

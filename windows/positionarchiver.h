@@ -13,8 +13,9 @@ namespace windows {
 
 // "Save All Positions...": asks for a folder, makes an archive folder in it and
 // reads the given positions of the instrument's mode into it behind a progress
-// box that can cancel; the box with the summary ends it. The window that owns
-// it holds still while the instrument is read.
+// box that can cancel; the box with the summary ends it. Before a mode is
+// chosen it does nothing. The window that owns it holds still while the
+// instrument is read.
 class PositionArchiver : public QObject
 {
     Q_OBJECT

@@ -13,8 +13,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringList>
 
+#include <cmath>
 #include <functional>
 
 // Archive folders as "Save All Positions..." writes them, from the simulated
@@ -34,6 +36,23 @@ inline QByteArray lowered(protocol::Mode mode, int position, int tenths)
     for (sim::Point &p : record.points)
         p.second -= tenths;
     return record.text();
+}
+
+// A SAT record named "MARKER TEST" at the simulated meter's points, 950 to
+// 2150 MHz before the offset (point 19 at 1042, 31 at 1101, 246 at 2145),
+// its marker at `marker` MHz before the offset, and the levels in tenths of
+// a dB at the points given, 40.0 dBuV elsewhere.
+inline sim::MemoryRecord markerRecord(qint16 offset, qint32 marker, const QMap<int, int> &levels)
+{
+    sim::SatSettings settings;
+    settings.name = "MARKER TEST";
+    settings.freqOffset = offset;
+    settings.markerFreq = marker;
+    sim::MemoryRecord record;
+    record.header = sim::satHeader(settings);
+    for (int i = 0; i < sim::PointCount; ++i)
+        record.points << sim::Point{qint32(std::lround(950 + 1200.0 * i / 247)), levels.value(i, 400)};
+    return record;
 }
 
 // A file's bytes; none when it cannot be read.
