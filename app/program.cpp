@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/application.h"
+#include "serial/systemport.h"
 #include "windows/banner.h"
 #include "windows/filedialogs.h"
 #include "windows/form1.h"
@@ -18,7 +19,8 @@ namespace {
 void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSink &messages,
                 const ProgramStarted &started)
 {
-    session::InstrumentSession instrument(parts.timings, parts.ports, messages);
+    session::InstrumentSession instrument(parts.timings,
+                                          parts.port ? parts.port() : serial::makeSystemPort(parts.ports), messages);
     windows::TForm1 form1(instrument, messages);
     // The main window is painted before the chart windows are made, which
     // takes a twelfth of the start-up; they are there before the search,

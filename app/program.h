@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/messagesink.h"
+#include "serial/port.h"
 #include "serial/porttable.h"
 #include "serial/timing.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QApplication;
 namespace windows {
@@ -24,10 +26,13 @@ class TForm4;
 using ProgramStarted = std::function<void(windows::TForm1 &, windows::TForm2 &, windows::TForm4 &)>;
 
 // What the windows run on. The program takes the defaults; the demo names a
-// pseudo-terminal, and tests shorten waits and record the boxes.
+// pseudo-terminal (on Windows it brings its own port), and tests shorten
+// waits and record the boxes.
 struct ProgramParts
 {
     serial::PortTable ports = serial::systemPortName;
+    // Null: the system's serial port on `ports`.
+    std::function<std::unique_ptr<serial::Port>()> port;
     serial::Timings timings;
     // Null: the program's message boxes.
     serial::MessageSink *messages = nullptr;

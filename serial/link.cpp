@@ -2,6 +2,7 @@
 
 #include "serial/porttable.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
@@ -114,6 +115,23 @@ bool Link::SendString(const char *text)
     return SendBytes(text, int(std::strlen(text)));
 }
 
+namespace {
+// A wait's processEvents returns once the event loop is woken. Windows' event
+// dispatcher does not count the timer events it sends first as events, and
+// would block on with nothing more to come.
+void wakeEventLoop()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+}
+
+void Link::Timer2Timer()
+{
+    Timer2.stop();
+    wakeEventLoop();
+}
+
 void Link::Delay(int ms)
 {
     Timer2.stop();
@@ -125,6 +143,9 @@ void Link::Delay(int ms)
     QScopedValueRollback depth(m_delayDepth, m_delayDepth + 1);
     while (Timer2.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The wait around this one is inside a processEvents of its own, which must return too.
+    if (m_delayDepth > 1)
+        wakeEventLoop();
 }
 
 Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)

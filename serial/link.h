@@ -115,7 +115,7 @@ signals:
     void answersInDoubt(quint64 first, quint64 last);
 
 private:
-    void Timer2Timer() { Timer2.stop(); }
+    void Timer2Timer();
     void warn(const char *text);
     bool drain(int tickMs, int quietMs);
     bool waitFor(int target, int tickMs, int stallLimit);

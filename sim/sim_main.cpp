@@ -2,7 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -31,7 +33,10 @@ int main(int argc, char **argv)
     const QCommandLineOption busy(QStringLiteral("refuse-open"),
                                   QStringLiteral("Keep the port held so it cannot be opened."));
     const QCommandLineOption babble(QStringLiteral("babble"), QStringLiteral("Send continuously from the start."));
-    parser.addOptions({paced, tv, switchMs, silent, promptFrom, late, stopAfter, busy, babble});
+    const QCommandLineOption received(QStringLiteral("received"),
+                                      QStringLiteral("Keep everything the program wrote in this file."),
+                                      QStringLiteral("file"));
+    parser.addOptions({paced, tv, switchMs, silent, promptFrom, late, stopAfter, busy, babble, received});
     parser.process(app);
 
     sim::Config config;
@@ -51,6 +56,19 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(babble))
         instrument.startBabble();
+
+    // Rewritten whole as more arrives, for a test that watches from outside.
+    QTimer log;
+    const QString logFile = parser.value(received);
+    QObject::connect(&log, &QTimer::timeout, [&instrument, &logFile, written = qsizetype(0)]() mutable {
+        const QByteArray bytes = instrument.received();
+        QSaveFile file(logFile);
+        if (bytes.size() != written && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+            && file.commit())
+            written = bytes.size();
+    });
+    if (!logFile.isEmpty())
+        log.start(100);
 
     QTextStream(stdout) << instrument.portName() << Qt::endl;
     return app.exec();

@@ -18,7 +18,7 @@ namespace sim {
 
 namespace {
 constexpr int TickMs = 2;
-// Enough for an echo to go out at once when the line was idle.
+// What babble saves up on a line that was idle: enough for an echo to go out at once.
 constexpr double IdleCredit = 8.0;
 constexpr int UnplugGraceMs = 1000;
 const QByteArray BabblePattern = "BABBLE 0123456789 ";
@@ -62,15 +62,6 @@ public:
     QString portName;
 
 private:
-    struct Pending
-    {
-        qint64 due;
-        QByteArray bytes;
-        qsizetype offset;
-        bool burst;
-        bool unplugAfter;
-    };
-
     void onReadable();
     void schedule(const QList<Output> &outputs, qint64 at);
     void pump();
@@ -82,11 +73,9 @@ private:
     QSocketNotifier *notifier = nullptr;
     QTimer *timer = nullptr;
     QSerialPort *holder = nullptr;
-    QList<Pending> pending;
-    double credit = 0;
+    Schedule pending;
     double babbleCredit = 0;
     int babbleRate = LineBytesPerSecond;
-    qint64 lastTick = 0;
     qint64 lastBabble = 0;
     qint64 babbleOffset = 0;
     bool babbling = false;
@@ -189,8 +178,8 @@ void SimulatedInstrument::Worker::startBabble(int bytesPerSecond)
     if (!babbling) {
         babbling = true;
         babbleCredit = IdleCredit;
-        lastTick = now();
-        lastBabble = lastTick;
+        lastBabble = now();
+        pending.restartClock(lastBabble);
     }
     timer->start();
 }
@@ -238,19 +227,7 @@ void SimulatedInstrument::Worker::schedule(const QList<Output> &outputs, qint64 
 {
     if (outputs.isEmpty())
         return;
-    if (pending.isEmpty() && !babbling) {
-        credit = IdleCredit;
-        lastTick = at;
-    }
-    for (const Output &o : outputs) {
-        if (o.bytes.isEmpty() && !o.unplugAfter)
-            continue;
-        const qint64 due = at + o.delayMs;
-        qsizetype i = pending.size();
-        while (i > 0 && pending[i - 1].due > due)
-            --i;
-        pending.insert(i, {due, o.bytes, 0, o.burst, o.unplugAfter});
-    }
+    pending.add(outputs, at, babbling);
     pump();
     if (!pending.isEmpty() || babbling || burstPeriodMs > 0)
         timer->start();
@@ -283,38 +260,22 @@ void SimulatedInstrument::Worker::pump()
             unplugNow();
         return;
     }
-    const double earned = double(t - lastTick) * LineBytesPerSecond / 1000.0;
-    lastTick = t;
     bool paced;
     {
         QMutexLocker lock(&mutex);
         paced = engine.config().paced;
     }
-    credit += earned;
-    while (!pending.isEmpty() && pending.front().due <= t) {
-        Pending &p = pending.front();
-        qsizetype count = p.bytes.size() - p.offset;
-        if (paced && !p.burst)
-            count = qMin(count, qsizetype(credit));
+    const bool unplug = pending.pump(t, paced, [this](const char *data, qsizetype count) {
         qsizetype written = 0;
-        if (count > 0) {
-            writeSome(p.bytes.constData() + p.offset, count, written);
-            QMutexLocker lock(&mutex);
-            sent.append(p.bytes.constData() + p.offset, written);
-        }
-        if (paced && !p.burst)
-            credit -= double(written);
-        p.offset += written;
-        if (p.offset < p.bytes.size())
-            break;
-        const bool unplug = p.unplugAfter;
-        pending.removeFirst();
-        if (unplug) {
-            pending.clear();
-            babbling = false;
-            unplugDeadline = t + UnplugGraceMs;
-            return;
-        }
+        writeSome(data, count, written);
+        QMutexLocker lock(&mutex);
+        sent.append(data, written);
+        return written;
+    });
+    if (unplug) {
+        babbling = false;
+        unplugDeadline = t + UnplugGraceMs;
+        return;
     }
     if (burstPeriodMs > 0 && t >= nextBurstAt) {
         QByteArray burst;
@@ -328,9 +289,6 @@ void SimulatedInstrument::Worker::pump()
         QMutexLocker lock(&mutex);
         sent.append(burst.constData(), written);
     }
-    // An idle line saves up no more than a few bytes.
-    if (pending.isEmpty() || pending.front().due > t)
-        credit = qMin(credit, IdleCredit);
     if (babbling) {
         babbleCredit = qMin(babbleCredit + double(t - lastBabble) * babbleRate / 1000.0, MaxBabbleCredit);
         lastBabble = t;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/engine.h"
+#include "sim/schedule.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +21,7 @@ namespace sim {
 class SimulatedInstrument
 {
 public:
-    static constexpr int LineBytesPerSecond = 5760;
+    static constexpr int LineBytesPerSecond = Schedule::LineBytesPerSecond;
 
     explicit SimulatedInstrument(const Config &config = {});
     ~SimulatedInstrument();

@@ -44,7 +44,13 @@ private slots:
 
 void TestFormats::initTestCase()
 {
+#ifdef Q_OS_WIN
+    // Windows' C runtime, through which Qt takes local time there, knows no zone
+    // database, only TZ's plain form; the records' times fall in winter.
+    qputenv("TZ", "CET-1");
+#else
     qputenv("TZ", "Europe/Berlin");
+#endif
 }
 
 void TestFormats::init()

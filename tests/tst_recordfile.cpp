@@ -15,6 +15,9 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using protocol::Mode;
 
@@ -173,6 +176,9 @@ private slots:
 
     void whatTheNameLeadsTo()
     {
+#ifdef Q_OS_WIN
+        QSKIP("FIFOs, character devices and symbolic links are POSIX files");
+#else
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QTemporaryDir dir;
@@ -198,6 +204,7 @@ private slots:
             QCOMPARE(saved->position, 5);
             QCOMPARE(saved->response, satResponse());
         }
+#endif
     }
 
     // Valid records padded after the response, so only the size can refuse them.
@@ -290,7 +297,13 @@ private slots:
             = files::writeRecordFile(dir.filePath(QStringLiteral("missing/saved.qcrec")), Mode::Sat, 5, satResponse(),
                                      QDateTime::currentDateTime());
         QVERIFY(error);
-        QVERIFY2(error->contains(qt_error_string(ENOENT)), qPrintable(*error));
+        // The system's own reason, which on Windows tells a missing folder from a missing file.
+#ifdef Q_OS_WIN
+        const int missing = ERROR_PATH_NOT_FOUND;
+#else
+        const int missing = ENOENT;
+#endif
+        QVERIFY2(error->contains(qt_error_string(missing)), qPrintable(*error));
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
