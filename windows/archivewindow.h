@@ -16,10 +16,12 @@ class QLabel;
 class QListWidget;
 class QSplitter;
 class QTreeWidget;
+namespace render {
+class ChartPictures;
+}
 
 namespace windows {
 
-class ChartPictures;
 class FileDialogs;
 class TForm2;
 class TForm4;
@@ -87,7 +89,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QAction *m_compare;
     QAction *m_report;
-    std::unique_ptr<ChartPictures> m_pictures;
+    std::unique_ptr<render::ChartPictures> m_pictures;
     QTimer m_pictureStep;
     qsizetype m_nextPicture = 0;
     bool m_syncing = false;

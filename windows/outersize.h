@@ -7,6 +7,9 @@
 #include <optional>
 
 class QWidget;
+namespace chart {
+class Tsp_XYPlot;
+}
 
 namespace windows {
 
@@ -20,5 +23,8 @@ QMargins frameOf(const QWidget &window);
 // screen; size and position are set again then, unless the window has been resized
 // meanwhile.
 void setOuterSize(QWidget &window, QSize outer, std::optional<QPoint> position = std::nullopt);
+
+// The size of a window's chart as the window lays it out, shown or not.
+QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
 
 }

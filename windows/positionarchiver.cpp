@@ -4,8 +4,8 @@
 #include "files/archivefolder.h"
 #include "files/names.h"
 #include "protocol/directory.h"
+#include "render/charts.h"
 #include "windows/busycursor.h"
-#include "windows/charts.h"
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -73,8 +73,8 @@ void PositionArchiver::save(const QList<int> &positions)
 
     emit readingStarted(sat ? QStringLiteral("Reading instrument...")
                             : QStringLiteral("Retrieving data from instrument"));
-    ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(), m_parts.form4->chartSize(),
-                           m_parts.form2->reference(), m_parts.form4->reference());
+    render::ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(),
+                                   m_parts.form4->chartSize(), m_parts.form2->reference(), m_parts.form4->reference());
     archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
     setUpProgressBox(progress, QStringLiteral("Save All Positions"));

@@ -1,4 +1,4 @@
-#include "windows/archivereport.h"
+#include "render/archivereport.h"
 
 #include "chart/xyplot.h"
 #include "files/recorddata.h"
@@ -6,8 +6,7 @@
 #include "files/safewrite.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
-#include "windows/charts.h"
-#include "windows/form2.h"
+#include "render/charts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,7 +20,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace windows {
+namespace render {
 
 namespace {
 
@@ -125,7 +124,7 @@ QString deltaText(const files::ArchivedPosition &position, const std::optional<p
     if (!reference)
         return QStringLiteral("not in the compared archive");
     const files::ReadingPoint point = files::readingPoint(position);
-    return TForm2::deltaText(point.level, reference->levelAt(point.frequency));
+    return protocol::deltaText(point.level, reference->levelAt(point.frequency));
 }
 
 QString readingPointWord(protocol::Mode mode)

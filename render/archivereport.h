@@ -14,7 +14,7 @@
 
 class QPainter;
 
-namespace windows {
+namespace render {
 
 class ChartPictures;
 struct RecordPicture;
