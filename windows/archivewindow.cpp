@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
@@ -159,10 +158,6 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     connect(m_sheet, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { showPosition(m_sheet->row(item), RecordFocus::ChartWindow); });
 
-    m_pictureStep.setSingleShot(true);
-    m_pictureStep.setInterval(0);
-    connect(&m_pictureStep, &QTimer::timeout, this, &ArchiveWindow::drawNextPicture);
-
     resize(1000, 600);
     restartPictures();
     fillList();
@@ -289,16 +284,15 @@ void ArchiveWindow::restartPictures()
     const QSize chartSize = m_archive.mode == protocol::Mode::Sat ? satSize : tvSize;
     if (!chartSize.isEmpty())
         m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
-    m_nextPicture = 0;
     // One picture per pass of the event loop.
-    m_pictureStep.start();
+    m_pictureSteps.clearSteps();
+    for (qsizetype row = 0; row < m_archive.positions.size(); ++row)
+        m_pictureSteps.addStep([this, row] { drawPicture(row); });
+    m_pictureSteps.start();
 }
 
-void ArchiveWindow::drawNextPicture()
+void ArchiveWindow::drawPicture(qsizetype row)
 {
-    if (m_nextPicture >= m_archive.positions.size())
-        return;
-    const qsizetype row = m_nextPicture++;
     const files::ArchivedPosition &p = m_archive.positions[row];
     m_pictures->setReference(p.mode(), referenceOf(int(row)));
     // A thumbnail is the chart alone: the strip's text would be too small to read at this scale.
@@ -318,8 +312,6 @@ void ArchiveWindow::drawNextPicture()
         if (QListWidgetItem *item = m_sheet->item(int(row)))
             item->setIcon(QIcon(QPixmap::fromImage(image)));
     }
-    if (m_nextPicture < m_archive.positions.size())
-        m_pictureStep.start();
 }
 
 void ArchiveWindow::compareWithArchive()
@@ -362,17 +354,8 @@ void ArchiveWindow::saveReport()
     m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
 
     render::ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
-    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize());
-    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, job.pageCount());
-    setUpProgressBox(progress, QStringLiteral("Save Report As PDF"));
-    connect(&progress, &QProgressDialog::canceled, &job, &render::ReportJob::cancel);
-    connect(&job, &render::ReportJob::progressChanged, &progress, [&progress](int done, int total) {
-        progress.setLabelText(QStringLiteral("Writing page %1 of %2...").arg(done + 1).arg(total));
-        progress.setValue(done);
-    });
-    progress.show();
-    const render::ReportResult result = job.run(path);
-    progress.hide();
+    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize(), path);
+    const render::ReportResult result = runWithProgressBox(job, QStringLiteral("Save Report As PDF"));
     // A cancel leaves nothing behind, and a file that was there as it was.
     if (result.writeError)
         m_messages.message(

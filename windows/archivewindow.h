@@ -1,11 +1,11 @@
 #pragma once
 
 #include "files/archivereader.h"
+#include "jobs/steppedjob.h"
 #include "serial/messagesink.h"
 #include "windows/openrecord.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -62,7 +62,7 @@ public:
     QAction *compareAction() const { return m_compare; }
     QAction *reportAction() const { return m_report; }
     // True once every position's picture is on the sheet.
-    bool picturesDrawn() const { return m_nextPicture >= m_archive.positions.size(); }
+    bool picturesDrawn() const { return m_pictures && !m_pictureSteps.hasSteps(); }
 
 private:
     ArchiveWindow(files::OpenedArchive archive, QWidget *parent, const Parts &parts);
@@ -71,7 +71,7 @@ private:
     void updateSummary();
     void setCurrentRow(int row);
     void showPosition(int row, RecordFocus focus);
-    void drawNextPicture();
+    void drawPicture(qsizetype row);
     void restartPictures();
     void compareWithArchive();
     void saveReport();
@@ -90,8 +90,7 @@ private:
     QAction *m_compare;
     QAction *m_report;
     std::unique_ptr<render::ChartPictures> m_pictures;
-    QTimer m_pictureStep;
-    qsizetype m_nextPicture = 0;
+    jobs::SteppedJob m_pictureSteps;
     bool m_syncing = false;
 };
 
