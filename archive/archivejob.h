@@ -18,7 +18,7 @@
 
 namespace archive {
 
-// Draws the chart picture of a record for the archive. The windows supply one
+// Draws the chart picture of a record for the archive. The program supplies one
 // that draws as the chart windows do.
 class PictureRenderer
 {
