@@ -183,14 +183,15 @@ void TForm1::buildContextMenu()
         Panel1->addAction(action);
         addAction(action);
     }
+    // One menu for the window's life: a screen reader keeps the entries' accessible
+    // objects by action, and a menu made anew for each opening leaves them
+    // pointing at the one that was deleted.
+    auto *contextMenu = new QMenu(Panel1);
+    contextMenu->addActions({m_saveAll, m_openRecord, m_openArchive});
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    connect(Panel1, &QWidget::customContextMenuRequested, this, [this, contextMenu](const QPoint &at) {
         updateSaveAll();
-        QMenu menu;
-        menu.addAction(m_saveAll);
-        menu.addAction(m_openRecord);
-        menu.addAction(m_openArchive);
-        menu.exec(Panel1->mapToGlobal(at));
+        contextMenu->popup(Panel1->mapToGlobal(at));
     });
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
     connect(m_openRecord, &QAction::triggered, this, [this] { m_recordOpener.openChosen(); });
