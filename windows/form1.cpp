@@ -36,6 +36,11 @@ QFrame *silverPanel(QWidget *parent)
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    // The text on silver is black whatever the desktop's palette: a dark theme's
+    // light text would all but vanish on it. The list's field keeps the palette's
+    // own colours, as it keeps its own ground.
+    pal.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     // The default disabled text is all but invisible on silver.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
