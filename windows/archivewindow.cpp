@@ -7,6 +7,7 @@
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/outersize.h"
 #include "windows/progressbox.h"
 
 #include <QAction>
@@ -158,7 +159,7 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     connect(m_sheet, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { showPosition(m_sheet->row(item), RecordFocus::ChartWindow); });
 
-    resize(1000, 600);
+    setOuterSize(*this, QSize(1000, 600));
     restartPictures();
     fillList();
     updateSummary();
