@@ -14,15 +14,21 @@ qc_add_test(tst_filedialogs qc_windows)
 qc_add_test(tst_link qc_serial qc_sim)
 qc_add_test(tst_engineport qc_session qc_sim)
 
-# The metafile's texts take the chart's font, which Qt's offscreen platform on
-# Windows cannot give (it has no fonts there): this test runs on Qt's Windows
-# platform, which needs a display, Xvfb's.
-find_program(QC_XVFB_RUN xvfb-run)
-if(CMAKE_CROSSCOMPILING_EMULATOR AND QC_XVFB_RUN)
-    set(QC_TEST_EMULATOR "-DTEST_EMULATOR=${QC_XVFB_RUN}$<SEMICOLON>-a$<SEMICOLON>${CMAKE_CROSSCOMPILING_EMULATOR}")
-    qc_add_test(tst_emf qc_windows qc_sim)
-    set_tests_properties(tst_emf PROPERTIES ENVIRONMENT
-                         "QT_QPA_PLATFORM=windows;QT_LOGGING_RULES=qt.qpa.*=false;QT_FORCE_STDERR_LOGGING=1")
-elseif(CMAKE_CROSSCOMPILING_EMULATOR)
-    message(STATUS "tst_emf left out of the Windows suite: it needs xvfb-run (Debian: xvfb)")
+# Read back by Linux's own readers, which Wine starts for them.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    qc_add_test(tst_workbook qc_files qc_sim)
+    # The archive job on the simulated meter inside the program.
+    qc_add_test(tst_archivejob qc_archive qc_sim)
+    qc_reads_workbooks(tst_workbook tst_archivejob)
+    # A German Windows, where numbers are written with a decimal comma.
+    set_tests_properties(tst_workbook PROPERTIES ENVIRONMENT "${QC_TEST_ENV};LC_ALL=de_DE.UTF-8")
+endif()
+
+# The metafile's texts and the pictures take the chart's font, which Qt's
+# offscreen platform on Windows cannot give (it has no fonts there): these tests
+# run on Qt's Windows platform, drawn by Wine's null graphics driver (wine-run).
+set(QC_TEST_ENV "QT_QPA_PLATFORM=windows" "QT_LOGGING_RULES=qt.qpa.*=false" "QT_FORCE_STDERR_LOGGING=1")
+qc_add_test(tst_emf qc_windows qc_sim)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    qc_add_test(tst_pictures qc_windows qc_sim)
 endif()
