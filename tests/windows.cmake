@@ -32,3 +32,18 @@ qc_add_test(tst_emf qc_windows qc_sim)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     qc_add_test(tst_pictures qc_windows qc_sim)
 endif()
+
+# What the installer puts beside the programs, checked against their import tables.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    find_path(QC_WINE_DLLS kernel32.dll NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+              PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
+                    /usr/lib64/wine/x86_64-windows)
+    if(NOT QC_WINE_DLLS OR NOT CMAKE_OBJDUMP)
+        message(FATAL_ERROR "The check of the installed DLLs needs Wine's own DLLs and objdump (Debian: wine64, "
+                            "binutils-mingw-w64-x86-64)")
+    endif()
+    add_test(NAME windows_deployment
+             COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/deployment
+                     -DOBJDUMP=${CMAKE_OBJDUMP} -DSYSTEM_DLLS=${QC_WINE_DLLS}
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows-deployment.cmake)
+endif()
