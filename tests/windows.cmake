@@ -20,9 +20,14 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     # The archive job on the simulated meter inside the program.
     qc_add_test(tst_archivejob qc_archive qc_sim)
     qc_reads_workbooks(tst_workbook tst_archivejob)
-    # A German Windows, where numbers are written with a decimal comma.
-    set_tests_properties(tst_workbook PROPERTIES ENVIRONMENT "${QC_TEST_ENV};LC_ALL=de_DE.UTF-8")
 endif()
+# The files' tests on a German Windows, where numbers are written with a decimal
+# comma; Wine takes the locale from LC_ALL, whatever locales Linux has.
+foreach(name tst_recordfile tst_formats tst_workbook tst_archivejob)
+    if(TEST ${name})
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LC_ALL=de_DE.UTF-8")
+    endif()
+endforeach()
 
 # The metafile's texts and the pictures take the chart's font, which Qt's
 # offscreen platform on Windows cannot give (it has no fonts there): these tests
