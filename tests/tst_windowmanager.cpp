@@ -18,8 +18,13 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
+#ifndef Q_OS_WIN
 // An X server of its own with a window manager that frames and titles every window, as
 // a desktop does; the offscreen platform of the other tests has neither frame nor title bar.
 class Desktop
@@ -103,6 +108,35 @@ std::optional<QString> titleOf(const QWidget &window)
         return std::nullopt;
     return title.captured(1);
 }
+#else
+// Windows draws the frame and title bar itself (under Wine, Wine's user32 does).
+std::optional<QString> titleOf(const QWidget &window)
+{
+    wchar_t title[256];
+    SetLastError(ERROR_SUCCESS);
+    const int length = GetWindowTextW(reinterpret_cast<HWND>(window.winId()), title, 256);
+    if (length == 0 && GetLastError() != ERROR_SUCCESS)
+        return std::nullopt;
+    return QString::fromWCharArray(title, length);
+}
+
+#endif
+
+// A window's outside, the frame included: on Windows its window rectangle, as
+// Windows sizes and places it (with the borders that Windows 10 and later leave
+// invisible, which Qt's frame geometry leaves out).
+QRect outside(const QWidget &window)
+{
+#ifdef Q_OS_WIN
+    RECT r;
+    if (!GetWindowRect(reinterpret_cast<HWND>(window.winId()), &r))
+        return {};
+    const qreal ratio = window.devicePixelRatioF();
+    return QRectF(QPointF(r.left, r.top) / ratio, QPointF(r.right, r.bottom) / ratio).toRect();
+#else
+    return window.frameGeometry();
+#endif
+}
 
 }
 
@@ -127,15 +161,17 @@ class TestWindowManager : public QObject
     {
         form.show();
         return QTest::qWaitForWindowExposed(&form)
-            && QTest::qWaitFor([&] { return form.frameGeometry().size() != form.size(); });
+            && QTest::qWaitFor([&] { return outside(form).size() != form.size(); });
     }
 
 private slots:
     void init()
     {
+#ifndef Q_OS_WIN
         if (!desktop->missing().isEmpty())
             QSKIP(qPrintable(desktop->missing()));
         QVERIFY2(desktop->failure().isEmpty(), qPrintable(desktop->failure()));
+#endif
     }
 
     // The program's boxes have no caption; Qt would title a window without one with the
@@ -153,8 +189,10 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(QString, titleBar);
+#ifndef Q_OS_WIN
         if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             QSKIP("needs xprop (Debian: x11-utils)");
+#endif
         std::optional<QString> title;
         bool shown = false;
         QTimer watch;
@@ -202,9 +240,9 @@ private slots:
         for (const char *showing : {"first shown", "shown again"}) {
             QVERIFY2(framed(*form), showing);
             if (placed)
-                QTRY_COMPARE(form->frameGeometry(), QRect(topLeft, outer));
+                QTRY_COMPARE(outside(*form), QRect(topLeft, outer));
             else
-                QTRY_COMPARE(form->frameGeometry().size(), outer);
+                QTRY_COMPARE(outside(*form).size(), outer);
             QVERIFY2(form->size().width() < outer.width() && form->size().height() < outer.height(), showing);
             form->close();
             QTRY_VERIFY(!form->windowHandle()->isExposed());
@@ -229,8 +267,8 @@ private slots:
         const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes);
         QVERIFY(framed(*form));
         if (outerWidth > 0) {
-            form->resize(outerWidth - (form->frameGeometry().width() - form->width()), form->height());
-            QTRY_COMPARE(form->frameGeometry().width(), outerWidth);
+            form->resize(outerWidth - (outside(*form).width() - form->width()), form->height());
+            QTRY_COMPARE(outside(*form).width(), outerWidth);
         }
         QTRY_COMPARE(child<QFrame>(form.get(), "Panel2")->width(), panelWidth);
     }
@@ -238,6 +276,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+#ifndef Q_OS_WIN
     Desktop framing;
     desktop = &framing;
     if (framing.running()) {
@@ -246,6 +285,7 @@ int main(int argc, char **argv)
         // The desktop has no session bus; D-Bus would try to launch one for the display.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
+#endif
     QApplication app(argc, argv);
     TestWindowManager test;
     return QTest::qExec(&test, argc, argv);

@@ -34,6 +34,8 @@ endforeach()
 # run on Qt's Windows platform, drawn by Wine's null graphics driver (wine-run).
 set(QC_TEST_ENV "QT_QPA_PLATFORM=windows" "QT_LOGGING_RULES=qt.qpa.*=false" "QT_FORCE_STDERR_LOGGING=1")
 qc_add_test(tst_emf qc_windows qc_sim)
+# The frame is Windows' own: under Wine, its user32's.
+qc_add_test(tst_windowmanager qc_windows)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     qc_add_test(tst_pictures qc_windows qc_sim)
 endif()

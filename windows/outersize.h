@@ -10,7 +10,8 @@ class QWidget;
 
 namespace windows {
 
-// The frame the platform draws around a top-level window, as far as it is known yet.
+// The frame the platform draws around a top-level window, as far as it is known yet; on
+// Windows that of its window rectangle, which takes in the borders Windows leaves invisible.
 QMargins frameOf(const QWidget &window);
 
 // Sizes a top-level window by its outside, the frame included where the platform draws
