@@ -4,6 +4,7 @@
 #include "files/workbook.h"
 #include "protocol/views.h"
 #include "sim/memory.h"
+#include "support/berlintime.h"
 #include "support/simviews.h"
 #include "support/workbookreader.h"
 
@@ -56,16 +57,12 @@ private slots:
 
 void TestWorkbook::initTestCase()
 {
+    useBerlinTime();
 #ifdef Q_OS_WIN
-    // Windows' C runtime knows no zone database, only TZ's plain form, with its own
-    // summer time, which takes in both of the records' days.
-    qputenv("TZ", "CET-1CEST");
     // The user's locale, German where Wine takes it from LC_ALL: QCoreApplication
     // gives it to the C library on Linux alone, but a library the program loads
     // may do so on Windows.
     std::setlocale(LC_ALL, "");
-#else
-    qputenv("TZ", "Europe/Berlin");
 #endif
     // QCoreApplication has taken the locale from LC_ALL, which CTest sets.
     if (std::string(std::localeconv()->decimal_point) != ",") {

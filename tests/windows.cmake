@@ -38,6 +38,10 @@ qc_add_test(tst_emf qc_windows qc_sim)
 qc_add_test(tst_windowmanager qc_windows)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     qc_add_test(tst_pictures qc_windows qc_sim)
+    # The archive window's PDF report; its other tests stand on a pseudo-terminal or
+    # compare the system's reasons for a failure as Linux words them.
+    qc_add_test_rows(tst_app_archivewindow LIBS qc_app qc_sim ROWS report reportOfANameWithAComma)
+    target_include_directories(tst_app_archivewindow PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endif()
 
 # What the installer puts beside the programs, checked against their import tables.
