@@ -36,6 +36,8 @@ set(QC_TEST_ENV "QT_QPA_PLATFORM=windows" "QT_LOGGING_RULES=qt.qpa.*=false" "QT_
 qc_add_test(tst_emf qc_windows qc_sim)
 # The frame is Windows' own: under Wine, its user32's.
 qc_add_test(tst_windowmanager qc_windows)
+# The designed layout with the fonts Windows has (under Wine, Wine's).
+qc_add_test(tst_layout qc_windows)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     qc_add_test(tst_pictures qc_windows qc_sim)
     # The archive window's PDF report; its other tests stand on a pseudo-terminal or
