@@ -46,6 +46,15 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     qc_add_test_rows(tst_app_archivewindow LIBS qc_app qc_sim ROWS report reportOfANameWithAComma)
     target_include_directories(tst_app_archivewindow PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endif()
+# Their windows share the Wine prefix's one desktop: side by side, one test's window
+# takes the foreground from another's, whose context menus then did not open. One
+# at a time.
+foreach(name tst_emf tst_windowmanager tst_layout tst_pictures tst_app_archivewindow.report
+             tst_app_archivewindow.reportOfANameWithAComma)
+    if(TEST ${name})
+        set_property(TEST ${name} PROPERTY RESOURCE_LOCK wine_desktop)
+    endif()
+endforeach()
 
 # What the installer puts beside the programs, checked against their import tables.
 if(CMAKE_CROSSCOMPILING_EMULATOR)

@@ -79,14 +79,15 @@ inline ReaderRun runReader(const QString &program, const QStringList &arguments,
     // a shell writes the reader's output and status to files, the status last.
     QTemporaryDir dir;
     const QString base = readerPath(dir.path()) + QStringLiteral("/run");
-    QProcess shell;
-    shell.start(QStringLiteral("Z:/bin/sh"),
-                QStringList{QStringLiteral("-c"),
-                            QStringLiteral("out=$1; shift; \"$@\" >\"$out.out\" 2>\"$out.err\"; "
-                                           "echo $? >\"$out.part\"; mv \"$out.part\" \"$out.status\""),
-                            QStringLiteral("sh"), base, program}
-                    + arguments);
-    shell.waitForFinished();
+    const bool started = QProcess::startDetached(
+        QStringLiteral("Z:/bin/sh"),
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("out=$1; shift; \"$@\" >\"$out.out\" 2>\"$out.err\"; "
+                                   "echo $? >\"$out.part\"; mv \"$out.part\" \"$out.status\""),
+                    QStringLiteral("sh"), base, program}
+            + arguments);
+    if (!started)
+        return run;
     const QString status = dir.filePath(QStringLiteral("run.status"));
     const QDeadlineTimer deadline(timeoutMs);
     while (!QFile::exists(status) && !deadline.hasExpired())
