@@ -39,16 +39,22 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension_data()
 {
     QTest::addColumn<int>("steps");
     QTest::addColumn<QString>("chosen");
+    // The path suggested in Windows' own form, with a drive letter and backslashes.
+    QTest::addColumn<bool>("native");
 
     // Steps down the file types of "Save Picture As" from the SVG suggested.
-    QTest::newRow("PNG") << 1 << "chart.png";
-    QTest::newRow("EMF") << 3 << "chart.emf";
+    QTest::newRow("PNG") << 1 << "chart.png" << false;
+    QTest::newRow("EMF") << 3 << "chart.emf" << false;
+#ifdef Q_OS_WIN
+    QTest::newRow("PNG, suggested with backslashes") << 1 << "chart.png" << true;
+#endif
 }
 
 void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
 {
     QFETCH(int, steps);
     QFETCH(QString, chosen);
+    QFETCH(bool, native);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -84,7 +90,9 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     timer.start(20);
 
     const QString path = windows::QtFileDialogs::instance().saveFileName(
-        nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
+        nullptr, QStringLiteral("Save Picture As"),
+        native ? QDir::toNativeSeparators(dir.filePath(QStringLiteral("SAT.svg")))
+               : dir.filePath(QStringLiteral("SAT.svg")),
         QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
     QCOMPARE(shownName, QStringLiteral("SAT.svg"));
