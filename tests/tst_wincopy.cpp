@@ -85,7 +85,7 @@ private slots:
         // Played, it is the chart on the screen: every pixel drawn, and in the field
         // (trace, marker and grid; no text) each pixel of like colour within a pixel in
         // the other picture, but for the few that tst_win32emf finds where the metafile's
-        // lines run between whole pixels. Another record's trace leaves hundreds.
+        // lines run between whole pixels. The chart of another record leaves thousands.
         const QImage played = QImage(bmp).convertToFormat(QImage::Format_RGB32);
         const QImage screen = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(played.size(), chart->size());
