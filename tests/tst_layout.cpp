@@ -3,6 +3,7 @@
 #include "support/boxrecorder.h"
 #include "support/chartsettings.h"
 #include "support/child.h"
+#include "support/scripteddialogs.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -44,10 +45,11 @@ struct Windows
     }
 
     BoxRecorder boxes;
+    ScriptedDialogs dialogs;
     session::InstrumentSession session{serial::Timings{}, [](int) { return QString(); }, boxes};
-    windows::TForm1 form1{session, boxes};
-    windows::TForm2 form2{boxes};
-    windows::TForm4 form4{boxes};
+    windows::TForm1 form1{session, boxes, dialogs};
+    windows::TForm2 form2{boxes, dialogs};
+    windows::TForm4 form4{boxes, dialogs};
 };
 
 // The pixel size a label shows its text in: as designed where the text fits the

@@ -1,5 +1,6 @@
 #include "support/boxrecorder.h"
 #include "support/child.h"
+#include "support/scripteddialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/messagebox.h"
@@ -110,13 +111,13 @@ class TestWindowManager : public QObject
 {
     Q_OBJECT
 
-    static std::unique_ptr<QWidget> chartWindow(const QString &caption, BoxRecorder &boxes)
+    static std::unique_ptr<QWidget> chartWindow(const QString &caption, BoxRecorder &boxes, ScriptedDialogs &dialogs)
     {
         std::unique_ptr<QWidget> form;
         if (caption == QLatin1String("TV"))
-            form = std::make_unique<windows::TForm4>(boxes);
+            form = std::make_unique<windows::TForm4>(boxes, dialogs);
         else
-            form = std::make_unique<windows::TForm2>(boxes);
+            form = std::make_unique<windows::TForm2>(boxes, dialogs);
         if (form->windowTitle() != caption)
             qFatal("no window %s", qPrintable(caption));
         return form;
@@ -198,7 +199,8 @@ private slots:
         QFETCH(bool, placed);
         QFETCH(QPoint, topLeft);
         BoxRecorder boxes;
-        const std::unique_ptr<QWidget> form = chartWindow(caption, boxes);
+        ScriptedDialogs dialogs;
+        const std::unique_ptr<QWidget> form = chartWindow(caption, boxes, dialogs);
         for (const char *showing : {"first shown", "shown again"}) {
             QVERIFY2(framed(*form), showing);
             if (placed)
@@ -226,7 +228,8 @@ private slots:
         QFETCH(int, outerWidth);
         QFETCH(int, panelWidth);
         BoxRecorder boxes;
-        const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes);
+        ScriptedDialogs dialogs;
+        const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes, dialogs);
         QVERIFY(framed(*form));
         if (outerWidth > 0) {
             form->resize(outerWidth - (form->frameGeometry().width() - form->width()), form->height());
