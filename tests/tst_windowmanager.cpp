@@ -1,7 +1,10 @@
+#include "support/archivefixture.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
 #include "support/desktop.h"
+#include "support/offline.h"
 #include "support/scripteddialogs.h"
+#include "windows/archivewindow.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/messagebox.h"
@@ -12,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +175,51 @@ private slots:
             QTRY_COMPARE(form->frameGeometry().width(), outerWidth);
         }
         QTRY_COMPARE(child<QFrame>(form.get(), "Panel2")->width(), panelWidth);
+    }
+
+    // A panel along the bottom of the screen, as a desktop's task bar: the window
+    // manager leaves the rest to the windows, and each window opens there, moved
+    // and if need be made smaller so that none of it lies under the panel.
+    void windowsAboveAPanel()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            QSKIP("needs xprop (Debian: x11-utils)");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(screen->geometry(), QRect(0, 0, 1280, 1024));
+        QWidget panel;
+        panel.setWindowTitle(QStringLiteral("panel"));
+        panel.setGeometry(0, 1024 - 450, 1280, 450);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        // _NET_WM_STRUT_PARTIAL: 450 pixels at the bottom, across the whole width.
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                     QStringLiteral("0, 0, 0, 450, 0, 0, 0, 0, 0, 0, 0, 1279")});
+        QVERIFY(xprop.waitForFinished(10000) && xprop.exitCode() == 0);
+        QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1280, 574));
+
+        OfflineWindows w;
+        QVERIFY(framed(w.form4));
+        // "TV" keeps its left edge and rises just enough.
+        QTRY_COMPARE(w.form4.frameGeometry(), QRect(235, 111, 632, 463));
+        QTemporaryDir dir;
+        writeArchive(dir.path(), protocol::Mode::Sat, fixturePositions({1, 2}));
+        windows::ArchiveWindow *archive
+            = windows::ArchiveWindow::open(dir.path(), &w.form1, {w.dialogs, w.boxes, w.form2, w.form4});
+        QVERIFY(archive);
+        QVERIFY(framed(*archive));
+        QTRY_COMPARE(archive->frameGeometry().size(), QSize(1000, 574));
+        for (QWidget *window : {static_cast<QWidget *>(&w.form1), static_cast<QWidget *>(&w.form2),
+                                static_cast<QWidget *>(&w.form4), static_cast<QWidget *>(archive)}) {
+            QVERIFY(framed(*window));
+            QTRY_VERIFY2(screen->availableGeometry().contains(window->frameGeometry()),
+                         qPrintable(window->windowTitle()));
+        }
+        panel.close();
+        QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1280, 1024));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/outersize.h"
 #include "windows/progressbox.h"
 
 #include <QAction>
@@ -163,7 +164,7 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     m_pictureStep.setInterval(0);
     connect(&m_pictureStep, &QTimer::timeout, this, &ArchiveWindow::drawNextPicture);
 
-    resize(1000, 600);
+    setOuterSize(*this, QSize(1000, 600));
     restartPictures();
     fillList();
     updateSummary();
