@@ -1,10 +1,11 @@
 #include "windows/form1.h"
 
 #include "protocol/directory.h"
+#include "render/fonts.h"
 #include "windows/archivewindow.h"
 #include "windows/banner.h"
 #include "windows/busycursor.h"
-#include "windows/fonts.h"
+#include "windows/fittext.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/menutip.h"
@@ -113,7 +114,7 @@ void TForm1::buildWindow()
     setWindowTitle(QStringLiteral("Quorvan Color V2.2"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(pixelFont(11));
+    setFont(render::pixelFont(11));
 
     MainMenu1 = named(menuBar(), "MainMenu1");
     Update1 = named(MainMenu1->addAction(QStringLiteral("&Update")), "Update1");
@@ -137,11 +138,11 @@ void TForm1::buildWindow()
 
     Label1 = named(new QLabel(QStringLiteral("Instrumentmode:"), Panel1), "Label1");
     Label1->setGeometry(40, 72, 137, 20);
-    Label1->setFont(pixelFont(16, true));
+    Label1->setFont(render::pixelFont(16, true));
     fitText(Label1);
     Label2 = named(new QLabel(Panel1), "Label2");
     Label2->setGeometry(187, 72, 6, 20);
-    Label2->setFont(pixelFont(16, true));
+    Label2->setFont(render::pixelFont(16, true));
 
     RadioButton1 = named(new QRadioButton(QStringLiteral("SAT"), Panel1), "RadioButton1");
     RadioButton1->setGeometry(200, 64, 113, 17);
@@ -152,7 +153,7 @@ void TForm1::buildWindow()
 
     Label5 = named(new QLabel(QStringLiteral("Select a memoryposition to view."), Panel1), "Label5");
     Label5->setGeometry(8, 128, 235, 16);
-    Label5->setFont(pixelFont(15, true, true));
+    Label5->setFont(render::pixelFont(15, true, true));
     fitText(Label5);
 
     auto *memoryList = named(new MemoryList(Panel1), "ComboBox1");

@@ -1,6 +1,9 @@
 #include "windows/outersize.h"
 
+#include "chart/xyplot.h"
+
 #include <QEvent>
+#include <QImage>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -84,6 +87,16 @@ void setOuterSize(QWidget &window, QSize outer, std::optional<QPoint> position)
     // The platform's window, which knows the frame it gets.
     window.winId();
     new OuterSize(window, outer, position);
+}
+
+QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot)
+{
+    // A window that has never been shown gets its layout only when it is drawn.
+    if (!window.isVisible()) {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        window.render(&pixel);
+    }
+    return plot.size();
 }
 
 }

@@ -8,6 +8,9 @@
 #include <optional>
 
 class QWidget;
+namespace chart {
+class Tsp_XYPlot;
+}
 
 namespace windows {
 
@@ -26,5 +29,8 @@ QMargins frameOf(const QWidget &window);
 // screen; size and position are set again then, unless the window has been resized
 // meanwhile.
 void setOuterSize(QWidget &window, QSize outer, std::optional<QPoint> position = std::nullopt);
+
+// The size of a window's chart as the window lays it out, shown or not.
+QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
 
 }
