@@ -5,6 +5,7 @@
 #include "files/recordfile.h"
 #include "jobs/steppedjob.h"
 #include "protocol/directory.h"
+#include "protocol/limits.h"
 #include "protocol/record.h"
 
 #include <QDir>
@@ -346,10 +347,17 @@ ReadingPoint readingPoint(const ArchivedPosition &position)
         const size_t point = size_t(protocol::pointNearestMarker(*sat));
         return {sat->record.FreqValues[point], sat->record.LevelValues[point]};
     }
-    const protocol::TvRecord &tv = std::get<protocol::TvView>(position.view).record;
-    const auto levels = tv.LevelValues.begin();
-    const size_t peak = size_t(std::max_element(levels, levels + protocol::PointCount) - levels);
-    return {tv.FreqValues[peak], tv.LevelValues[peak]};
+    const protocol::TvView &tv = std::get<protocol::TvView>(position.view);
+    const size_t peak = size_t(protocol::peakPoint(tv));
+    return {tv.record.FreqValues[peak], tv.record.LevelValues[peak]};
+}
+
+std::optional<protocol::Judgement> judgement(const ArchivedPosition &position,
+                                             const std::optional<protocol::Limits> &limits)
+{
+    if (std::holds_alternative<protocol::SatView>(position.view))
+        return position.marker ? protocol::judgeIf(*position.marker, limits) : std::nullopt;
+    return protocol::judgeIf(std::get<protocol::TvView>(position.view), limits);
 }
 
 std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference)

@@ -2,6 +2,7 @@
 
 #include "files/names.h"
 #include "files/reference.h"
+#include "protocol/limits.h"
 #include "protocol/views.h"
 
 #include <QDateTime>
@@ -92,6 +93,12 @@ struct ReadingPoint
     double level = 0;
 };
 ReadingPoint readingPoint(const ArchivedPosition &position);
+
+// A position judged against the limits of its mode as the SAT and TV windows
+// judge it: a SAT record at the marker the archive read for it, a TV record at
+// its peak; none without limits.
+std::optional<protocol::Judgement> judgement(const ArchivedPosition &position,
+                                             const std::optional<protocol::Limits> &limits);
 
 // A position's level at its reading point minus the reference's there;
 // none where the reference does not reach.

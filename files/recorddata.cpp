@@ -34,7 +34,8 @@ using Settings = QList<std::pair<const char *, QString>>;
 
 RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, const Settings &settings,
                     const std::array<double, protocol::TraceSize> &freqs,
-                    const std::array<double, protocol::TraceSize> &levels, const protocol::ReferenceTrace *reference)
+                    const std::array<double, protocol::TraceSize> &levels, const protocol::ReferenceTrace *reference,
+                    const std::optional<protocol::Judgement> &judgement)
 {
     RecordData data;
     data.mode = mode;
@@ -51,6 +52,13 @@ RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, co
         for (const double freq : std::as_const(data.freqs))
             data.reference << reference->levelAt(freq);
     }
+    if (judgement) {
+        const auto level = [](double value) { return QString::asprintf("%.1f", value) + QStringLiteral(" dB\u00b5V"); };
+        data.settings.append({QStringLiteral("limit minimum"), level(judgement->limits.minimum)});
+        if (judgement->limits.maximum)
+            data.settings.append({QStringLiteral("limit maximum"), level(*judgement->limits.maximum)});
+        data.settings.append({QStringLiteral("verdict at ") + judgement->readAt, protocol::verdictText(*judgement)});
+    }
     return data;
 }
 
@@ -64,7 +72,8 @@ QStringList RecordData::columns() const
     return names;
 }
 
-RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference)
+RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference,
+                      const std::optional<protocol::Judgement> &judgement)
 {
     const protocol::SatRecord &r = view.record;
     const Settings settings{{"mode", modeWord(protocol::Mode::Sat)},
@@ -78,10 +87,11 @@ RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTr
                             {"offset", protocol::mhzText(r.FreqOffset)},
                             {"downloaded", timeText(view.downloaded)}};
     return makeData(protocol::Mode::Sat, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
-                    reference);
+                    reference, judgement);
 }
 
-RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference)
+RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference,
+                      const std::optional<protocol::Judgement> &judgement)
 {
     const protocol::TvRecord &r = view.record;
     const Settings settings{{"mode", modeWord(protocol::Mode::Tv)},
@@ -92,7 +102,7 @@ RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTra
                             {"RBW", protocol::rbwText(r.RbwCode)},
                             {"downloaded", timeText(view.downloaded)}};
     return makeData(protocol::Mode::Tv, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
-                    reference);
+                    reference, judgement);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/names.h"
+#include "protocol/limits.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,9 @@ struct RecordData
     // "Memory 05 HOTBIRD H, 2026-12-24 11:30", as the chart's legend names the trace.
     QString traceName;
     // Label and value, ("mode", "SAT"), ("memory position", "05") ..., each on one line;
-    // with a reference, ("reference", its name) and ("reference downloaded", its time) last.
+    // with a reference, ("reference", its name) and ("reference downloaded", its time);
+    // judged against limits, ("limit minimum", "45.0 dBµV"), ("limit maximum", ...) where
+    // one is set, and ("verdict at marker", "Pass") or at peak, last.
     QList<std::pair<QString, QString>> settings;
     // The record's points in its order.
     QList<double> freqs;
@@ -36,7 +39,9 @@ struct RecordData
     QStringList columns() const;
 };
 
-RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference = nullptr);
-RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference = nullptr);
+RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference = nullptr,
+                      const std::optional<protocol::Judgement> &judgement = std::nullopt);
+RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference = nullptr,
+                      const std::optional<protocol::Judgement> &judgement = std::nullopt);
 
 }

@@ -140,19 +140,23 @@ QString markerText(const files::ArchivedPosition &position)
     return text;
 }
 
-QStringList readingColumns(protocol::Mode mode)
+QStringList readingColumns(protocol::Mode mode, const std::optional<protocol::Limits> &limits)
 {
     QStringList columns{readingPointWord(mode), QStringLiteral("Level")};
     if (mode == protocol::Mode::Sat)
         columns.prepend(QStringLiteral("Marker"));
+    if (limits)
+        columns << QStringLiteral("Verdict");
     return columns;
 }
 
-QStringList readingCells(const files::ArchivedPosition &position)
+QStringList readingCells(const files::ArchivedPosition &position, const std::optional<protocol::Limits> &limits)
 {
     QStringList cells{readingFrequencyText(position), readingLevelText(position)};
     if (position.mode() == protocol::Mode::Sat)
         cells.prepend(markerText(position));
+    if (const std::optional<protocol::Judgement> judged = files::judgement(position, limits))
+        cells << protocol::verdictText(*judged);
     return cells;
 }
 
@@ -281,6 +285,8 @@ private:
             {QStringLiteral("Positions"), QString::number(a.positions.size())}};
         if (comparison())
             facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
+        if (m_job.m_limits)
+            facts.append({QStringLiteral("Limits"), protocol::limitsText(*m_job.m_limits)});
         y += pairs(facts, y);
         y += points(BodyPoints);
         y += rules(archive().mode, y);
@@ -293,14 +299,14 @@ private:
         const bool sat = a.mode == protocol::Mode::Sat;
         QStringList header
             = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
-            + readingColumns(a.mode);
+            + readingColumns(a.mode, m_job.m_limits);
         if (comparison())
             header << QStringLiteral("\u0394");
         QList<QStringList> rows;
         for (qsizetype i = 0; i < a.positions.size(); ++i) {
             const files::ArchivedPosition &p = a.positions[i];
-            QStringList row
-                = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p);
+            QStringList row = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()}
+                + readingCells(p, m_job.m_limits);
             if (comparison())
                 row << deltaText(p, reference(int(i)));
             rows << row;
@@ -389,8 +395,9 @@ private:
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
         const protocol::ReferenceTrace *shown = ref ? &*ref : nullptr;
         const RecordPicture picture = m_job.m_pictures.show(p);
+        const std::optional<protocol::Judgement> judged = files::judgement(p, m_job.m_limits);
         const files::RecordData data
-            = std::visit([shown](const auto &view) { return files::recordData(view, shown); }, p.view);
+            = std::visit([&](const auto &view) { return files::recordData(view, shown, judged); }, p.view);
         const QString heading = data.traceName;
 
         const QRectF box = pictureBox(m_area, line(heading, 0, reportFont(14, true)) * 1.3,
@@ -437,13 +444,16 @@ private:
 };
 
 ReportJob::ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison,
-                     ChartPictures &pictures, const QPageSize &pageSize, const QString &path, QObject *parent)
+                     ChartPictures &pictures, const QPageSize &pageSize, const QString &path,
+                     const std::optional<protocol::Limits> &limits, QObject *parent)
     : Job(parent)
     , m_archive(archive)
     , m_comparison(comparison)
     , m_pictures(pictures)
     , m_pageSize(pageSize)
+    , m_limits(limits)
 {
+    m_pictures.setLimits(archive.mode, limits);
     m_buffer.open(QIODevice::WriteOnly);
     m_pages = std::make_unique<Pages>(*this, &m_buffer);
     showProgress(0);

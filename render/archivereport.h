@@ -36,9 +36,11 @@ QString readingPointWord(protocol::Mode mode);
 // alone ("2150MHz"); empty for TV.
 QString markerText(const files::ArchivedPosition &position);
 // The columns of a position's readings in the archive's list and its report's
-// table: the marker for SAT, then the reading point and its level.
-QStringList readingColumns(protocol::Mode mode);
-QStringList readingCells(const files::ArchivedPosition &position);
+// table: the marker for SAT, then the reading point and its level, and with
+// limits the verdict ("Pass", "Fail", or "none" without a level at the marker).
+QStringList readingColumns(protocol::Mode mode, const std::optional<protocol::Limits> &limits = std::nullopt);
+QStringList readingCells(const files::ArchivedPosition &position,
+                         const std::optional<protocol::Limits> &limits = std::nullopt);
 // What the SAT readings are, in a line each, for the list and the report to say.
 QStringList readingRules(protocol::Mode mode);
 
@@ -59,9 +61,10 @@ struct ReportResult
 };
 
 // Writes an archive's report as PDF: a first page with the mode, the folder,
-// the time span of the downloads, the compared archive and a table of every
-// position; then a page for each position with its picture, readout strip
-// included, and its settings. One
+// the time span of the downloads, the compared archive, the limits and a table
+// of every position; then a page for each position with its picture, readout
+// strip included, and its settings, each judged against the limits where
+// there are some. One
 // page is drawn per pass of the event loop, so the windows stay served while
 // it is written, and the file is written whole at the end, or not at all
 // after a cancel. Its progress, before each page: "Writing page 2 of 9...".
@@ -70,7 +73,8 @@ class ReportJob : public jobs::Job<ReportResult>
 public:
     // The comparison may be null; the pictures are drawn with `pictures`, as the archive's are.
     ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison, ChartPictures &pictures,
-              const QPageSize &pageSize, const QString &path, QObject *parent = nullptr);
+              const QPageSize &pageSize, const QString &path,
+              const std::optional<protocol::Limits> &limits = std::nullopt, QObject *parent = nullptr);
     ~ReportJob() override;
 
     int pageCount() const { return int(m_archive.positions.size()) + 1; }
@@ -88,6 +92,7 @@ private:
     const files::ArchiveComparison *m_comparison;
     ChartPictures &m_pictures;
     QPageSize m_pageSize;
+    std::optional<protocol::Limits> m_limits;
     QBuffer m_buffer;
     std::unique_ptr<Pages> m_pages;
     std::optional<QString> m_writeError;

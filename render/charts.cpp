@@ -28,6 +28,8 @@ void frameAxes(chart::Tsp_XYPlot *plot, const chart::Tsp_LineAttr &axisLine, int
     frame(plot->TopAxis(), {}, topMargin);
 }
 
+const QColor LimitColour(0xe0, 0x70, 0x00);
+
 // Far lighter than the black trace, so that the two stay apart in the grey of a printout too.
 chart::Tsp_XYLine *makeReferenceLine(chart::Tsp_XYPlot *plot, QObject *owner)
 {
@@ -37,6 +39,20 @@ chart::Tsp_XYLine *makeReferenceLine(chart::Tsp_XYPlot *plot, QObject *owner)
     reference->setFitsAxes(false);
     reference->setPlot(plot);
     return reference;
+}
+
+// A colour of their own: apart from the black trace, the blue reference, the red marker and the cyan grid.
+LimitLines makeLimitLines(chart::Tsp_XYPlot *plot, QObject *owner)
+{
+    const auto line = [&](const char *name) {
+        auto *limit = new chart::Tsp_XYLine(owner);
+        limit->setObjectName(QLatin1String(name));
+        limit->setLineAttr({LimitColour, 1, true, Qt::SolidLine});
+        limit->setFitsAxes(false);
+        limit->setPlot(plot);
+        return limit;
+    };
+    return {line("minimumLine"), line("maximumLine")};
 }
 
 }
@@ -78,11 +94,12 @@ SatChart makeSatChart(QWidget *plotParent, QObject *owner)
     marker->setVisible(true);
     marker->setPlot(plot);
 
+    const LimitLines limits = makeLimitLines(plot, owner);
     chart::Tsp_XYLine *reference = makeReferenceLine(plot, owner);
     auto *trace = new chart::Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
-    return {plot, trace, marker, reference};
+    return {plot, trace, marker, reference, limits};
 }
 
 void applyGrid(const SatChart &chart, bool visible)
@@ -137,11 +154,12 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner)
          .Margin = 18});
     frameAxes(plot, axisLine, 4);
 
+    const LimitLines limits = makeLimitLines(plot, owner);
     chart::Tsp_XYLine *reference = makeReferenceLine(plot, owner);
     auto *trace = new chart::Tsp_XYLine(owner);
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
-    return {plot, trace, reference};
+    return {plot, trace, reference, limits};
 }
 
 void showTvRecord(const TvChart &chart, const protocol::TvView &view)
@@ -165,6 +183,33 @@ void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
     // Each row names its role: a record set as its own reference gives both rows one name.
     referenceLine->setTitle(reference ? QStringLiteral("Reference: ") + reference->name : QString());
     trace->setTitle(reference && !traceName.isEmpty() ? QStringLiteral("Trace: ") + traceName : QString());
+}
+
+void showLimits(const LimitLines &lines, const chart::Tsp_XYLine &trace, protocol::Mode mode,
+                const protocol::Limits *limits)
+{
+    const bool sat = mode == protocol::Mode::Sat;
+    // The trace's frequencies: its Y on the SAT chart, its X on the TV chart.
+    std::optional<std::pair<double, double>> span;
+    for (int i = 0; i < trace.Count(); ++i) {
+        const double freq = sat ? trace.GetY(i) : trace.GetX(i);
+        span = span ? std::pair(std::min(span->first, freq), std::max(span->second, freq)) : std::pair(freq, freq);
+    }
+    const auto draw = [&](chart::Tsp_XYLine *line, std::optional<double> level, const QString &word) {
+        line->Clear();
+        line->setTitle(QString());
+        if (!level || !span)
+            return;
+        const double levels[2] = {*level, *level};
+        const double freqs[2] = {span->first, span->second};
+        if (sat)
+            line->AddXYArrays(levels, freqs, 2);
+        else
+            line->AddXYArrays(freqs, levels, 2);
+        line->setTitle(word + QStringLiteral(": ") + protocol::limitLevelText(*level));
+    };
+    draw(lines.minimum, limits ? std::optional(limits->minimum) : std::nullopt, QStringLiteral("Minimum"));
+    draw(lines.maximum, limits ? limits->maximum : std::nullopt, QStringLiteral("Maximum"));
 }
 
 std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax)
@@ -212,6 +257,11 @@ void ChartPictures::setReference(protocol::Mode mode, const protocol::ReferenceT
     (mode == protocol::Mode::Sat ? m_satReference : m_tvReference) = std::move(copy);
 }
 
+void ChartPictures::setLimits(protocol::Mode mode, std::optional<protocol::Limits> limits)
+{
+    (mode == protocol::Mode::Sat ? m_satLimits : m_tvLimits) = limits;
+}
+
 QByteArray ChartPictures::picture(const protocol::SatView &view)
 {
     const RecordPicture shown = show(view, m_markers.next(view));
@@ -236,16 +286,18 @@ RecordPicture ChartPictures::show(const protocol::SatView &view, const protocol:
     showSatRecord(m_sat, view);
     m_sat.marker->setPosition(marker.frequency);
     showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
-    return {
-        m_sat.plot,
-        satReadoutStrip(view, m_sat.marker->Visible() ? std::optional(marker) : std::nullopt, m_satReference.get())};
+    showLimits(m_sat.limits, *m_sat.trace, protocol::Mode::Sat, m_satLimits ? &*m_satLimits : nullptr);
+    return {m_sat.plot,
+            satReadoutStrip(view, m_sat.marker->Visible() ? std::optional(marker) : std::nullopt, m_satReference.get(),
+                            protocol::judgeIf(marker, m_satLimits))};
 }
 
 RecordPicture ChartPictures::show(const protocol::TvView &view)
 {
     showTvRecord(m_tv, view);
     showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));
-    return {m_tv.plot, tvReadoutStrip(view, m_tvReference.get())};
+    showLimits(m_tv.limits, *m_tv.trace, protocol::Mode::Tv, m_tvLimits ? &*m_tvLimits : nullptr);
+    return {m_tv.plot, tvReadoutStrip(view, m_tvReference.get(), protocol::judgeIf(view, m_tvLimits))};
 }
 
 }

@@ -3,6 +3,7 @@
 #include "archive/archivejob.h"
 #include "files/archivereader.h"
 #include "files/names.h"
+#include "protocol/limits.h"
 #include "render/pictures.h"
 
 #include <QSize>
@@ -28,6 +29,13 @@ namespace render {
 // The charts of the two record windows, built one way for the screen and for
 // the archive's pictures, so that a picture shows what the window would.
 
+// The lines of a mode's limits, drawn under the trace in a colour of their own.
+struct LimitLines
+{
+    chart::Tsp_XYLine *minimum = nullptr;
+    chart::Tsp_XYLine *maximum = nullptr;
+};
+
 // The SAT chart: frequency down the left axis, level along the bottom, the
 // marker under the trace.
 struct SatChart
@@ -37,6 +45,7 @@ struct SatChart
     chart::Tsp_LineMarker *marker = nullptr;
     // The reference trace, drawn under the trace and left out of the axes' fit.
     chart::Tsp_XYLine *reference = nullptr;
+    LimitLines limits = {};
 };
 
 // What the SAT window's View menu sets: "Grid", "Thick" and "Cursor".
@@ -60,6 +69,7 @@ struct TvChart
     chart::Tsp_XYPlot *plot = nullptr;
     chart::Tsp_XYLine *trace = nullptr;
     chart::Tsp_XYLine *reference = nullptr;
+    LimitLines limits = {};
 };
 
 TvChart makeTvChart(QWidget *plotParent, QObject *owner);
@@ -71,6 +81,13 @@ void showTvRecord(const TvChart &chart, const protocol::TvView &view);
 // "Reference: <name>"; without a reference neither is drawn.
 void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
                    const protocol::ReferenceTrace *reference, const QString &traceName);
+
+// The limits across the trace's frequencies, at their levels: vertical lines on
+// the SAT chart, whose levels run along the bottom, horizontal ones on the TV
+// chart; each named in the legend, "Minimum: 45.0 dBuV" and "Maximum: 70.0 dBuV".
+// Without limits, or without a trace, none is drawn.
+void showLimits(const LimitLines &lines, const chart::Tsp_XYLine &trace, protocol::Mode mode,
+                const protocol::Limits *limits);
 
 // The point of the highest level, the first of equal highs, among the SAT
 // trace's points from freqMin to freqMax; none when no point lies there.
@@ -105,6 +122,8 @@ public:
     // The reference of the mode's pictures from now on, in place of the one
     // given at the start; null for none.
     void setReference(protocol::Mode mode, const protocol::ReferenceTrace *reference);
+    // The limits the mode's records are drawn and judged with from now on; none at the start.
+    void setLimits(protocol::Mode mode, std::optional<protocol::Limits> limits);
 
 private:
     RecordPicture show(const protocol::SatView &view, const protocol::MarkerReading &marker);
@@ -117,6 +136,8 @@ private:
     TvChart m_tv;
     std::unique_ptr<protocol::ReferenceTrace> m_satReference;
     std::unique_ptr<protocol::ReferenceTrace> m_tvReference;
+    std::optional<protocol::Limits> m_satLimits;
+    std::optional<protocol::Limits> m_tvLimits;
     // The SAT markers of the records pictured in turn.
     protocol::MarkerSequence m_markers;
 };

@@ -45,6 +45,13 @@ QString referenceField(const protocol::ReferenceTrace &reference)
     return QStringLiteral("Reference: ") + reference.name;
 }
 
+// "Limits: minimum 45.0 dBµV", "Verdict at marker: Pass".
+QStringList judgementRow(const protocol::Judgement &judgement)
+{
+    return {QStringLiteral("Limits: ") + protocol::limitsText(judgement.limits),
+            QStringLiteral("Verdict at ") + judgement.readAt + QStringLiteral(": ") + protocol::verdictText(judgement)};
+}
+
 QString title(protocol::Mode mode, const QString &traceName)
 {
     return files::modeWord(mode) + u' ' + traceName;
@@ -132,7 +139,8 @@ void paintStrip(QPainter &p, const QRect &rect, const chart::Tsp_XYPlot &chart, 
 }
 
 ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protocol::MarkerReading> marker,
-                             const protocol::ReferenceTrace *reference)
+                             const protocol::ReferenceTrace *reference,
+                             const std::optional<protocol::Judgement> &judgement)
 {
     const protocol::SatRecord &r = view.record;
     ReadoutStrip strip;
@@ -162,11 +170,14 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
         }
         strip.rows.append(row);
     }
+    if (judgement)
+        strip.rows.append(judgementRow(*judgement));
     strip.rows.append({QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")});
     return strip;
 }
 
-ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference)
+ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference,
+                            const std::optional<protocol::Judgement> &judgement)
 {
     const protocol::TvRecord &r = view.record;
     ReadoutStrip strip;
@@ -180,6 +191,8 @@ ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::Refere
                        QStringLiteral("Stop: ") + mhz(r.FreqValues[protocol::PointCount - 1])});
     if (reference)
         strip.rows.append({referenceField(*reference)});
+    if (judgement)
+        strip.rows.append(judgementRow(*judgement));
     strip.rows.append({QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")});
     return strip;
 }

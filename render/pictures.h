@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/names.h"
+#include "protocol/limits.h"
 #include "protocol/views.h"
 
 #include <QByteArray>
@@ -34,12 +35,16 @@ struct ReadoutStrip
 
 // A SAT record's strip: mode, memory and name, LNB and tone, start, stop and
 // span, the marker (none while "Cursor" is off), the reference and the
-// difference at the marker, and the axes' units.
+// difference at the marker, the limits and the verdict when it was judged, and
+// the axes' units.
 ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protocol::MarkerReading> marker,
-                             const protocol::ReferenceTrace *reference);
+                             const protocol::ReferenceTrace *reference,
+                             const std::optional<protocol::Judgement> &judgement = std::nullopt);
 // A TV record's strip: mode and memory, attenuation, span, VBW and RBW, the
-// first and the last frequency, the reference, and the axes' units.
-ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference);
+// first and the last frequency, the reference, the limits and the verdict, and
+// the axes' units.
+ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference,
+                            const std::optional<protocol::Judgement> &judgement = std::nullopt);
 
 // A record's picture: the chart at its size as the screen shows it, with the
 // strip under it at the chart's width; a strip without rows leaves the chart alone.

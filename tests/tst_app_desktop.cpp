@@ -163,7 +163,8 @@ private slots:
                                       "Export Data As Spreadsheet... (Ctrl+Shift+E)\n"
                                       "Set As Reference\n"
                                       "Load Reference...\n"
-                                      "Clear Reference";
+                                      "Clear Reference\n"
+                                      "Limits...";
         QTest::newRow("Spec-Memory") << "Form2" << chartCommands + "\nMarker to Peak (Ctrl+M)";
         QTest::newRow("TV") << "Form4" << chartCommands;
     }

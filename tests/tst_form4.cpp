@@ -337,7 +337,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     QCOMPARE(entriesOf(menu),
              (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled"} + exportEntries
               + QStringList{" |  | enabled", setReferenceEntry, "Load Reference... |  | enabled",
-                            "Clear Reference |  | disabled"}));
+                            "Clear Reference |  | disabled", " |  | enabled", "Limits... |  | enabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     // "Copy" is the menu bar's Copy.

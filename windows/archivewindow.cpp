@@ -159,6 +159,15 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     connect(m_sheet, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { showPosition(m_sheet->row(item), RecordFocus::ChartWindow); });
 
+    // New limits judge the list and draw the pictures anew.
+    const auto rejudge = [this] {
+        restartPictures();
+        fillList();
+        updateSummary();
+    };
+    connect(&parts.form2, &TForm2::limitsChanged, this, rejudge);
+    connect(&parts.form4, &TForm4::limitsChanged, this, rejudge);
+
     setOuterSize(*this, QSize(1000, 600));
     restartPictures();
     fillList();
@@ -174,7 +183,7 @@ void ArchiveWindow::fillList()
     QStringList header
         = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
                       QStringLiteral("Downloaded")}
-        + render::readingColumns(m_archive.mode);
+        + render::readingColumns(m_archive.mode, limits());
     if (m_comparison)
         header << QStringLiteral("\u0394 at ") + render::readingPointWord(m_archive.mode).toLower();
     m_list->setHeaderLabels(header);
@@ -193,7 +202,7 @@ void ArchiveWindow::fillList()
         const QString number = protocol::directoryEntryText(p.position());
         QStringList cells = QStringList{number, p.name().trimmed(),
                                         p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
-            + render::readingCells(p);
+            + render::readingCells(p, limits());
         if (m_comparison)
             cells << render::deltaText(p, m_comparison->references.value(i));
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
@@ -230,6 +239,8 @@ void ArchiveWindow::updateSummary()
                     .arg(QDir::toNativeSeparators(m_comparison->folder))
                     .arg(present);
     }
+    if (const std::optional<protocol::Limits> judged = limits())
+        text += QStringLiteral("; judged against ") + protocol::limitsText(*judged);
     m_summary->setText(text);
 }
 
@@ -243,6 +254,13 @@ void ArchiveWindow::setCurrentRow(int row)
         m_sheet->setCurrentRow(row);
     }
     showPosition(row, RecordFocus::Kept);
+}
+
+std::optional<protocol::Limits> ArchiveWindow::limits() const
+{
+    if (!m_form2 || !m_form4)
+        return std::nullopt;
+    return m_archive.mode == protocol::Mode::Sat ? m_form2->limits() : m_form4->limits();
 }
 
 const protocol::ReferenceTrace *ArchiveWindow::referenceOf(int row) const
@@ -282,6 +300,7 @@ void ArchiveWindow::restartPictures()
     const QSize satSize = m_form2->chartSize();
     const QSize tvSize = m_form4->chartSize();
     m_pictures = std::make_unique<render::ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
+    m_pictures->setLimits(m_archive.mode, limits());
     const QSize chartSize = m_archive.mode == protocol::Mode::Sat ? satSize : tvSize;
     if (!chartSize.isEmpty())
         m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
@@ -355,7 +374,8 @@ void ArchiveWindow::saveReport()
     m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
 
     render::ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
-    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize(), path);
+    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize(), path,
+                          limits());
     const render::ReportResult result = runWithProgressBox(job, QStringLiteral("Save Report As PDF"));
     // A cancel leaves nothing behind, and a file that was there as it was.
     if (result.writeError)

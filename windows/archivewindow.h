@@ -29,7 +29,8 @@ class TForm4;
 // An archive folder that "Save All Positions..." wrote, shown without the
 // instrument: the list of its positions in the order of its index, with
 // their names or captions and times of download, and beside it a small
-// picture of each. Picking a position shows its record in "Spec-Memory" or
+// picture of each, judged against the limits of the mode's chart window when
+// it has some. Picking a position shows its record in "Spec-Memory" or
 // "TV" as "Open Saved Record..." does. Its context menu compares the archive
 // with an earlier one and writes its report as PDF. Nothing is ever written
 // into the archive.
@@ -76,6 +77,8 @@ private:
     void compareWithArchive();
     void saveReport();
     const protocol::ReferenceTrace *referenceOf(int row) const;
+    // The limits of the archive's mode, as its chart window judges with them.
+    std::optional<protocol::Limits> limits() const;
 
     files::OpenedArchive m_archive;
     std::optional<files::ArchiveComparison> m_comparison;

@@ -10,6 +10,7 @@
 #include "protocol/directory.h"
 #include "render/pictures.h"
 #include "session/instrumentsession.h"
+#include "windows/chartlimits.h"
 #include "windows/chartreference.h"
 #include "windows/filedialogs.h"
 #include "windows/menutip.h"
@@ -148,6 +149,19 @@ void ChartContextMenu::addReferenceCommands(ChartReference &reference)
             [set, &reference] { set->setEnabled(reference.hasShownTrace()); });
     connect(&reference, &ChartReference::referenceChanged, clear,
             [clear, &reference] { clear->setEnabled(reference.reference() != nullptr); });
+}
+
+void ChartContextMenu::addLimitsCommand(ChartLimits &limits)
+{
+    m_menu->addSeparator();
+    QAction *open = m_menu->addAction(QStringLiteral("Limits..."));
+    connect(open, &QAction::triggered, this, [this, &limits] {
+        auto *dialog = new LimitsDialog(limits.mode(), limits.limits(), m_window);
+        dialog->setObjectName(QStringLiteral("Limits"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, &limits, [dialog, &limits] { limits.setLimits(dialog->limits()); });
+        dialog->open();
+    });
 }
 
 QAction *ChartContextMenu::addCommand(const QString &text, const QKeySequence &shortcut)

@@ -20,6 +20,7 @@ class Tsp_XYPlot;
 
 namespace windows {
 
+class ChartLimits;
 class ChartReference;
 class FileDialogs;
 
@@ -27,7 +28,8 @@ class FileDialogs;
 // with "Copy", "Save Picture As...", "Export Data As CSV..." and "Export Data
 // As Spreadsheet...", the last three also on Ctrl+S, Ctrl+E and Ctrl+Shift+E
 // anywhere in the window; below a separator the commands on the window's
-// reference trace: "Set As Reference", "Load Reference..." and "Clear Reference".
+// reference trace: "Set As Reference", "Load Reference..." and "Clear Reference";
+// below another, "Limits...", which sets the limits the window judges its records against.
 class ChartContextMenu : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,8 @@ public:
 
     // The commands on the window's reference trace, which they set, load and clear.
     void addReferenceCommands(ChartReference &reference);
+    // "Limits...", which opens the dialog that sets them.
+    void addLimitsCommand(ChartLimits &limits);
     // Adds a command of the window's own below the others.
     QAction *addCommand(const QString &text, const QKeySequence &shortcut);
 

@@ -10,6 +10,7 @@
 #include "render/pictures.h"
 #include "session/instrumentsession.h"
 #include "windows/chartcontextmenu.h"
+#include "windows/chartlimits.h"
 #include "windows/chartreference.h"
 #include "windows/copychart.h"
 #include "windows/fittext.h"
@@ -96,6 +97,9 @@ TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     LabelDelta = named(readout(Panel1, protocol::deltaText(0, std::nullopt), 8, 200, render::pixelFont(13, true)),
                        "LabelDelta");
     LabelDelta->hide();
+    LabelVerdict = named(readout(Panel1, QStringLiteral("Pass"), 8, 224, render::pixelFont(13, true)), "LabelVerdict");
+    LabelVerdict->setAlignment(Qt::AlignCenter);
+    LabelVerdict->hide();
 
     ScrollBar1 = named(new QScrollBar(Qt::Vertical, client), "ScrollBar1");
     ScrollBar1->setRange(0, 10000);
@@ -123,6 +127,10 @@ TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     m_reference = new ChartReference(protocol::Mode::Sat, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
     connect(m_reference, &ChartReference::referenceChanged, this, &TForm2::updateDelta);
+    m_limits = new ChartLimits(protocol::Mode::Sat, chart.limits, sp_XYLine1, this);
+    m_chartMenu->addLimitsCommand(*m_limits);
+    connect(m_limits, &ChartLimits::limitsChanged, this, &TForm2::updateVerdict);
+    connect(m_limits, &ChartLimits::limitsChanged, this, &TForm2::limitsChanged);
     QAction *toPeak = m_chartMenu->addCommand(QStringLiteral("Marker to Peak"), QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
 
@@ -133,10 +141,12 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
 {
     m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
-    m_chartMenu->setReadouts([this, view] { return render::satReadoutStrip(view, markerReading(), reference()); });
+    m_chartMenu->setData([this, view] { return files::recordData(view, reference(), judgement()); });
+    m_chartMenu->setReadouts(
+        [this, view] { return render::satReadoutStrip(view, markerReading(), reference(), judgement()); });
     render::showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
+    m_limits->redraw();
     Label4->setText(view.readouts.start);
     Label5->setText(view.readouts.stop);
     Label6->setText(view.readouts.span);
@@ -154,6 +164,7 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
         ScrollBar1->setEnabled(true);
     // The scroll bar may have kept its position, and then its change did not run.
     updateDelta();
+    updateVerdict();
 }
 
 render::SatViewSettings TForm2::viewSettings() const
@@ -178,6 +189,9 @@ void TForm2::emptyTrace()
     m_chartMenu->setData(nullptr);
     m_chartMenu->setReadouts(nullptr);
     m_reference->setShownTrace(std::nullopt);
+    m_marker.reset();
+    m_limits->redraw();
+    updateVerdict();
 }
 
 const protocol::ReferenceTrace *TForm2::reference() const
@@ -198,6 +212,32 @@ void TForm2::updateDelta()
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
     LabelDelta->setText(protocol::deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+}
+
+const std::optional<protocol::Limits> &TForm2::limits() const
+{
+    return m_limits->limits();
+}
+
+void TForm2::setLimits(const std::optional<protocol::Limits> &limits)
+{
+    m_limits->setLimits(limits);
+}
+
+std::optional<protocol::Judgement> TForm2::judgement() const
+{
+    return m_marker ? protocol::judgeIf(*m_marker, m_limits->limits()) : std::nullopt;
+}
+
+void TForm2::updateVerdict()
+{
+    const std::optional<protocol::Judgement> judged = judgement();
+    // A marker on no point has no level to judge, and the level readout shows an earlier one.
+    if (!judged || !judged->verdict) {
+        LabelVerdict->hide();
+        return;
+    }
+    showVerdict(LabelVerdict, *judged->verdict);
 }
 
 std::optional<protocol::MarkerReading> TForm2::markerReading() const
@@ -282,6 +322,7 @@ void TForm2::ScrollBar1Change()
     Label9->setFont(render::pixelFont(16, true));
     fitText(Label9);
     updateDelta();
+    updateVerdict();
 }
 
 void TForm2::Cursor1Click()

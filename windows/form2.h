@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/messagesink.h"
+#include "protocol/limits.h"
 #include "protocol/views.h"
 
 #include <QMainWindow>
@@ -31,6 +32,7 @@ struct SatViewSettings;
 namespace windows {
 
 class ChartContextMenu;
+class ChartLimits;
 class ChartReference;
 class FileDialogs;
 
@@ -77,6 +79,9 @@ public:
     const protocol::ReferenceTrace *reference() const;
     // Shows a reference trace, or none, as the chart's menu does.
     void setReference(std::optional<protocol::ReferenceTrace> reference);
+    // The limits the window judges SAT records against, or none; "Limits..." sets them.
+    const std::optional<protocol::Limits> &limits() const;
+    void setLimits(const std::optional<protocol::Limits> &limits);
 
     static QString helpText();
 
@@ -94,6 +99,9 @@ public slots:
     // Moves the scroll bar to the highest point in the frequencies the chart shows.
     void markerToPeak();
 
+signals:
+    void limitsChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -101,6 +109,9 @@ protected:
 private:
     void layoutPanels();
     void updateDelta();
+    void updateVerdict();
+    // The record shown judged at the marker; none without limits or a record.
+    std::optional<protocol::Judgement> judgement() const;
     // The marker for a picture's readings; none while "Cursor" is off.
     std::optional<protocol::MarkerReading> markerReading() const;
 
@@ -109,6 +120,7 @@ private:
     ChartContextMenu *m_chartMenu;
     // The reference trace under the chart's trace.
     ChartReference *m_reference;
+    ChartLimits *m_limits;
     QMenuBar *MainMenu1;
     QAction *Copy1;
     QStatusBar *StatusBar1;
@@ -129,6 +141,7 @@ private:
     QLabel *Label8;
     QLabel *Label9;
     QLabel *LabelDelta;
+    QLabel *LabelVerdict;
     QScrollBar *ScrollBar1;
     QAction *Cursor1;
     QAction *Help1;

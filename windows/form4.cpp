@@ -10,11 +10,13 @@
 #include "render/pictures.h"
 #include "session/instrumentsession.h"
 #include "windows/chartcontextmenu.h"
+#include "windows/chartlimits.h"
 #include "windows/chartreference.h"
 #include "windows/copychart.h"
 #include "windows/named.h"
 #include "windows/outersize.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -42,6 +44,12 @@ TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
 
     StatusBar1 = named(statusBar(), "StatusBar1");
     StatusBar1->setFixedHeight(19);
+    LabelVerdict = named(new QLabel(QStringLiteral("Pass"), StatusBar1), "LabelVerdict");
+    LabelVerdict->setFont(render::pixelFont(11, true));
+    LabelVerdict->setAlignment(Qt::AlignCenter);
+    LabelVerdict->setMinimumWidth(60);
+    StatusBar1->addPermanentWidget(LabelVerdict);
+    LabelVerdict->hide();
 
     connect(sp_XYPlotSpec1, &chart::Tsp_XYPlot::clicked, this, &TForm4::sp_XYPlotSpec1Click);
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
@@ -51,6 +59,10 @@ TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
+    m_limits = new ChartLimits(protocol::Mode::Tv, chart.limits, sp_XYLine1, this);
+    m_chartMenu->addLimitsCommand(*m_limits);
+    connect(m_limits, &ChartLimits::limitsChanged, this, &TForm4::updateVerdict);
+    connect(m_limits, &ChartLimits::limitsChanged, this, &TForm4::limitsChanged);
 
     setOuterSize(*this, QSize(632, 463), QPoint(235, 285));
 }
@@ -59,10 +71,37 @@ void TForm4::showRecord(const protocol::TvView &view, std::optional<quint64> ans
 {
     m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
-    m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
-    m_chartMenu->setReadouts([this, view] { return render::tvReadoutStrip(view, reference()); });
+    m_chartMenu->setData([this, view] { return files::recordData(view, reference(), judgement()); });
+    m_chartMenu->setReadouts([this, view] { return render::tvReadoutStrip(view, reference(), judgement()); });
     render::showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
+    m_view = view;
+    m_limits->redraw();
+    updateVerdict();
+}
+
+const std::optional<protocol::Limits> &TForm4::limits() const
+{
+    return m_limits->limits();
+}
+
+void TForm4::setLimits(const std::optional<protocol::Limits> &limits)
+{
+    m_limits->setLimits(limits);
+}
+
+std::optional<protocol::Judgement> TForm4::judgement() const
+{
+    return m_view ? protocol::judgeIf(*m_view, m_limits->limits()) : std::nullopt;
+}
+
+void TForm4::updateVerdict()
+{
+    const std::optional<protocol::Judgement> judged = judgement();
+    if (judged && judged->verdict)
+        showVerdict(LabelVerdict, *judged->verdict);
+    else
+        LabelVerdict->hide();
 }
 
 void TForm4::answersInDoubt(quint64 first, quint64 last)

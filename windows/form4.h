@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/messagesink.h"
+#include "protocol/limits.h"
+#include "protocol/views.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,6 +15,7 @@ struct TvView;
 }
 
 class QAction;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -24,6 +27,7 @@ class Tsp_XYPlot;
 namespace windows {
 
 class ChartContextMenu;
+class ChartLimits;
 class ChartReference;
 class FileDialogs;
 
@@ -33,7 +37,8 @@ class FileDialogs;
 //   "&Windows" menu, whose `Main1` brings the main window to the front).
 // - `sp_XYPlotSpec1`: the chart, its bottom caption the record's settings;
 //   `sp_XYLine1`: the trace.
-// - `StatusBar1`: an empty status bar.
+// - `StatusBar1`: the status bar, empty but for `LabelVerdict` at its right,
+//   shown with limits, "Pass" or "Fail" at the peak.
 class TForm4 : public QMainWindow
 {
     Q_OBJECT
@@ -60,6 +65,12 @@ public:
     const protocol::ReferenceTrace *reference() const;
     // Shows a reference trace, or none, as the chart's menu does.
     void setReference(std::optional<protocol::ReferenceTrace> reference);
+    // The limits the window judges TV records against, or none; "Limits..." sets them.
+    const std::optional<protocol::Limits> &limits() const;
+    void setLimits(const std::optional<protocol::Limits> &limits);
+
+signals:
+    void limitsChanged();
 
 public slots:
     void sp_XYPlotSpec1Click();
@@ -67,11 +78,18 @@ public slots:
     void Main1Click();
 
 private:
+    // The record shown judged at its peak; none without limits.
+    std::optional<protocol::Judgement> judgement() const;
+    void updateVerdict();
+
     base::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
     ChartContextMenu *m_chartMenu;
     // The reference trace under the chart's trace.
     ChartReference *m_reference;
+    ChartLimits *m_limits;
+    // The record shown, which the limits judge.
+    std::optional<protocol::TvView> m_view;
     QPointer<QWidget> m_form1;
     QMenuBar *MainMenu1;
     QAction *Copy1;
@@ -80,6 +98,7 @@ private:
     chart::Tsp_XYPlot *sp_XYPlotSpec1;
     chart::Tsp_XYLine *sp_XYLine1;
     QStatusBar *StatusBar1;
+    QLabel *LabelVerdict;
 };
 
 }
