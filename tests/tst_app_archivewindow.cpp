@@ -14,6 +14,7 @@
 #include "support/svgread.h"
 #include "support/systemreasons.h"
 #include "windows/archivewindow.h"
+#include "windows/chartlimits.h"
 #include "windows/messagebox.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -182,9 +184,19 @@ class TestAppArchiveWindow : public QObject
 private slots:
     void initTestCase()
     {
+        // The limits a test sets stay in a settings folder of this run's own.
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         // The report's first page puts the times of download in local time.
         useBerlinTime();
         systemReasonsInEnglish();
+    }
+
+    // Every test starts without limits, as a first run does.
+    void init()
+    {
+        windows::keepLimits(Mode::Sat, std::nullopt);
+        windows::keepLimits(Mode::Tv, std::nullopt);
     }
 
 #ifndef Q_OS_WIN
@@ -773,6 +785,73 @@ private slots:
     }
 #endif
 
+    // With limits for SAT, the list has a column of verdicts at the marker the
+    // archive read for each position, the summary names the limits, and the
+    // report says both on its first page and on each position's, in its
+    // settings and its picture's strip; 00 is above the maximum, 05 at the
+    // minimum, and 12's marker is on no point, with no level to judge. New
+    // limits judge the list anew. Without limits none of it says "Verdict".
+    void verdictsInListAndReport_data()
+    {
+        QTest::addColumn<bool>("limited");
+        QTest::newRow("limits") << true;
+        QTest::newRow("none") << false;
+    }
+
+    void verdictsInListAndReport()
+    {
+        QFETCH(bool, limited);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("SAT-2026-09-20-154500");
+        writeArchive(folder, Mode::Sat, at(September, {0, 5, 12}));
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QCOMPARE(listed(*w).value(0).section(" | ", 3), QString("Marker | Nearest point | Level"));
+        QVERIFY(!w->summary()->text().contains("judged"));
+        const QStringList verdicts{"Fail", "Pass", "none"};
+        if (limited) {
+            o.form2.setLimits(protocol::Limits{38.7, 40.0});
+            const QStringList rows = listed(*w);
+            QCOMPARE(rows.value(0).section(" | ", 3), QString("Marker | Nearest point | Level | Verdict"));
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(rows.value(i + 1).section(" | ", 6), verdicts[i]);
+            QVERIFY2(w->summary()->text().endsWith("; judged against minimum 38.7 dBµV, maximum 40.0 dBµV"),
+                     qPrintable(w->summary()->text()));
+        }
+
+        QTemporaryDir out;
+        o.dialogs.savePath = out.filePath("report.pdf");
+        QVERIFY(activate(w));
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(o.boxes.texts, QStringList());
+        const QStringList texts = pdfPages(o.dialogs.savePath);
+        QCOMPARE(texts.size(), 4);
+        const QString first = texts[0].simplified();
+        if (!limited) {
+            for (const QString &page : texts)
+                QVERIFY2(!page.contains("Verdict") && !page.contains("Limit"), qPrintable(page));
+            w->close();
+            return;
+        }
+        QVERIFY2(first.contains("Limits: minimum 38.7 dBμV, maximum 40.0 dBμV"), qPrintable(first));
+        QVERIFY2(first.contains("Position Name Marker Nearest point Level Verdict "), qPrintable(first));
+        const QStringList rows{"00 ASTRA 19E 11200MHz, 40.1 dBuV 11200MHz 40.1 dBuV Fail",
+                               "05 HOTBIRD H 11550MHz, 38.7 dBuV 11701MHz 38.1 dBuV Pass",
+                               "12 ASTRA 23E 11977MHz 11978MHz 42.0 dBuV none"};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(first.contains(' ' + rows[i]), qPrintable(rows[i] + " in " + first));
+            const QString page = texts[i + 1].simplified();
+            QVERIFY2(
+                page.contains("Limit minimum: 38.7 dBμV Limit maximum: 40.0 dBμV Verdict at marker: " + verdicts[i]),
+                qPrintable(page));
+            // The strip's own row.
+            QVERIFY2(page.contains("Limits: minimum 38.7 dBμV, maximum 40.0 dBμV Verdict at marker: " + verdicts[i]),
+                     qPrintable(page));
+        }
+        w->close();
+    }
+
     // A memory name holds whatever the meter keeps, a comma too: the page still
     // lists every setting after it.
     void reportOfANameWithAComma()
@@ -845,6 +924,9 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"report.pdf"});
     }
+
+private:
+    QTemporaryDir m_settings;
 };
 
 QTEST_MAIN(TestAppArchiveWindow)

@@ -247,8 +247,7 @@ private slots:
         QCOMPARE(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("minimum"))->value(), 45.5);
         QCOMPARE(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("maximum"))->value(), 70.0);
         QTest::mouseClick(judge, Qt::LeftButton, {}, QPoint(4, judge->height() / 2));
-        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
-                          Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QTRY_VERIFY(!fx.form->findChild<windows::LimitsDialog *>());
         QCOMPARE(fx.form->limits(), std::optional(set));
 
