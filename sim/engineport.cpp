@@ -13,6 +13,13 @@ EnginePort::EnginePort(const Config &config, int portNumber, const serial::Clock
     m_ownClock.start();
 }
 
+void EnginePort::setFaults(const Faults &faults)
+{
+    Config c = m_engine.config();
+    c.faults = faults;
+    m_engine.setConfig(c);
+}
+
 serial::OpenResult EnginePort::open(int portNumber)
 {
     if (portNumber != m_portNumber || m_unplugged)
@@ -60,6 +67,13 @@ void EnginePort::startBabble(int bytesPerSecond)
     receive();
     if (m_noise.startBabble(now(), bytesPerSecond))
         m_schedule.restartClock(now());
+}
+
+void EnginePort::stopBabble()
+{
+    // What it sent until now stays on the line.
+    receive();
+    m_noise.stopBabble();
 }
 
 void EnginePort::setBursts(int periodMs, int bytes, const QByteArray &text)

@@ -26,6 +26,8 @@ public:
     explicit EnginePort(const Config &config = {}, int portNumber = 1, const serial::Clock *clock = nullptr);
 
     Engine &engine() { return m_engine; }
+    // As SimulatedInstrument::setFaults: the engine's memory and state stay as they are.
+    void setFaults(const Faults &faults);
 
     OpenResult open(int portNumber) override;
     bool readSettings(serial::LineSettings &settings) override;
@@ -38,7 +40,7 @@ public:
 
     // Output beside the instrument's answers, as SimulatedInstrument has it.
     void startBabble(int bytesPerSecond = Schedule::LineBytesPerSecond);
-    void stopBabble() { m_noise.stopBabble(); }
+    void stopBabble();
     void setBursts(int periodMs, int bytes, const QByteArray &text = {});
 
     // Everything the program wrote, when each byte of it came on the port's

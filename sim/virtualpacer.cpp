@@ -17,11 +17,8 @@ void VirtualPacer::wait(int ms)
     m_deadline = m_now + ms;
     m_waitRunning = true;
     QScopedValueRollback depth(m_depth, m_depth + 1);
-    while (m_waitRunning) {
+    while (m_waitRunning)
         step(m_deadline);
-        if (m_now >= m_deadline)
-            m_waitRunning = false;
-    }
 }
 
 void VirtualPacer::setTick(int intervalMs, std::function<void()> tick)
@@ -61,6 +58,13 @@ void VirtualPacer::step(qint64 limit)
     m_now = std::max(m_now, next);
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+    // A real line's receive tick never falls on the very millisecond a wait
+    // ends; here the wait ends first, and what came since the tick before
+    // waits for the next.
+    if (m_waitRunning && m_depth > 0 && m_now >= m_deadline) {
+        m_waitRunning = false;
+        return;
+    }
     if (m_ticking && m_nextTick <= m_now) {
         m_nextTick = m_now + m_tickMs;
         if (m_tick)

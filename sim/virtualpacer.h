@@ -12,9 +12,10 @@ namespace sim {
 // The line's time made up: a wait advances it from one due event to the next
 // (a receive tick, an action of the caller's, the wait's own end) and never
 // sleeps. Each step dispatches the events posted meanwhile, as the event loop
-// inside a real wait would, then runs the tick due, then the actions due; a
-// tick due when a wait ends runs before it ends. A port on the same clock
-// answers at the virtual moment its answer is due.
+// inside a real wait would, then ends the wait when its time has come, else
+// runs the tick due, then the actions due: a tick due when a wait ends runs
+// after it. A port on the same clock answers at the virtual moment its answer
+// is due.
 class VirtualPacer : public serial::Pacer
 {
 public:

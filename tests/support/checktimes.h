@@ -22,6 +22,19 @@ inline void checkTimes(const char *what, const QList<qint64> &times, int expecte
     QVERIFY2(earliest >= expectedMs - 5 && earliest <= expectedMs + 40, message.constData());
 }
 
+// Times seen on a real line against the same times on virtual time, one for
+// one: each real time within the tolerance above of its virtual one.
+inline void checkAgreement(const char *what, const QList<qint64> &realTimes, const QList<qint64> &virtualTimes)
+{
+    QString seen;
+    for (qsizetype i = 0; i < realTimes.size(); ++i)
+        seen += QString::number(realTimes[i]) + u'/' + QString::number(virtualTimes.value(i, -1)) + u' ';
+    const QByteArray message = QByteArray(what) + " (real/virtual ms): " + seen.toLatin1();
+    QVERIFY2(realTimes.size() == virtualTimes.size(), message.constData());
+    for (qsizetype i = 0; i < realTimes.size(); ++i)
+        QVERIFY2(realTimes[i] >= virtualTimes[i] - 5 && realTimes[i] <= virtualTimes[i] + 40, message.constData());
+}
+
 // The processor time this process spends while the event loop runs for `ms`.
 inline double processorMsWhileWaiting(int ms)
 {
