@@ -185,22 +185,7 @@ struct ReadsRun
     QList<QByteArray> sent;
     QList<QList<qint64>> sentTimes;
 
-    // A read's bytes as "MS05@50 \r@100": each run of bytes sent at one time, and when.
-    QString timeline(qsizetype read) const
-    {
-        QStringList pieces;
-        const QByteArray &bytes = sent[read];
-        const QList<qint64> &times = sentTimes[read];
-        for (qsizetype i = 0; i < bytes.size();) {
-            qsizetype end = i;
-            while (end < bytes.size() && times[end] == times[i])
-                ++end;
-            pieces << QString::fromLatin1(bytes.mid(i, end - i)).replace(u'\r', QStringLiteral("\\r")) + u'@'
-                    + QString::number(times[i]);
-            i = end;
-        }
-        return pieces.join(u' ');
-    }
+    QString timeline(qsizetype read) const { return ::timeline(sent[read], sentTimes[read]); }
 };
 
 class TestInStep : public QObject

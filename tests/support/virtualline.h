@@ -5,24 +5,29 @@
 #include "sim/virtualpacer.h"
 #include "support/boxrecorder.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <memory>
 
-// The simulated meter on virtual time: an in-process port at COM1 on the
+// The simulated meter on virtual time: an in-process port (COM1 unless told) on the
 // pacer's clock, and a session on both with the instrument's own waits
 // unless the test gives others. Nothing here sleeps.
 struct VirtualLine
 {
-    explicit VirtualLine(const sim::Config &config = {}, const serial::Timings &timings = {})
-        : port(new sim::EnginePort(config, 1, &pacer))
+    explicit VirtualLine(const sim::Config &config = {}, const serial::Timings &timings = {}, int portNumber = 1)
+        : port(new sim::EnginePort(config, portNumber, &pacer))
         , session(
               std::make_unique<session::InstrumentSession>(timings, std::unique_ptr<serial::Port>(port), boxes, pacer))
     {}
 
     // What the meter keeps at a position, as it sends it.
     QByteArray stored(sim::Mode mode, int position) { return port->engine().memory(mode).record(position); }
+    serial::Link &link() { return session->link(); }
 
     // A fixed start, so that what is stamped with the time is the same in every run.
     sim::VirtualPacer pacer{QDateTime(QDate(2027, 1, 4), QTime(9, 30), QTimeZone::utc())};
@@ -31,3 +36,19 @@ struct VirtualLine
     sim::EnginePort *port;
     std::unique_ptr<session::InstrumentSession> session;
 };
+
+// Bytes with the time of each as "MS05@50 \r@100": each run of bytes sent at
+// one time, and when, in ms after `since`.
+inline QString timeline(const QByteArray &bytes, const QList<qint64> &times, qint64 since = 0)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < bytes.size();) {
+        qsizetype end = i;
+        while (end < bytes.size() && times[end] == times[i])
+            ++end;
+        pieces << QString::fromLatin1(bytes.mid(i, end - i)).replace(u'\r', QStringLiteral("\\r")) + u'@'
+                + QString::number(times[i] - since);
+        i = end;
+    }
+    return pieces.join(u' ');
+}
