@@ -200,6 +200,76 @@ private slots:
                  read ? QStringList{} : QStringList{sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode"});
     }
 
+    // The wire timing of a read that never gets its response, against the
+    // figures of the two timing profiles.
+    void unansweredCommand_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<bool>("echoes");
+        QTest::addColumn<bool>("listLoaded");
+        QTest::addColumn<QStringList>("expectedBoxes");
+        QTest::addColumn<int>("firstMs"); // the call's start to the first command
+        QTest::addColumn<int>("periodMs"); // one command to the next
+        QTest::addColumn<int>("echoMs"); // a command to its terminator
+        QTest::addColumn<int>("lastMs"); // the last bytes sent to the call's end
+        const QStringList sat{"ERROR Reading SAT-mode."};
+        const QStringList tv{"ERROR Reading TV-mode"};
+        // Silent: each attempt is one drain tick and the seven echo ticks after
+        // which the echo wait gives up. The terminator is never sent, so no
+        // answer can be on its way: 2.0 s in SAT, 8.5 s in TV.
+        QTest::newRow("SAT, silent, no list yet")
+            << true << false << false << QStringList{} << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("SAT, silent, list loaded") << true << false << true << sat << 50 << 50 + 7 * 50 << -1 << 7 * 50;
+        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 1000 + 7 * 100 << -1 << 7 * 100;
+        // Echo without response: the echo tick that finds the echo, the 22
+        // response ticks after which the response wait gives up, and the 3 s
+        // of quiet before the next attempt.
+        QTest::newRow("SAT, echo without response")
+            << true << true << true << sat << 50 << 50 + 22 * 50 + 3000 << 50 << 22 * 50;
+        QTest::newRow("TV, echo without response")
+            << false << true << true << tv << 1000 << 100 + 22 * 50 + 3000 << 100 << 22 * 50;
+    }
+
+    void unansweredCommand()
+    {
+        QFETCH(bool, sat);
+        QFETCH(bool, echoes);
+        QFETCH(bool, listLoaded);
+        QFETCH(QStringList, expectedBoxes);
+        QFETCH(int, firstMs);
+        QFETCH(int, periodMs);
+        QFETCH(int, echoMs);
+        QFETCH(int, lastMs);
+        VirtualLine line;
+        QCOMPARE(line.session->findInstrument([](int) {}), Link::SearchResult::Found);
+        const session::SwitchSteps none{[] {}, [](bool) {}};
+        sat ? line.session->switchToSat(none) : line.session->switchToTv(none);
+        if (listLoaded)
+            QVERIFY(line.session->readDirectory());
+        QCOMPARE(line.session->listLoaded(), listLoaded);
+        sim::Faults faults;
+        faults.silent = !echoes;
+        faults.stopAfterBytes = 0;
+        line.port->setFaults(faults);
+        line.port->clearLogs();
+        const qint64 start = line.pacer.now();
+        // The TV directory read starts by forgetting the list; a record read does not.
+        const bool read = sat ? bool(line.session->readDirectory()) : bool(line.session->readTvRecord(3));
+        QVERIFY(!read);
+
+        // Five attempts, each the command and, once it is echoed, the terminator.
+        const QString command = sat ? "MS?" : "MS03";
+        QStringList attempts;
+        qint64 at = firstMs;
+        for (int i = 0; i < 5; ++i, at += periodMs)
+            attempts << command + '@' + QString::number(at) + (echoes ? " \\r@" + QString::number(at + echoMs) : "");
+        QCOMPARE(sent(line, start), attempts.join(u' '));
+        const qint64 lastSent = at - periodMs + (echoes ? echoMs : 0);
+        QCOMPARE(line.pacer.now() - start - lastSent, lastMs);
+        QCOMPARE(line.boxes.texts, expectedBoxes);
+        QVERIFY(line.link().received().isEmpty());
+    }
+
     // On the way out a port that is open is closed after 300 ms; without one nothing waits.
     void closing_data()
     {
