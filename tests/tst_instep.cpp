@@ -210,13 +210,14 @@ class TestInStep : public QObject
               failed, wrong);
     }
 
-    static void table()
+    // Every row in both modes, or the rows named.
+    static void table(const QList<QByteArray> &only = {})
     {
         QTest::addColumn<bool>("sat");
         QTest::addColumn<LineFault>("fault");
         for (const bool sat : {true, false}) {
             for (const LineFault &f : lineFaults()) {
-                if (!sat && !f.tv)
+                if ((!sat && !f.tv) || (!only.isEmpty() && !only.contains(f.name)))
                     continue;
                 QTest::newRow(qPrintable(QString("%1, %2").arg(sat ? "SAT" : "TV", QString::fromLatin1(f.name))))
                     << sat << f;
@@ -405,19 +406,7 @@ private slots:
     // The rows that show the two pacers agree: the same reads over a
     // pseudo-terminal in real time send the same bytes as on virtual time,
     // each at its virtual time within the real line's tolerance.
-    void realLine_data()
-    {
-        QTest::addColumn<bool>("sat");
-        QTest::addColumn<LineFault>("fault");
-        const QList<QByteArray> agreeing{"healthy", "0.5 s late, once", "continuous babble", "unplugged mid-read"};
-        for (const bool sat : {true, false}) {
-            for (const LineFault &f : lineFaults()) {
-                if (agreeing.contains(f.name))
-                    QTest::newRow(qPrintable(QString("%1, %2").arg(sat ? "SAT" : "TV", QString::fromLatin1(f.name))))
-                        << sat << f;
-            }
-        }
-    }
+    void realLine_data() { table({"healthy", "0.5 s late, once", "continuous babble", "unplugged mid-read"}); }
 
     void realLine()
     {
