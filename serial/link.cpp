@@ -33,7 +33,12 @@ Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink
     m_pacer.setTick(20, [this] { Timer1Timer(); });
 }
 
-Link::~Link() = default;
+Link::~Link()
+{
+    // A pacer of the caller's outlives the link and must not tick into it.
+    m_pacer.stopTick();
+    m_pacer.setTick(20, {});
+}
 
 void Link::closePort()
 {

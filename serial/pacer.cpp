@@ -57,7 +57,8 @@ public:
     {
         QObject::disconnect(m_tickConnection);
         m_tickTimer.setInterval(intervalMs);
-        m_tickConnection = QObject::connect(&m_tickTimer, &QTimer::timeout, std::move(tick));
+        if (tick)
+            m_tickConnection = QObject::connect(&m_tickTimer, &QTimer::timeout, std::move(tick));
     }
     void startTick() override { m_tickTimer.start(); }
     void stopTick() override { m_tickTimer.stop(); }

@@ -34,7 +34,7 @@ public:
     // True while a wait runs, at any depth.
     virtual bool waiting() const = 0;
 
-    // The receive tick runs `tick` every intervalMs while it is started.
+    // The receive tick runs `tick` every intervalMs while it is started; an empty one runs nothing.
     virtual void setTick(int intervalMs, std::function<void()> tick) = 0;
     virtual void startTick() = 0;
     virtual void stopTick() = 0;
