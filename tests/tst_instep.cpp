@@ -121,9 +121,9 @@ public:
     QStringList boxes() const { return m_rig.boxes.texts; }
     void start(const LineFault &fault) { startFault(*m_rig.instrument, fault); }
     void stopBabble() { m_rig.instrument->stopBabble(); }
+    void stopBursts() { m_rig.instrument->setBursts(0, 0); }
     // The event loop runs idle for ms.
     static void idle(int ms) { QTest::qWait(ms); }
-    void stopBursts() { m_rig.instrument->setBursts(0, 0); }
     void clearLogs() { m_rig.instrument->clearLogs(); }
     QByteArray received() const { return m_rig.instrument->received(); }
     QList<qint64> receivedTimes() const { return m_rig.instrument->receivedTimes(); }
@@ -140,6 +140,7 @@ private:
     SessionRig m_rig;
 };
 
+// The same on virtual time, with the instrument's own waits.
 class VirtualReads
 {
 public:
@@ -159,8 +160,8 @@ public:
     QStringList boxes() const { return m_line.boxes.texts; }
     void start(const LineFault &fault) { startFault(*m_line.port, fault); }
     void stopBabble() { m_line.port->stopBabble(); }
-    void idle(int ms) { m_line.pacer.idle(ms); }
     void stopBursts() { m_line.port->setBursts(0, 0); }
+    void idle(int ms) { m_line.pacer.idle(ms); }
     void clearLogs() { m_line.port->clearLogs(); }
     QByteArray received() const { return m_line.port->received(); }
     QList<qint64> receivedTimes() const { return m_line.port->receivedTimes(); }

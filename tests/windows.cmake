@@ -13,6 +13,7 @@ qc_add_test(tst_formats qc_files qc_sim)
 qc_add_test(tst_steppedjob qc_jobs qc_files)
 qc_add_test(tst_filedialogs qc_windows)
 qc_add_test(tst_link qc_serial qc_sim)
+qc_add_test(tst_linetimes qc_session qc_sim)
 qc_add_test(tst_engineport qc_session qc_sim)
 
 # The metafile's texts take the chart's font, which Qt's offscreen platform on
