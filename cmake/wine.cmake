@@ -19,21 +19,27 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-run @ONLY CONTENT [[#!/bin/sh
 # The first run makes the build's Wine prefix; runs side by side wait for it.
 # The Wine server and the prefix's services outlive the program: they are
 # started here with none of the caller's pipes, which they would hold open.
+# Wine's graphics driver there is its null driver, which draws into memory with
+# no display: a window on Qt's Windows platform is shown, painted and framed by
+# Wine's own user32 and GDI, with Wine's fonts, on any machine.
 export WINEPREFIX='@QC_WINE_PREFIX@' WINEPATH='@QC_WINE_PATH@' WINEDEBUG=-all WINEDLLOVERRIDES=mountmgr.sys=d
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
     flock 9
     if ! '@QC_WINESERVER@' -k0 2>/dev/null; then
-        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        if [ ! -f "$WINEPREFIX/quorvan-color-prefix" ]; then
             rm -rf "$WINEPREFIX"
             DISPLAY= '@QC_WINE64@' wineboot -i </dev/null >/dev/null 2>&1 9>&-
+            DISPLAY= '@QC_WINE64@' reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+                </dev/null >/dev/null 2>&1 9>&-
             '@QC_WINESERVER@' -w 9>&-
+            [ -f "$WINEPREFIX/system.reg" ] && touch "$WINEPREFIX/quorvan-color-prefix"
         fi
         '@QC_WINESERVER@' -p30 </dev/null >/dev/null 2>&1 9>&-
         DISPLAY= '@QC_WINE64@' wineboot </dev/null >/dev/null 2>&1 9>&-
     fi
 ) 9>"$WINEPREFIX.lock"
-[ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: wineboot made no Wine prefix at $WINEPREFIX" >&2; exit 1; }
+[ -f "$WINEPREFIX/quorvan-color-prefix" ] || { echo "wine-run: wineboot made no Wine prefix at $WINEPREFIX" >&2; exit 1; }
 # Wine keeps the host's QT_ variables from Windows programs and passes WINEQT_X
 # on as QT_X: the tests' own settings (QT_QPA_PLATFORM, ...) go that way.
 for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
