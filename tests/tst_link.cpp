@@ -454,12 +454,12 @@ private slots:
     void exchangeInStep()
     {
         makeVirtualLink([](const QByteArray &c, int) { return record(c); });
-        QVERIFY(!link->doubtful());
+        QCOMPARE(link->lineState(), Link::LineState::InStep);
         QVERIFY(link->exchange(serial::SatTiming, "MS05", 2919));
         QCOMPARE(link->response(), record("MS05"));
         QCOMPARE(writes, attempt("MS05", 350, 400));
         QCOMPARE(pacer->now(), 450);
-        QVERIFY(!link->doubtful());
+        QCOMPARE(link->lineState(), Link::LineState::InStep);
         QVERIFY(link->received().isEmpty());
     }
 
@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(writes, expected);
         QCOMPARE(pacer->now(), start);
         // The answer came for the exchange's first terminator, so the line is in step again.
-        QCOMPARE(link->doubtful(), attempts != 2);
+        QCOMPARE(link->lineState(), attempts == 2 ? Link::LineState::InStep : Link::LineState::Doubtful);
     }
 
     // Every terminator asks for an answer, owed for 30 s; answers pay the
