@@ -3,6 +3,7 @@
 #include "support/apptest.h"
 #include "support/archiverun.h"
 #include "support/checktimes.h"
+#include "support/instep.h"
 #include "support/sessionrig.h"
 #include "support/virtualline.h"
 
@@ -13,134 +14,8 @@
 #include <QTest>
 #include <QTimeZone>
 
-// What the line does to the meter's answers. Each row of the table below runs
-// back-to-back reads of different positions, or an archive, at the line rate
-// with the exchange's real waits, on virtual time: every read must give the
-// bytes the meter stored for its own position, or fail with the mode's box;
-// never another position's record, a splice or stray bytes. A few rows run
-// over a pseudo-terminal as well, in real time, and must send the same bytes
-// at the same times as on virtual time.
-struct LineFault
-{
-    QByteArray name;
-    sim::Faults faults;
-    int burstEveryMs = 0;
-    bool babble = false;
-    // What each burst holds; 30 bytes of babble unless given.
-    QByteArray burst = {};
-    // In TV bursts every second never leave a whole drain tick of 1 s quiet:
-    // every read fails before any answer, whatever the exchange does.
-    bool tv = true;
-};
-
-static sim::Faults late(int ms, int count)
-{
-    sim::Faults f;
-    f.lateAnswerMs = ms;
-    f.lateAnswerCount = count;
-    return f;
-}
-
-static QList<LineFault> lineFaults()
-{
-    QList<LineFault> rows;
-    rows << LineFault{"healthy", {}};
-    // The lateness straddles the response wait (1.1 s), the 3 s of quiet
-    // after it (4.1 s) and goes beyond both.
-    for (const int ms : {500, 1500, 4200, 6000}) {
-        const QByteArray seconds = QByteArray::number(ms / 1000.0, 'f', 1);
-        rows << LineFault{seconds + " s late, once", late(ms, 1)};
-        rows << LineFault{seconds + " s late, every attempt", late(ms, -1)};
-    }
-    sim::Faults jitter = late(1200, -1);
-    jitter.lateAnswerJitterMs = 4000;
-    rows << LineFault{"1.2-5.2 s late, jittered", jitter};
-    for (const int cut : {300, 1500, 2900}) {
-        sim::Faults f = late(1500, 1);
-        f.lateAnswerCutTo = cut;
-        rows << LineFault{"partial late answer of " + QByteArray::number(cut) + " bytes", f};
-    }
-    sim::Faults echo;
-    echo.lateEchoMs = 1000;
-    echo.lateEchoCount = 1;
-    rows << LineFault{"late echo", echo};
-    rows << LineFault{"bursts every 2.9 s", {}, 2900};
-    rows << LineFault{"bursts every 3.1 s", {}, 3100};
-    rows << LineFault{"bursts every 2.9 s, 1.5 s late", late(1500, -1), 2900};
-    rows << LineFault{"bursts every 3.1 s, 1.5 s late", late(1500, -1), 3100};
-    // The same 30 bytes each time, as from a device that reports its state.
-    const QByteArray state = "BABBLE 0123456789 BABBLE 01234";
-    rows << LineFault{"bursts every 1.0 s", {}, 1000, false, state, false};
-    rows << LineFault{"bursts every 0.85 s", {}, 850, false, state, false};
-    rows << LineFault{"MS07 every 1.0 s", {}, 1000, false, "MS07", false};
-    // A meter that sends again its answer to the position asked for before,
-    // at the terminator and of the right length, then its own answer; or one
-    // that always answers with what it owed the request before.
-    sim::Faults copy;
-    copy.copyFirstMs = 1500;
-    copy.copyFirstCount = 1;
-    rows << LineFault{"a copy of the answer before, its own 1.5 s later", copy};
-    copy.copyFirstCount = -1;
-    rows << LineFault{"copies of an old answer, its own 1.5 s later", copy};
-    sim::Faults behind;
-    behind.oneAnswerBehind = true;
-    rows << LineFault{"one answer behind", behind};
-    rows << LineFault{"continuous babble", {}, 0, true};
-    sim::Faults unplug;
-    unplug.unplugAfterBytes = 1500;
-    rows << LineFault{"unplugged mid-read", unplug};
-    return rows;
-}
-
-Q_DECLARE_METATYPE(LineFault)
-
-// The fault starts with the reads or at the archive's third position, on
-// either meter; babble ends after the first read: a line that never falls
-// silent fails every read.
-template<class Meter>
-static void startFault(Meter &meter, const LineFault &fault)
-{
-    meter.setFaults(fault.faults);
-    if (fault.burstEveryMs > 0)
-        meter.setBursts(fault.burstEveryMs, fault.burst.isEmpty() ? 30 : int(fault.burst.size()), fault.burst);
-    if (fault.babble)
-        meter.startBabble();
-}
-
-// The reads of a row as either line runs them: the meter, the session on it
-// with the mode chosen and the directory read, and the line's clock.
-class PtyLine
-{
-public:
-    PtyLine(bool sat, const sim::Config &config)
-        : m_rig(sat, config)
-    {}
-
-    bool ready() const { return m_rig.ready; }
-    session::InstrumentSession &session() { return *m_rig.session; }
-    QStringList boxes() const { return m_rig.boxes.texts; }
-    void start(const LineFault &fault) { startFault(*m_rig.instrument, fault); }
-    void stopBabble() { m_rig.instrument->stopBabble(); }
-    void stopBursts() { m_rig.instrument->setBursts(0, 0); }
-    // The event loop runs idle for ms.
-    static void idle(int ms) { QTest::qWait(ms); }
-    void clearLogs() { m_rig.instrument->clearLogs(); }
-    QByteArray received() const { return m_rig.instrument->received(); }
-    QList<qint64> receivedTimes() const { return m_rig.instrument->receivedTimes(); }
-    // On the clock of receivedTimes().
-    static qint64 now()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        return clock.msecsSinceReference();
-    }
-    QByteArray stored(sim::Mode mode, int position) { return m_rig.stored(mode, position); }
-
-private:
-    SessionRig m_rig;
-};
-
-// The same on virtual time, with the instrument's own waits.
+// The reads of a row on virtual time, with the instrument's own waits, as
+// runReads takes them.
 class VirtualReads
 {
 public:
@@ -173,43 +48,16 @@ private:
     bool m_ready = false;
 };
 
-// What the reads of a row gave, and what the program sent during each read:
-// every byte with its time after the read's call.
-struct ReadsRun
-{
-    int right = 0;
-    int failed = 0;
-    int wrong = 0;
-    // Reads that showed other boxes than their outcome's.
-    int otherBoxes = 0;
-    QList<qint64> took;
-    QList<QByteArray> sent;
-    QList<QList<qint64>> sentTimes;
-
-    QString timeline(qsizetype read) const { return ::timeline(sent[read], sentTimes[read]); }
-};
-
+// The rows of the in-step table (support/linefaults.h), each as back-to-back
+// reads through the session and as an archive through the main window, at
+// the line rate with the exchange's real waits, on virtual time: every read
+// must give the bytes the meter stored for its own position, or fail with the
+// mode's box; never another position's record, a splice or stray bytes. A few
+// rows run over a pseudo-terminal as well, in real time, and must send the
+// same bytes at the same times as on virtual time.
 class TestInStep : public QObject
 {
     Q_OBJECT
-
-    // The boxes shown, without the receive buffer's warnings, which a line
-    // that outruns the reads draws as it always has.
-    static QStringList shownBoxes(const QStringList &texts)
-    {
-        QStringList shown;
-        for (const QString &t : texts) {
-            if (!t.endsWith(" is out of bounds..."))
-                shown << t;
-        }
-        return shown;
-    }
-
-    static void outcome(const char *kind, int right, int failed, int wrong)
-    {
-        qInfo("OUTCOME %s | %s | right %d | failed with the box %d | wrong %d", kind, QTest::currentDataTag(), right,
-              failed, wrong);
-    }
 
     // Every row in both modes, or the rows named.
     static void table(const QList<QByteArray> &only = {})
@@ -226,70 +74,6 @@ class TestInStep : public QObject
         }
     }
 
-    // The four reads of a row on either line; fails the test on a read that
-    // shows other boxes than its outcome's.
-    template<class Line>
-    static ReadsRun runReads(Line &line, bool sat, const LineFault &fault)
-    {
-        ReadsRun run;
-        const sim::Mode mode = sat ? sim::Mode::Sat : sim::Mode::Tv;
-        const QString failure = sat ? "ERROR Reading SAT-mode." : "ERROR Reading TV-mode";
-        line.clearLogs();
-        line.start(fault);
-        for (const int position : positions(sat)) {
-            const qsizetype boxesBefore = line.boxes().size();
-            const qsizetype sentBefore = line.received().size();
-            const qint64 called = line.now();
-            std::optional<QByteArray> response;
-            if (sat) {
-                const session::ReadResult<protocol::SatView> view = line.session().readSatRecord(position);
-                if (view)
-                    response = view->response;
-            } else {
-                const session::ReadResult<protocol::TvView> view = line.session().readTvRecord(position);
-                if (view)
-                    response = view->response;
-            }
-            run.took << line.now() - called;
-            // The babble stops after the first read, and the program's idle
-            // ticks take in what it sent last: how much that is would
-            // otherwise hang on where the real line's tick stood.
-            if (fault.babble) {
-                line.stopBabble();
-                line.idle(100);
-            }
-            run.sent << line.received().mid(sentBefore);
-            QList<qint64> times = line.receivedTimes().mid(sentBefore);
-            for (qint64 &t : times)
-                t -= called;
-            run.sentTimes << times;
-            const QByteArray stored = line.stored(mode, position);
-            qInfo("READ %s | memory %02d | %s | %lld ms | %s", QTest::currentDataTag(), position,
-                  !response                 ? "failed"
-                      : *response == stored ? "right"
-                                            : "wrong",
-                  run.took.last(), qPrintable(run.timeline(run.sent.size() - 1)));
-            const QStringList shown = shownBoxes(line.boxes().mid(boxesBefore));
-            const QStringList outcomeBoxes = response ? QStringList{} : QStringList{failure};
-            if (shown != outcomeBoxes) {
-                ++run.otherBoxes;
-                qWarning("memory %02d: boxes %s", position, qPrintable(shown.join(" / ")));
-            }
-            if (!response) {
-                ++run.failed;
-            } else if (*response == stored) {
-                ++run.right;
-            } else {
-                ++run.wrong;
-                qWarning("memory %02d: %lld bytes, not its own", position, qsizetype(response->size()));
-            }
-        }
-        line.stopBursts();
-        return run;
-    }
-
-    static QList<int> positions(bool sat) { return sat ? QList<int>{5, 7, 12, 33} : QList<int>{3, 4, 10, 61}; }
-
     static sim::Config pacedMeter()
     {
         sim::Config config;
@@ -298,33 +82,12 @@ class TestInStep : public QObject
         return config;
     }
 
-    // The outcome every row must have, on either line.
-    static void checkOutcome(const ReadsRun &run, bool sat, const LineFault &fault)
-    {
-        outcome("reads", run.right, run.failed, run.wrong);
-        QCOMPARE(run.wrong, 0);
-        QCOMPARE(run.otherBoxes, 0);
-        if (fault.babble) {
-            // Each of the five attempts gives up after 10 s without a quiet drain tick.
-            QVERIFY2(run.took.first() >= 5 * 10000 && run.took.first() < 5 * (10000 + 1500),
-                     qPrintable(QString::number(run.took.first())));
-        }
-        if (fault.name == "healthy") {
-            // One attempt per read: the command after the profile's one drain tick.
-            QCOMPARE(run.right, 4);
-            for (qsizetype i = 0; i < run.sent.size(); ++i) {
-                const int position = positions(sat)[i];
-                QCOMPARE(run.sent[i], "MS" + QByteArray::number(position).rightJustified(2, '0') + "\r");
-            }
-        }
-    }
-
     // What each read of a row sends and when, to the millisecond, where the row pins it.
     // A record is 2919 bytes, 507 ms at the line rate: a response wait that
     // starts at t ends on the first 50 ms response tick after t + 507.
     static QStringList expectedTimelines(bool sat, const QByteArray &row)
     {
-        const QList<int> p = positions(sat);
+        const QList<int> p = inStepPositions(sat);
         const auto ms = [](int position) { return "MS" + QString::number(position).rightJustified(2, u'0'); };
         // One drain tick (50 or 1000 ms), the echo within one echo tick (50 or 100 ms).
         const auto inStep
@@ -413,8 +176,9 @@ private slots:
     {
         QFETCH(bool, sat);
         QFETCH(LineFault, fault);
-        PtyLine real(sat, pacedMeter());
-        QVERIFY(real.ready());
+        SessionRig rig(sat, pacedMeter());
+        QVERIFY(rig.ready);
+        RealLine real(rig);
         const ReadsRun onPty = runReads(real, sat, fault);
         checkOutcome(onPty, sat, fault);
         VirtualReads virtualLine(sat, pacedMeter());
@@ -486,7 +250,7 @@ private slots:
         }
         const qsizetype saved = rows.size();
         const int failed = saved < listed.size() ? 1 : 0;
-        outcome("archive", right, failed, wrong);
+        lineFaultOutcome("archive", right, failed, wrong);
         QCOMPARE(wrong, 0);
 
         // The summary names what was saved and, when a read failed, which one,

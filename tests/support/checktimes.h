@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
@@ -41,4 +43,39 @@ inline double processorMsWhileWaiting(int ms)
     const std::clock_t before = std::clock();
     QTest::qWait(ms);
     return double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// When each of the pieces the instrument received began to arrive, in ms
+// after `since` (a QElapsedTimer's msecsSinceReference()); empty unless the
+// instrument received exactly these pieces in this order.
+template<class Instrument>
+QList<qint64> arrivalTimes(const Instrument &instrument, const QByteArrayList &pieces, qint64 since)
+{
+    const QByteArray received = instrument.received();
+    const QList<qint64> times = instrument.receivedTimes();
+    if (received != pieces.join() || times.size() != received.size())
+        return {};
+    QList<qint64> result;
+    qsizetype at = 0;
+    for (const QByteArray &piece : pieces) {
+        result << times[at] - since;
+        at += piece.size();
+    }
+    return result;
+}
+
+// Bytes with the time of each as "MS05@50 \r@100": each run of bytes sent at
+// one time, and when, in ms after `since`.
+inline QString timeline(const QByteArray &bytes, const QList<qint64> &times, qint64 since = 0)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < bytes.size();) {
+        qsizetype end = i;
+        while (end < bytes.size() && times[end] == times[i])
+            ++end;
+        pieces << QString::fromLatin1(bytes.mid(i, end - i)).replace(u'\r', QStringLiteral("\\r")) + u'@'
+                + QString::number(times[i] - since);
+        i = end;
+    }
+    return pieces.join(u' ');
 }

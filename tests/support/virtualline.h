@@ -5,11 +5,7 @@
 #include "sim/virtualpacer.h"
 #include "support/boxrecorder.h"
 
-#include <QByteArray>
 #include <QDateTime>
-#include <QList>
-#include <QString>
-#include <QStringList>
 #include <QTimeZone>
 
 #include <memory>
@@ -36,19 +32,3 @@ struct VirtualLine
     sim::EnginePort *port;
     std::unique_ptr<session::InstrumentSession> session;
 };
-
-// Bytes with the time of each as "MS05@50 \r@100": each run of bytes sent at
-// one time, and when, in ms after `since`.
-inline QString timeline(const QByteArray &bytes, const QList<qint64> &times, qint64 since = 0)
-{
-    QStringList pieces;
-    for (qsizetype i = 0; i < bytes.size();) {
-        qsizetype end = i;
-        while (end < bytes.size() && times[end] == times[i])
-            ++end;
-        pieces << QString::fromLatin1(bytes.mid(i, end - i)).replace(u'\r', QStringLiteral("\\r")) + u'@'
-                + QString::number(times[i] - since);
-        i = end;
-    }
-    return pieces.join(u' ');
-}
