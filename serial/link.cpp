@@ -10,7 +10,8 @@
 
 namespace serial {
 
-Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, Pacer &pacer, QObject *parent)
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, Pacer &pacer,
+           QObject *parent)
     : QObject(parent)
     , m_pacer(pacer)
     , m_timings(timings)
@@ -21,7 +22,7 @@ Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink
     m_pacer.setTick(20, [this] { Timer1Timer(); });
 }
 
-Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent)
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent)
     : QObject(parent)
     , m_ownPacer(makeRealPacer())
     , m_pacer(*m_ownPacer)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "serial/answerledger.h"
-#include "serial/messagesink.h"
 #include "serial/pacer.h"
 #include "serial/port.h"
 #include "serial/timing.h"
@@ -39,10 +39,10 @@ public:
 
     // The link owns the port; its boxes and warnings go to the sink. It
     // waits, ticks and tells the time on the pacer, which outlives it.
-    Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, Pacer &pacer,
+    Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, Pacer &pacer,
          QObject *parent = nullptr);
     // On a real pacer of its own.
-    Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent = nullptr);
+    Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent = nullptr);
     ~Link() override;
 
     const Timings &timings() const { return m_timings; }
@@ -147,7 +147,7 @@ private:
     Pacer &m_pacer;
     Timings m_timings;
     std::unique_ptr<Port> m_port;
-    MessageSink &m_sink;
+    base::MessageSink &m_sink;
     std::array<char, TickReadLimit> m_scratch{};
     bool m_warningOpen = false;
     int m_responseLength = 0;

@@ -213,8 +213,7 @@ private slots:
         // Set once the command has come in, before its terminator, which starts the answer.
         const QByteArray third = QByteArray("MS") + listed[2].toLatin1();
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        rig.dialogs.folder = parent.path();
         bool faulted = false;
         meter.onWrite = [&](QByteArrayView bytes) {
             if (faulted || bytes != third)
@@ -222,7 +221,7 @@ private slots:
             faulted = true;
             startFault(meter, fault);
         };
-        runArchive(f, dialog);
+        runArchive(f);
         QVERIFY(faulted);
         meter.stopBabble();
         meter.setBursts(0, 0);

@@ -1,4 +1,5 @@
 #include "session/instrumentsession.h"
+#include "support/checktimes.h"
 #include "support/virtualline.h"
 
 #include <QTest>
