@@ -10,8 +10,7 @@
 
 namespace serial {
 
-Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, Pacer &pacer,
-           QObject *parent)
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, Pacer &pacer, QObject *parent)
     : QObject(parent)
     , m_pacer(pacer)
     , m_timings(timings)
