@@ -1,6 +1,7 @@
 #include "app/oneprogram.h"
 
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,9 +20,16 @@ private slots:
         QVERIFY(m_first);
         QVERIFY(m_first->isListening());
         m_first->setReceiver([this](const QStringList &files) { m_received << files; });
+#ifdef Q_OS_WIN
+        // A pipe of the user's: the name and 16 hexadecimal digits of the user's.
+        QVERIFY(QRegularExpression(QStringLiteral("^tst_oneprogram-[0-9a-f]{16}$"))
+                    .match(app::OneProgram::serverName(QStringLiteral("tst_oneprogram")))
+                    .hasMatch());
+#else
         // The user's runtime folder holds the socket.
         QCOMPARE(app::OneProgram::serverName(QStringLiteral("tst_oneprogram")),
                  m_runtime.filePath(QStringLiteral("tst_oneprogram.socket")));
+#endif
     }
 
     void messages_data()

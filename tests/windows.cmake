@@ -13,6 +13,7 @@ qc_add_test(tst_formats qc_files qc_sim)
 qc_add_test(tst_filedialogs qc_windows)
 qc_add_test(tst_link qc_serial qc_sim)
 qc_add_test(tst_engineport qc_session qc_sim)
+qc_add_test(tst_oneprogram qc_app)
 
 # The metafile's texts take the chart's font, which Qt's offscreen platform on
 # Windows cannot give (it has no fonts there): this test runs on Qt's Windows
