@@ -1,4 +1,5 @@
 #include "support/apptest.h"
+#include "support/chartmenu.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -326,6 +328,60 @@ private slots:
     }
 
     // A whole run on the main window without the mouse.
+    void contextMenusEveryTime_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("firstEntry");
+        QTest::newRow("main window") << 1 << "Panel1" << "Save All Positions...";
+        QTest::newRow("SAT window") << 2 << "sp_XYPlotSpec" << "Copy";
+        QTest::newRow("TV window") << 4 << "sp_XYPlotSpec1" << "Copy";
+    }
+
+    // A screen reader walks a context menu each time it opens: its entries, and
+    // from each entry back up to the menu that is open now.
+    void contextMenusEveryTime()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, area);
+        QFETCH(QString, firstEntry);
+        AppRig rig;
+        QWidget *w = this->window(rig, window);
+        QVERIFY(activate(w));
+        QWidget *target = w->findChild<QWidget *>(area);
+        QVERIFY(target);
+        for (int opening = 1; opening <= 3; ++opening) {
+            QStringList seen;
+            QTimer::singleShot(0, target, [&] {
+                QWidget *popup = QApplication::activePopupWidget();
+                QAccessibleInterface *menu = popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+                if (menu) {
+                    for (int c = 0; c < menu->childCount(); ++c) {
+                        QAccessibleInterface *item = menu->child(c);
+                        if (!item || !item->isValid())
+                            seen << QStringLiteral("<gone>");
+                        else if (item->role() == QAccessible::MenuItem)
+                            seen << item->text(QAccessible::Name)
+                                    + (item->parent() && item->parent()->object() == popup
+                                           ? QString()
+                                           : QStringLiteral(" <orphan>"));
+                    }
+                }
+                if (popup)
+                    popup->close();
+            });
+            const QPoint middle(target->width() / 2, target->height() / 2);
+            windowMouse(target, QEvent::MouseButtonPress, Qt::RightButton, middle);
+            windowMouse(target, QEvent::MouseButtonRelease, Qt::RightButton, middle);
+            QTRY_VERIFY(!seen.isEmpty());
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            const QString report = QStringLiteral("opening %1: ").arg(opening) + seen.join(", ");
+            QVERIFY2(seen.size() >= 3 && seen.first() == firstEntry, qPrintable(report));
+            for (const QString &entry : seen)
+                QVERIFY2(!entry.contains('<'), qPrintable(report));
+        }
+    }
+
     void keyboardOnly()
     {
         AppRig rig;

@@ -36,6 +36,11 @@ QFrame *silverPanel(QWidget *parent)
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    // The text on silver is black whatever the desktop's palette: a dark theme's
+    // light text would all but vanish on it. The list's field keeps the palette's
+    // own colours, as it keeps its own ground.
+    pal.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     // The default disabled text is all but invisible on silver.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
@@ -183,14 +188,15 @@ void TForm1::buildContextMenu()
         Panel1->addAction(action);
         addAction(action);
     }
+    // One menu for the window's life: a screen reader keeps the entries' accessible
+    // objects by action, and a menu made anew for each opening leaves them
+    // pointing at the one that was deleted.
+    auto *contextMenu = new QMenu(Panel1);
+    contextMenu->addActions({m_saveAll, m_openRecord, m_openArchive});
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    connect(Panel1, &QWidget::customContextMenuRequested, this, [this, contextMenu](const QPoint &at) {
         updateSaveAll();
-        QMenu menu;
-        menu.addAction(m_saveAll);
-        menu.addAction(m_openRecord);
-        menu.addAction(m_openArchive);
-        menu.exec(Panel1->mapToGlobal(at));
+        contextMenu->popup(Panel1->mapToGlobal(at));
     });
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
     connect(m_openRecord, &QAction::triggered, this, [this] { m_recordOpener.openChosen(); });
