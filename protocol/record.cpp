@@ -191,6 +191,17 @@ QString mhzText(qint64 value)
     return QString::number(value) + QStringLiteral("MHz");
 }
 
+QString deltaText(double level, std::optional<double> referenceLevel)
+{
+    if (!referenceLevel)
+        return QStringLiteral("\u0394 \u2013");
+    double delta = level - *referenceLevel;
+    // A difference that rounds to nothing reads "+0.0", not "-0.0".
+    if (std::fabs(delta) < 0.05)
+        delta = 0;
+    return QStringLiteral("\u0394 ") + QString::asprintf("%+.1f dB", delta);
+}
+
 SatReadouts satReadouts(const SatRecord &record)
 {
     // Start and stop are 32-bit integer sums, which wrap rather than widen.

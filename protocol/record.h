@@ -83,6 +83,8 @@ QString tvCaption(int memoryNumber, const TvRecord &record);
 
 // A signed decimal integer directly followed by "MHz".
 QString mhzText(qint64 value);
+// The SAT window's difference to its reference: "Δ +3.2 dB", or "Δ –" without a reference level.
+QString deltaText(double level, std::optional<double> referenceLevel);
 
 struct SatReadouts
 {

@@ -1,14 +1,15 @@
 #include "chart/xyplot.h"
 #include "files/reference.h"
 #include "protocol/views.h"
+#include "render/charts.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/readers.h"
 #include "support/simviews.h"
 #include "support/svgread.h"
-#include "windows/charts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -136,23 +136,22 @@ int darkPixels(const QImage &image, const QRect &area)
 // A program's run on a file: its exit code, then what it said on standard error.
 QString toolRun(const QString &tool, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("did not end");
-    return QString::number(process.exitCode()) + QString::fromUtf8(process.readAllStandardError());
+    const ReaderRun run = runReader(readerProgram(tool), arguments, 30000);
+    return run.exitCode < 0 ? QStringLiteral("did not end")
+                            : QString::number(run.exitCode) + QString::fromUtf8(run.err);
 }
 
 // What poppler reads of a PDF: its text, laid out as on the page, or its information.
 QString poppler(const char *tool, const QString &path)
 {
-    QProcess process;
-    process.start(QLatin1String(tool),
-                  tool == QByteArray("pdftotext") ? QStringList{"-layout", path, "-"} : QStringList{path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    const QString file = readerPath(path);
+    const ReaderRun run
+        = runReader(readerProgram(QLatin1String(tool)),
+                    tool == QByteArray("pdftotext") ? QStringList{"-layout", file, "-"} : QStringList{file}, 30000);
+    if (run.exitCode != 0)
         return QString();
     // Ligatures such as "ff" come out as the ligature's own character: compare in compatibility form.
-    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(run.out).normalized(QString::NormalizationForm_KC);
 }
 
 }
@@ -216,8 +215,8 @@ void TestPictures::legendStandsAboveTheField()
     const SvgContent archived = [&] {
         const QSize satSize = kind == Sat ? chart->size() : QSize(482, 460);
         const QSize tvSize = kind == Tv ? chart->size() : QSize(617, 385);
-        windows::ChartPictures pictures({}, satSize, tvSize, kind == Sat ? w.reference() : nullptr,
-                                        kind == Tv ? w.reference() : nullptr);
+        render::ChartPictures pictures({}, satSize, tvSize, kind == Sat ? w.reference() : nullptr,
+                                       kind == Tv ? w.reference() : nullptr);
         return readSvg(kind == Sat ? pictures.picture(w.satRecord(position, kRead))
                                    : pictures.picture(w.tvRecord(position, kRead)));
     }();
@@ -372,7 +371,7 @@ void TestPictures::stripCarriesTheReadings()
                 QVERIFY2(!text.startsWith(missing), qPrintable(text));
         }
     } else {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        if (readerProgram("pdftotext").isEmpty())
             QSKIP("pdftotext (Debian: poppler-utils) is not installed");
         const QString text = poppler("pdftotext", path);
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
@@ -403,6 +402,9 @@ void TestPictures::copyStaysTheChartAlone_data()
 void TestPictures::copyStaysTheChartAlone()
 {
     QFETCH(int, kind);
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the copy is the enhanced metafile alone, which tst_emf and tst_win32emf play back");
+#endif
     ChartWindow w{Kind(kind)};
     w.setReference(kind == Sat ? 2 : 4, kEarlier);
     w.showRecord(kind == Sat ? 5 : 3, kRead);
@@ -427,9 +429,9 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     ChartWindow w{Sat};
     w.showRecord(5, kRead);
     const chart::Tsp_XYPlot &chart = *w.chart();
-    const windows::ReadoutStrip strip
-        = windows::satReadoutStrip(w.satRecord(5, kRead), protocol::MarkerReading{11550, 38.7, 0}, nullptr);
-    const QSize size = windows::recordPictureSize(chart, strip);
+    const render::ReadoutStrip strip
+        = render::satReadoutStrip(w.satRecord(5, kRead), protocol::MarkerReading{11550, 38.7, 0}, nullptr);
+    const QSize size = render::recordPictureSize(chart, strip);
     QCOMPARE(size.width(), chart.width());
     QVERIFY(size.height() > chart.height() + 40);
 
@@ -437,7 +439,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     own.fill(Qt::transparent);
     {
         QPainter p(&own);
-        windows::paintRecordPicture(p, QRect(QPoint(), size), chart, strip);
+        render::paintRecordPicture(p, QRect(QPoint(), size), chart, strip);
     }
     // The chart part is the screen's to the pixel, the strip holds text on white.
     QCOMPARE(own.copy(chart.rect()), chart.rasterPicture(1).convertToFormat(QImage::Format_ARGB32));
@@ -451,7 +453,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     const QRect target(QPoint(40, 0), size);
     {
         QPainter p(&page);
-        windows::paintRecordPicture(p, target, chart, strip);
+        render::paintRecordPicture(p, target, chart, strip);
     }
     QCOMPARE(page.copy(target), own);
     QCOMPARE(countColour(page, page.rect(), Qt::transparent),
@@ -462,7 +464,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     const QRect twice(QPoint(40, 0), size * 2);
     {
         QPainter p(&page);
-        windows::paintRecordPicture(p, twice, chart, strip);
+        render::paintRecordPicture(p, twice, chart, strip);
     }
     QCOMPARE(countColour(page, twice, Qt::transparent), 0);
     QCOMPARE(countColour(page, page.rect(), Qt::transparent), 40 * page.height());
@@ -485,7 +487,7 @@ void TestPictures::hostileNameLeavesValidFiles()
     QFETCH(QString, picture);
     const QString tool = picture == "pdf" ? "pdfinfo" : "rsvg-convert";
     for (const QString &needed : {tool, QStringLiteral("xmllint")}) {
-        if (QStandardPaths::findExecutable(needed).isEmpty())
+        if (readerProgram(needed).isEmpty())
             QSKIP(qPrintable(needed + " (Debian: librsvg2-bin, libxml2-utils, poppler-utils) is not installed"));
     }
     ChartWindow w{Sat};
@@ -505,7 +507,7 @@ void TestPictures::hostileNameLeavesValidFiles()
     const QString path = dir.filePath(picture == "pdf" ? "picture.pdf" : "picture.svg");
     QByteArray bytes;
     if (picture == "archive") {
-        windows::ChartPictures pictures({}, w.chart()->size(), QSize(617, 385), w.reference());
+        render::ChartPictures pictures({}, w.chart()->size(), QSize(617, 385), w.reference());
         bytes = pictures.picture(view);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
@@ -533,8 +535,8 @@ void TestPictures::hostileNameLeavesValidFiles()
                      qPrintable(shown + " not in\n" + text));
         return;
     }
-    QCOMPARE(toolRun("xmllint", {"--noout", path}), "0");
-    QCOMPARE(toolRun("rsvg-convert", {"-o", dir.filePath("picture.png"), path}), "0");
+    QCOMPARE(toolRun("xmllint", {"--noout", readerPath(path)}), "0");
+    QCOMPARE(toolRun("rsvg-convert", {"-o", readerPath(dir.filePath("picture.png")), readerPath(path)}), "0");
     QVERIFY(!QImage(dir.filePath("picture.png")).isNull());
     const SvgContent svg = readSvg(bytes);
     QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));

@@ -1,6 +1,6 @@
 #include "windows/chartreference.h"
 
-#include "windows/charts.h"
+#include "render/charts.h"
 
 namespace windows {
 
@@ -36,7 +36,7 @@ void ChartReference::takeShownTrace()
 
 void ChartReference::redraw()
 {
-    showReference(m_trace, m_referenceLine, reference(), m_shown ? m_shown->name : QString());
+    render::showReference(m_trace, m_referenceLine, reference(), m_shown ? m_shown->name : QString());
 }
 
 }

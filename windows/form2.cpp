@@ -5,15 +5,16 @@
 #include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/record.h"
+#include "render/charts.h"
+#include "render/fonts.h"
+#include "render/pictures.h"
 #include "session/instrumentsession.h"
 #include "windows/chartcontextmenu.h"
 #include "windows/chartreference.h"
-#include "windows/charts.h"
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
-#include "windows/fonts.h"
+#include "windows/fittext.h"
 #include "windows/outersize.h"
-#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -48,7 +49,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     QPalette windowColour = palette();
     windowColour.setColor(QPalette::Window, windowColour.color(QPalette::Base));
     setPalette(windowColour);
-    const QFont windowFont = pixelFont(11);
+    const QFont windowFont = render::pixelFont(11);
 
     MainMenu1 = menuBar();
     Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
@@ -76,12 +77,12 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Panel2->setAutoFillBackground(true);
     Panel2->resize(481, Panel2->height());
 
-    const SatChart chart = makeSatChart(Panel2, this);
+    const render::SatChart chart = render::makeSatChart(Panel2, this);
     sp_XYPlotSpec = chart.plot;
     sp_XYLine1 = chart.trace;
     sp_LineMarker1 = chart.marker;
 
-    const QFont font13 = pixelFont(13);
+    const QFont font13 = render::pixelFont(13);
     Label1 = readout(Panel1, QStringLiteral("Start:"), 8, 16, font13);
     Label4 = readout(Panel1, QStringLiteral("Label4"), 16, 32, windowFont);
     Label2 = readout(Panel1, QStringLiteral("Stop:"), 8, 56, windowFont);
@@ -90,9 +91,9 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Label6 = readout(Panel1, QStringLiteral("Label6"), 16, 112, windowFont);
     Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
     Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
-    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, pixelFont(16, true));
+    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, render::pixelFont(16, true));
     fitText(Label9);
-    LabelDelta = readout(Panel1, deltaText(0, std::nullopt), 8, 200, pixelFont(13, true));
+    LabelDelta = readout(Panel1, protocol::deltaText(0, std::nullopt), 8, 200, render::pixelFont(13, true));
     LabelDelta->hide();
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, client);
@@ -159,8 +160,8 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
-    m_chartMenu->setReadouts([this, view] { return satReadoutStrip(view, markerReading(), reference()); });
-    showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
+    m_chartMenu->setReadouts([this, view] { return render::satReadoutStrip(view, markerReading(), reference()); });
+    render::showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
     Label4->setText(view.readouts.start);
     Label5->setText(view.readouts.stop);
@@ -181,7 +182,7 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     updateDelta();
 }
 
-SatViewSettings TForm2::viewSettings() const
+render::SatViewSettings TForm2::viewSettings() const
 {
     return {Grid1->isChecked(), Thick1->isChecked(), Cursor1->isChecked()};
 }
@@ -215,17 +216,6 @@ void TForm2::setReference(std::optional<protocol::ReferenceTrace> reference)
     m_reference->setReference(std::move(reference));
 }
 
-QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
-{
-    if (!referenceLevel)
-        return QStringLiteral("\u0394 \u2013");
-    double delta = level - *referenceLevel;
-    // A difference that rounds to nothing reads "+0.0", not "-0.0".
-    if (std::fabs(delta) < 0.05)
-        delta = 0;
-    return QStringLiteral("\u0394 ") + QString::asprintf("%+.1f dB", delta);
-}
-
 void TForm2::updateDelta()
 {
     const protocol::ReferenceTrace *reference = m_reference->reference();
@@ -233,7 +223,7 @@ void TForm2::updateDelta()
     const int p = ScrollBar1->value();
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
-    LabelDelta->setText(deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+    LabelDelta->setText(protocol::deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
 }
 
 std::optional<protocol::MarkerReading> TForm2::markerReading() const
@@ -247,7 +237,7 @@ void TForm2::markerToPeak()
         return;
     const chart::Tsp_Axis *freqs = sp_XYPlotSpec->LeftAxis();
     const auto [lo, hi] = std::minmax({freqs->fMin(), freqs->fMax()});
-    if (const std::optional<int> peak = peakPoint(*sp_XYLine1, lo, hi))
+    if (const std::optional<int> peak = render::peakPoint(*sp_XYLine1, lo, hi))
         ScrollBar1->setValue(*peak);
 }
 
@@ -283,12 +273,12 @@ void TForm2::sp_XYPlotSpecDblClick()
 
 void TForm2::Grid1Click()
 {
-    applyGrid({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Grid1->isChecked());
+    render::applyGrid({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Grid1->isChecked());
 }
 
 void TForm2::Thick1Click()
 {
-    applyThick({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Thick1->isChecked());
+    render::applyThick({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Thick1->isChecked());
 }
 
 void TForm2::FormResize()
@@ -320,7 +310,7 @@ void TForm2::ScrollBar1Change()
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
     Label8->setText(protocol::mhzText(qint64(sp_LineMarker1->Position())));
     Label9->setText(QString::asprintf("%2.1f dBuV ", sp_XYLine1->GetX(p)));
-    Label9->setFont(pixelFont(16, true));
+    Label9->setFont(render::pixelFont(16, true));
     fitText(Label9);
     updateDelta();
 }

@@ -1,12 +1,10 @@
-#include "windows/pictures.h"
+#include "render/pictures.h"
 
 #include "chart/picture.h"
 #include "chart/xyplot.h"
 #include "files/reference.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
-#include "session/instrumentsession.h"
-#include "windows/form2.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,7 +14,7 @@
 
 #include <algorithm>
 
-namespace windows {
+namespace render {
 
 namespace {
 // The strip's room around its text, between its fields and between its lines.
@@ -160,7 +158,7 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
             // draw the letter in another face, and split the text in an SVG.
             const std::optional<double> at = reference->levelAt(marker->frequency);
             row << QStringLiteral("Difference at marker: ")
-                    + (at ? TForm2::deltaText(*marker->level, at).mid(2) : QStringLiteral("outside the reference"));
+                    + (at ? protocol::deltaText(*marker->level, at).mid(2) : QStringLiteral("outside the reference"));
         }
         strip.rows.append(row);
     }
