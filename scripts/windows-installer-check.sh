@@ -96,8 +96,9 @@ wait_for '[ -n "$(window "Spec-Memory")" ]' 60 || fail "the record did not open 
 step "a record opened while the program runs goes to that program"
 # The second start hands the record over and ends; there is still one main window.
 timeout 60 "$wine" start /wait 'C:\SAT-05.qcrec' >/dev/null 2>&1 || fail "the second start did not end"
-mains=$( (xdotool search --name "^Quorvan Color V2.2\$" 2>/dev/null || true) | wc -l)
-[ "$mains" -eq 1 ] || fail "$mains main windows after the second start, not one"
+# A window that goes away while xdotool searches ends that search, so it is asked again.
+main_windows() { (xdotool search --name "^Quorvan Color V2.2\$" 2>/dev/null || true) | wc -l; }
+wait_for '[ "$(main_windows)" -eq 1 ]' 10 || fail "$(main_windows) main windows after the second start, not one"
 "$wineserver" -k
 "$wineserver" -w
 
