@@ -58,15 +58,19 @@ void keepLimits(protocol::Mode mode, const std::optional<protocol::Limits> &limi
         settings.setValue(key(mode, "maximum"), *limits->maximum);
 }
 
-void showVerdict(QLabel *label, protocol::Verdict verdict)
+void showVerdict(QLabel *label, const std::optional<protocol::Judgement> &judgement)
 {
-    const bool pass = verdict == protocol::Verdict::Pass;
+    if (!judgement || !judgement->verdict) {
+        label->hide();
+        return;
+    }
+    const bool pass = judgement->verdict == protocol::Verdict::Pass;
     QPalette colours = label->palette();
     colours.setColor(QPalette::Window, pass ? QColor(0x00, 0x80, 0x00) : QColor(0xc0, 0x00, 0x00));
     colours.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(colours);
     label->setAutoFillBackground(true);
-    label->setText(protocol::verdictText(verdict));
+    label->setText(protocol::verdictText(*judgement->verdict));
     label->show();
 }
 

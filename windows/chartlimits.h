@@ -22,8 +22,9 @@ namespace windows {
 std::optional<protocol::Limits> keptLimits(protocol::Mode mode);
 void keepLimits(protocol::Mode mode, const std::optional<protocol::Limits> &limits);
 
-// "Pass" in white on green or "Fail" in white on red, whatever the palette: the label is shown.
-void showVerdict(QLabel *label, protocol::Verdict verdict);
+// "Pass" in white on green or "Fail" in white on red, whatever the palette; the
+// label is hidden without a verdict.
+void showVerdict(QLabel *label, const std::optional<protocol::Judgement> &judgement);
 
 // The limits a chart window judges its records against, drawn across its
 // trace, and kept in the settings whenever they change.

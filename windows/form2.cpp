@@ -231,13 +231,8 @@ std::optional<protocol::Judgement> TForm2::judgement() const
 
 void TForm2::updateVerdict()
 {
-    const std::optional<protocol::Judgement> judged = judgement();
     // A marker on no point has no level to judge, and the level readout shows an earlier one.
-    if (!judged || !judged->verdict) {
-        LabelVerdict->hide();
-        return;
-    }
-    showVerdict(LabelVerdict, *judged->verdict);
+    showVerdict(LabelVerdict, judgement());
 }
 
 std::optional<protocol::MarkerReading> TForm2::markerReading() const

@@ -97,11 +97,7 @@ std::optional<protocol::Judgement> TForm4::judgement() const
 
 void TForm4::updateVerdict()
 {
-    const std::optional<protocol::Judgement> judged = judgement();
-    if (judged && judged->verdict)
-        showVerdict(LabelVerdict, *judged->verdict);
-    else
-        LabelVerdict->hide();
+    showVerdict(LabelVerdict, judgement());
 }
 
 void TForm4::answersInDoubt(quint64 first, quint64 last)
