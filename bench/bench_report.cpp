@@ -93,7 +93,8 @@ int main(int argc, char **argv)
         for (const files::ArchivedPosition &position : window->archive().positions) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
             const QByteArray pdf = windows::singleChartPdf(
-                pictures.show(position), page, files::traceName(std::get<protocol::SatView>(position.view)));
+                pictures.show(position), page,
+                protocol::traceName(std::get<protocol::SatView>(position.view), protocol::TextStyle::Document));
             if (files::writeWhole(path, pdf))
                 return 1;
         }

@@ -1,3 +1,4 @@
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "protocol/views.h"
 
@@ -201,7 +202,8 @@ private slots:
         QCOMPARE_EXACT(record->FreqValues[247], 950.0 + 5 * 247 + offset);
 
         const SatReadouts texts = satReadouts(*record);
-        QCOMPARE((QStringList{texts.start, texts.stop, texts.span, texts.marker}), readouts);
+        QCOMPARE((QStringList{mhzText(texts.start), mhzText(texts.stop), mhzText(texts.span), mhzText(texts.marker)}),
+                 readouts);
         QCOMPARE_EXACT(markerPosition(*record), double(float(marker)) + offset);
     }
 

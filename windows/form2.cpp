@@ -4,6 +4,7 @@
 #include "files/names.h"
 #include "files/recorddata.h"
 #include "files/reference.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "session/instrumentsession.h"
 #include "windows/chartcontextmenu.h"
@@ -23,7 +24,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
-#include <cmath>
+#include <algorithm>
 
 namespace windows {
 
@@ -92,7 +93,8 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
     Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, pixelFont(16, true));
     fitText(Label9);
-    LabelDelta = readout(Panel1, deltaText(0, std::nullopt), 8, 200, pixelFont(13, true));
+    LabelDelta = readout(Panel1, protocol::differenceText(0, std::nullopt, protocol::TextStyle::Window), 8, 200,
+                         pixelFont(13, true));
     LabelDelta->hide();
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, client);
@@ -116,7 +118,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
-    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(protocol::Mode::Sat));
+    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, protocol::modeWord(protocol::Mode::Sat));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm2::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Sat, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
@@ -162,10 +164,10 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     m_chartMenu->setReadouts([this, view] { return satReadoutStrip(view, markerReading(), reference()); });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
-    Label4->setText(view.readouts.start);
-    Label5->setText(view.readouts.stop);
-    Label6->setText(view.readouts.span);
-    Label8->setText(view.readouts.marker);
+    Label4->setText(protocol::mhzText(view.readouts.start));
+    Label5->setText(protocol::mhzText(view.readouts.stop));
+    Label6->setText(protocol::mhzText(view.readouts.span));
+    Label8->setText(protocol::mhzText(view.readouts.marker));
     const int positionBefore = ScrollBar1->value();
     const protocol::MarkerReading marker = protocol::markerReading(view, positionBefore);
     ScrollBar1->setMinimum(0);
@@ -215,17 +217,6 @@ void TForm2::setReference(std::optional<protocol::ReferenceTrace> reference)
     m_reference->setReference(std::move(reference));
 }
 
-QString TForm2::deltaText(double level, std::optional<double> referenceLevel)
-{
-    if (!referenceLevel)
-        return QStringLiteral("\u0394 \u2013");
-    double delta = level - *referenceLevel;
-    // A difference that rounds to nothing reads "+0.0", not "-0.0".
-    if (std::fabs(delta) < 0.05)
-        delta = 0;
-    return QStringLiteral("\u0394 ") + QString::asprintf("%+.1f dB", delta);
-}
-
 void TForm2::updateDelta()
 {
     const protocol::ReferenceTrace *reference = m_reference->reference();
@@ -233,7 +224,8 @@ void TForm2::updateDelta()
     const int p = ScrollBar1->value();
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
-    LabelDelta->setText(deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+    LabelDelta->setText(protocol::differenceText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p)),
+                                                 protocol::TextStyle::Window));
 }
 
 std::optional<protocol::MarkerReading> TForm2::markerReading() const
@@ -319,7 +311,7 @@ void TForm2::ScrollBar1Change()
     m_marker = protocol::MarkerReading{sp_XYLine1->GetY(p), sp_XYLine1->GetX(p), p};
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
     Label8->setText(protocol::mhzText(qint64(sp_LineMarker1->Position())));
-    Label9->setText(QString::asprintf("%2.1f dBuV ", sp_XYLine1->GetX(p)));
+    Label9->setText(protocol::levelReadout(sp_XYLine1->GetX(p)));
     Label9->setFont(pixelFont(16, true));
     fitText(Label9);
     updateDelta();

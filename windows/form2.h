@@ -79,8 +79,6 @@ public:
     void setReference(std::optional<protocol::ReferenceTrace> reference);
 
     static QString helpText();
-    // "Δ +3.2 dB", or "Δ –" without a reference level.
-    static QString deltaText(double level, std::optional<double> referenceLevel);
 
 public slots:
     void Copy1Click();

@@ -47,7 +47,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
-    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(protocol::Mode::Tv));
+    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, protocol::modeWord(protocol::Mode::Tv));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
