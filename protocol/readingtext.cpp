@@ -36,14 +36,16 @@ QString modeWord(Mode mode)
     return mode == Mode::Sat ? QStringLiteral("SAT") : QStringLiteral("TV");
 }
 
-QString mhzText(double mhz, TextStyle style)
+QString wholeMhzText(qint64 mhz, TextStyle style)
 {
-    return number(mhz) + (style == TextStyle::Window ? QStringLiteral("MHz") : QStringLiteral(" MHz"));
+    return QString::number(mhz) + (style == TextStyle::Window ? QStringLiteral("MHz") : QStringLiteral(" MHz"));
 }
 
-QString mhzText(qint64 mhz)
+QString mhzText(double mhz, TextStyle style)
 {
-    return QString::number(mhz) + QStringLiteral("MHz");
+    if (style == TextStyle::Window)
+        return QString::number(mhz, 'f', 2) + QStringLiteral("MHz");
+    return number(mhz) + QStringLiteral(" MHz");
 }
 
 QString levelReadout(double level)

@@ -23,11 +23,13 @@ enum class TextStyle {
 // "SAT" or "TV", wherever a file or a text names the mode.
 QString modeWord(Mode mode);
 
-// A frequency in MHz, as short as it reads back: "950MHz" in a window,
-// "950 MHz" in a document.
+// A frequency in whole MHz: "1234MHz" as the SAT window's readouts write it,
+// "1234 MHz" in a document.
+QString wholeMhzText(qint64 mhz, TextStyle style);
+// A frequency between whole MHz, as a TV record's points are: to two decimals
+// in a window, "474.25MHz", "9.00MHz"; as short as it reads back in a document,
+// "474.25 MHz", "9 MHz".
 QString mhzText(double mhz, TextStyle style);
-// A whole number of MHz, as the SAT window's readouts write it: "1234MHz".
-QString mhzText(qint64 mhz);
 
 // The SAT window's level readout, "%2.1f dBuV " with its trailing space.
 QString levelReadout(double level);

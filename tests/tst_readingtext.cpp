@@ -60,14 +60,18 @@ private slots:
         QTest::newRow("level, document, negative")
             << Text([] { return protocol::levelText(-5, Document); }) << "-5.0 dB\u00b5V";
 
-        QTest::newRow("MHz readout") << Text([] { return protocol::mhzText(qint64(1234)); }) << "1234MHz";
-        QTest::newRow("MHz readout, negative") << Text([] { return protocol::mhzText(qint64(-1)); }) << "-1MHz";
-        QTest::newRow("MHz, window") << Text([] { return protocol::mhzText(11550.0, Window); }) << "11550MHz";
-        QTest::newRow("MHz, document") << Text([] { return protocol::mhzText(11550.0, Document); }) << "11550 MHz";
+        QTest::newRow("whole MHz, window") << Text([] { return protocol::wholeMhzText(1234, Window); }) << "1234MHz";
+        QTest::newRow("whole MHz, window, negative")
+            << Text([] { return protocol::wholeMhzText(-1, Window); }) << "-1MHz";
+        QTest::newRow("whole MHz, document")
+            << Text([] { return protocol::wholeMhzText(11550, Document); }) << "11550 MHz";
+        QTest::newRow("MHz, window") << Text([] { return protocol::mhzText(474.25, Window); }) << "474.25MHz";
+        QTest::newRow("MHz, window, whole") << Text([] { return protocol::mhzText(9, Window); }) << "9.00MHz";
+        QTest::newRow("MHz, document, whole") << Text([] { return protocol::mhzText(9, Document); }) << "9 MHz";
         QTest::newRow("MHz, document, fraction")
             << Text([] { return protocol::mhzText(474.25, Document); }) << "474.25 MHz";
         QTest::newRow("MHz, document, beyond 32 bits")
-            << Text([] { return protocol::mhzText(2147516416.0, Document); }) << "2147516416 MHz";
+            << Text([] { return protocol::wholeMhzText(2147516416, Document); }) << "2147516416 MHz";
 
         QTest::newRow("difference, window")
             << Text([] { return protocol::differenceText(45.3, 42.1, Window); }) << "\u0394 +3.2 dB";

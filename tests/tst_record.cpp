@@ -202,7 +202,8 @@ private slots:
         QCOMPARE_EXACT(record->FreqValues[247], 950.0 + 5 * 247 + offset);
 
         const SatReadouts texts = satReadouts(*record);
-        QCOMPARE((QStringList{mhzText(texts.start), mhzText(texts.stop), mhzText(texts.span), mhzText(texts.marker)}),
+        const auto readout = [](qint64 mhz) { return wholeMhzText(mhz, TextStyle::Window); };
+        QCOMPARE((QStringList{readout(texts.start), readout(texts.stop), readout(texts.span), readout(texts.marker)}),
                  readouts);
         QCOMPARE_EXACT(markerPosition(*record), double(float(marker)) + offset);
     }

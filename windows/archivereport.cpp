@@ -104,8 +104,9 @@ QString readingFrequencyText(const files::ArchivedPosition &position, protocol::
 {
     const files::ReadingPoint point = files::readingPoint(position);
     // A SAT frequency in whole MHz, as the window's marker readout writes it.
-    const bool sat = position.mode() == protocol::Mode::Sat;
-    return protocol::mhzText(sat ? double(qint64(point.frequency)) : point.frequency, style);
+    if (position.mode() == protocol::Mode::Sat)
+        return protocol::wholeMhzText(qint64(point.frequency), style);
+    return protocol::mhzText(point.frequency, style);
 }
 
 QString readingLevelText(const files::ArchivedPosition &position, protocol::TextStyle style)
@@ -131,7 +132,7 @@ QString markerText(const files::ArchivedPosition &position, protocol::TextStyle 
 {
     if (!position.marker)
         return {};
-    QString text = protocol::mhzText(double(qint64(position.marker->frequency)), style);
+    QString text = protocol::wholeMhzText(qint64(position.marker->frequency), style);
     if (position.marker->level)
         text += QStringLiteral(", ") + protocol::levelText(*position.marker->level, style);
     return text;

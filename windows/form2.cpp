@@ -164,10 +164,10 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     m_chartMenu->setReadouts([this, view] { return satReadoutStrip(view, markerReading(), reference()); });
     showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
-    Label4->setText(protocol::mhzText(view.readouts.start));
-    Label5->setText(protocol::mhzText(view.readouts.stop));
-    Label6->setText(protocol::mhzText(view.readouts.span));
-    Label8->setText(protocol::mhzText(view.readouts.marker));
+    Label4->setText(protocol::wholeMhzText(view.readouts.start, protocol::TextStyle::Window));
+    Label5->setText(protocol::wholeMhzText(view.readouts.stop, protocol::TextStyle::Window));
+    Label6->setText(protocol::wholeMhzText(view.readouts.span, protocol::TextStyle::Window));
+    Label8->setText(protocol::wholeMhzText(view.readouts.marker, protocol::TextStyle::Window));
     const int positionBefore = ScrollBar1->value();
     const protocol::MarkerReading marker = protocol::markerReading(view, positionBefore);
     ScrollBar1->setMinimum(0);
@@ -310,7 +310,7 @@ void TForm2::ScrollBar1Change()
     sp_LineMarker1->setPosition(sp_XYLine1->GetY(p));
     m_marker = protocol::MarkerReading{sp_XYLine1->GetY(p), sp_XYLine1->GetX(p), p};
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
-    Label8->setText(protocol::mhzText(qint64(sp_LineMarker1->Position())));
+    Label8->setText(protocol::wholeMhzText(qint64(sp_LineMarker1->Position()), protocol::TextStyle::Window));
     Label9->setText(protocol::levelReadout(sp_XYLine1->GetX(p)));
     Label9->setFont(pixelFont(16, true));
     fitText(Label9);

@@ -22,6 +22,11 @@ constexpr int kLineGap = 2;
 
 using protocol::TextStyle;
 
+QString wholeMhz(qint64 value)
+{
+    return protocol::wholeMhzText(value, TextStyle::Document);
+}
+
 QString mhz(double value)
 {
     return protocol::mhzText(value, TextStyle::Document);
@@ -124,12 +129,12 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
         {protocol::modeWord(protocol::Mode::Sat), name,
          QStringLiteral("LNB: ") + protocol::quantityText(protocol::lnbSupply(r)),
          QStringLiteral("22 kHz tone: ") + (r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off"))});
-    strip.rows.append({QStringLiteral("Start: ") + mhz(double(view.readouts.start)),
-                       QStringLiteral("Stop: ") + mhz(double(view.readouts.stop)),
-                       QStringLiteral("Span: ") + mhz(double(view.readouts.span))});
+    strip.rows.append({QStringLiteral("Start: ") + wholeMhz(view.readouts.start),
+                       QStringLiteral("Stop: ") + wholeMhz(view.readouts.stop),
+                       QStringLiteral("Span: ") + wholeMhz(view.readouts.span)});
     if (marker) {
         // The frequency as the window's readout writes it: truncated to whole MHz.
-        QString field = QStringLiteral("Marker: ") + mhz(double(qint64(marker->frequency)));
+        QString field = QStringLiteral("Marker: ") + wholeMhz(qint64(marker->frequency));
         if (marker->level)
             field += QStringLiteral(", ") + protocol::levelText(*marker->level, TextStyle::Document);
         strip.rows.append({field});
