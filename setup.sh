@@ -14,6 +14,9 @@ packages+=(poppler-utils libxml2-utils librsvg2-bin)
 # tst_windowmanager shows the windows under a window manager that frames them: an X server
 # and openbox of its own, and xprop to read a title as the window manager has it.
 packages+=(xvfb openbox x11-utils)
+# tst_screenreader reads the windows over the accessibility bus as a screen reader does: a
+# session bus of its own, AT-SPI's bus and registry, and xdotool to click.
+packages+=(dbus at-spi2-core xdotool)
 
 scripts/install-packages.sh "${packages[@]}"
 

@@ -45,65 +45,76 @@ QString ArchiveResult::summary() const
 
 ArchiveJob::ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, protocol::Mode mode,
                        const QString &folder, QList<int> positions, QObject *parent)
-    : QObject(parent)
+    : Job(parent)
     , m_session(session)
     , m_pictures(pictures)
     , m_mode(mode)
     , m_folder(folder)
     , m_positions(std::move(positions))
+    , m_asked(m_positions.size())
 {
-    m_nextStep.setSingleShot(true);
-    m_nextStep.setInterval(0);
-    connect(&m_nextStep, &QTimer::timeout, this, &ArchiveJob::writeStep);
     connect(&session, &session::InstrumentSession::answersInDoubt, this, [this](quint64 first, quint64 last) {
         m_inDoubt = m_inDoubt ? std::pair(std::min(first, m_inDoubt->first), std::max(last, m_inDoubt->second))
                               : std::pair(first, last);
     });
+    if (!m_positions.isEmpty()) {
+        showProgress();
+        addStep([this] { readStep(); });
+    }
 }
 
 ArchiveJob::~ArchiveJob() = default;
 
 void ArchiveJob::cancel()
 {
-    m_cancelled = true;
+    Job::cancel();
     m_session.cancelRead();
 }
 
-ArchiveResult ArchiveJob::run()
+void ArchiveJob::showProgress()
 {
-    ArchiveResult result{m_mode, m_folder, 0, m_positions.size(), {}, {}, {}};
-    for (qsizetype i = 0; i < m_positions.size(); ++i) {
-        const int position = m_positions[i];
-        // A modal progress dialog runs the event loop here, so cancel() may come just now.
-        emit progressChanged(m_entries.size() + (m_steps.isEmpty() ? 0 : 1), position);
-        if (m_cancelled) {
-            result.ending = memoryText("Cancelled before memory %1.", position);
-            break;
-        }
-        // The files of the record before are written during the read's waits.
-        if (!m_steps.isEmpty())
-            m_nextStep.start();
-        session::ReadResult<Steps> next = read(position);
-        if (!finishSteps())
-            break;
-        if (!next) {
-            const bool cancelled = m_cancelled || next.failure == session::Failure::Cancelled;
-            result.ending
-                = memoryText(cancelled ? "Cancelled before memory %1." : "Reading memory %1 failed.", position);
-            break;
-        }
-        m_steps = *next;
-        m_stepsPosition = position;
-        m_stepsAnswer = next.answer;
-        if (const std::optional<int> lost = takeBackInDoubt()) {
-            result.ending = memoryText("Reading memory %1 failed.", *lost);
-            break;
-        }
+    const int done = int(m_entries.size()) + (m_files.hasSteps() ? 1 : 0);
+    setProgress({done, int(m_asked),
+                 QStringLiteral("Reading memory %1 (%2 of %3)...")
+                     .arg(protocol::directoryEntryText(m_positions[m_next]))
+                     .arg(done + 1)
+                     .arg(m_asked)});
+}
+
+void ArchiveJob::readStep()
+{
+    const int position = m_positions[m_next];
+    // The files of the record before are written during the read's waits.
+    m_files.start();
+    session::ReadResult<Steps> next = read(position);
+    if (!finishFiles())
+        return;
+    if (!next) {
+        const bool cancelled = isCancelled() || next.failure == session::Failure::Cancelled;
+        m_ending = memoryText(cancelled ? "Cancelled before memory %1." : "Reading memory %1 failed.", position);
+        return;
     }
-    finishSteps();
+    writeLater(*next);
+    m_stepsPosition = position;
+    m_stepsAnswer = next.answer;
+    if (const std::optional<int> lost = takeBackInDoubt()) {
+        m_ending = memoryText("Reading memory %1 failed.", *lost);
+        return;
+    }
+    if (++m_next < m_positions.size()) {
+        showProgress();
+        addStep([this] { readStep(); });
+    }
+}
+
+ArchiveResult ArchiveJob::result()
+{
+    // A cancel that came while the progress was shown ends the archive before the next read.
+    if (m_ending.isEmpty() && m_errors.isEmpty() && m_next < m_positions.size())
+        m_ending = memoryText("Cancelled before memory %1.", m_positions[m_next]);
+    finishFiles();
     writeIndex();
-    result.saved = m_entries.size();
-    result.writeErrors = m_errors;
+    ArchiveResult result{m_mode, m_folder, m_entries.size(), m_asked, m_ending, m_errors, {}};
     for (qsizetype i = 0; i < m_entries.size(); ++i)
         result.answers.append({m_entries[i].position, m_answers[i]});
     return result;
@@ -185,8 +196,8 @@ std::optional<int> ArchiveJob::takeBackInDoubt()
         m_answers.removeAt(i);
     }
     // The files of the record read last are not begun yet.
-    if (!m_steps.isEmpty() && inDoubt(m_stepsAnswer)) {
-        m_steps.clear();
+    if (m_files.hasSteps() && inDoubt(m_stepsAnswer)) {
+        m_files.clearSteps();
         again << m_stepsPosition;
     }
     for (const int position : std::as_const(again)) {
@@ -197,23 +208,19 @@ std::optional<int> ArchiveJob::takeBackInDoubt()
     return std::nullopt;
 }
 
-void ArchiveJob::writeStep()
+void ArchiveJob::writeLater(const Steps &steps)
 {
-    if (m_steps.isEmpty())
-        return;
-    if (!m_steps.takeFirst()())
-        m_steps.clear();
-    if (!m_steps.isEmpty())
-        m_nextStep.start();
+    for (const std::function<bool()> &step : steps) {
+        m_files.addStep([this, step] {
+            if (!step())
+                m_files.clearSteps();
+        });
+    }
 }
 
-bool ArchiveJob::finishSteps()
+bool ArchiveJob::finishFiles()
 {
-    m_nextStep.stop();
-    while (!m_steps.isEmpty()) {
-        if (!m_steps.takeFirst()())
-            m_steps.clear();
-    }
+    m_files.finishSteps();
     return m_errors.isEmpty();
 }
 

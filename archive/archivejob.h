@@ -3,6 +3,7 @@
 #include "files/archivefolder.h"
 #include "files/names.h"
 #include "files/recorddata.h"
+#include "jobs/steppedjob.h"
 #include "session/instrumentsession.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -18,7 +18,7 @@
 
 namespace archive {
 
-// Draws the chart picture of a record for the archive. The windows supply one
+// Draws the chart picture of a record for the archive. The program supplies one
 // that draws as the chart windows do.
 class PictureRenderer
 {
@@ -52,34 +52,35 @@ struct ArchiveResult
 
 // Saves the listed positions of the instrument's memory into a folder: for
 // each its record file, CSV and picture, then index.csv and archive.xlsx,
-// which list the same positions. It reads through
-// the session, so run() returns only when the archive has ended, with the
-// event loop served all along: the files of a record are written, one per
-// pass of the loop, while the next record is read. A record whose answer
-// comes in doubt while the archive runs is taken out of it, files and all, and
-// read again after the others. The caller keeps the windows from starting
-// other reads meanwhile.
-class ArchiveJob : public QObject
+// which list the same positions. It reads a position a step, through the
+// session, so run() returns only when the archive has ended, with the event
+// loop served all along: the files of a record are written, one per pass of
+// the loop, while the next record is read. A record whose answer comes in
+// doubt while the archive runs is taken out of it, files and all, and read
+// again after the others. The caller keeps the windows from starting other
+// reads meanwhile. Its progress, before each read, counts the positions
+// saved: "Reading memory 07 (2 of 8)...".
+class ArchiveJob : public jobs::Job<ArchiveResult>
 {
-    Q_OBJECT
 public:
     // positions in the order they are read; the folder exists and is empty.
     ArchiveJob(session::InstrumentSession &session, PictureRenderer &pictures, protocol::Mode mode,
                const QString &folder, QList<int> positions, QObject *parent = nullptr);
     ~ArchiveJob() override;
 
-    ArchiveResult run();
     // Ends the read under way within a tick; what was read before it is saved.
-    void cancel();
+    void cancel() override;
 
-signals:
-    // Before each read: how many positions are done, and the one read next.
-    void progressChanged(qsizetype done, int position);
+protected:
+    ArchiveResult result() override;
 
 private:
     // The files of one record, each written by one step; a step is false when its file could not be.
     using Steps = QList<std::function<bool()>>;
 
+    // Reads the next position and has the files of the one before written meanwhile.
+    void readStep();
+    void showProgress();
     // The steps that save the record read, or why the read failed.
     session::ReadResult<Steps> read(int position);
     template<typename View>
@@ -90,10 +91,10 @@ private:
     // asks for them again; a position whose records were in doubt twice is
     // given back instead.
     std::optional<int> takeBackInDoubt();
-    // Writes the next file of the record read before.
-    void writeStep();
-    // Writes what is left of it; false once a file could not be written.
-    bool finishSteps();
+    // Hands the files of the record read to m_files, a step each.
+    void writeLater(const Steps &steps);
+    // Writes what is left of them; false once a file could not be written.
+    bool finishFiles();
     void writeIndex();
     bool failed(const QString &path, const QString &reason, const QStringList &written);
 
@@ -102,14 +103,17 @@ private:
     protocol::Mode m_mode;
     QString m_folder;
     QList<int> m_positions;
-    bool m_cancelled = false;
-    Steps m_steps;
-    QTimer m_nextStep;
+    // The positions asked for at the start.
+    qsizetype m_asked;
+    qsizetype m_next = 0;
+    // Why it ended early.
+    QString m_ending;
+    jobs::SteppedJob m_files;
     QList<files::ArchiveEntry> m_entries;
     // The data of each entry, for archive.xlsx, and the answer its record came from.
     QList<files::RecordData> m_records;
     QList<quint64> m_answers;
-    // The position whose files m_steps write, and its answer.
+    // The position whose files m_files write, and its answer.
     int m_stepsPosition = -1;
     quint64 m_stepsAnswer = 0;
     // The answers in doubt, first to last, since they were last taken back.

@@ -2,7 +2,7 @@
 #include "chart/xyplot.h"
 #include "files/reference.h"
 #include "protocol/views.h"
-#include "windows/charts.h"
+#include "render/charts.h"
 #include "windows/form2.h"
 
 #include <QApplication>
@@ -101,8 +101,8 @@ int main(int argc, char **argv)
     const protocol::ReferenceTrace reference = files::referenceOf(refView);
     chart::Tsp_XYLine &refTrace = *refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     refTrace.AddXYArrays(levels.data(), freqs.data(), kPoints);
-    windows::showReference(&refTrace, refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("referenceLine")),
-                           &reference, QStringLiteral("Memory 05, live"));
+    render::showReference(&refTrace, refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("referenceLine")),
+                          &reference, QStringLiteral("Memory 05, live"));
     if (refForm.findChild<chart::Tsp_XYLine *>(QStringLiteral("referenceLine"))->Count() != kPoints) {
         std::fprintf(stderr, "the reference is not drawn\n");
         return 1;

@@ -13,10 +13,10 @@
 #include "files/recordfile.h"
 #include "files/safewrite.h"
 #include "pacedwindows.h"
+#include "render/archivereport.h"
+#include "render/charts.h"
 #include "stallprobe.h"
-#include "windows/archivereport.h"
 #include "windows/archivewindow.h"
-#include "windows/charts.h"
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -85,14 +85,14 @@ int main(int argc, char **argv)
 
     std::vector<double> reports, singles;
     StallProbe probe;
-    const QPageSize page = windows::reportPageSize();
+    const QPageSize page = render::reportPageSize();
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        windows::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
+        render::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
         for (const files::ArchivedPosition &position : window->archive().positions) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
-            const QByteArray pdf = windows::singleChartPdf(
+            const QByteArray pdf = render::singleChartPdf(
                 pictures.show(position), page,
                 protocol::traceName(std::get<protocol::SatView>(position.view), protocol::TextStyle::Document));
             if (files::writeWhole(path, pdf))

@@ -2,8 +2,8 @@
 
 #include "files/archivefolder.h"
 #include "files/csv.h"
-#include "files/offthread.h"
 #include "files/recordfile.h"
+#include "jobs/steppedjob.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
 
@@ -320,7 +320,7 @@ OpenedArchive readArchive(const QString &folder)
     // A hostile index takes up to a third of a second to read, and a folder on
     // a slow disk longer: far longer than a frame.
     OpenedArchive archive;
-    runOffThread([&] { archive = Reader(folder).read(); });
+    jobs::runOffThread([&] { archive = Reader(folder).read(); });
     protocol::MarkerSequence markers;
     for (ArchivedPosition &p : archive.positions) {
         if (const auto *sat = std::get_if<protocol::SatView>(&p.view))

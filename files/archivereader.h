@@ -66,7 +66,7 @@ struct OpenedArchive
 // mode, of another position than its row says, or that does not open is a
 // problem, as is a row that cannot be read or whose name is no plain file
 // name of the folder. Each SAT position has its marker. Reads in a thread of
-// its own, as runOffThread().
+// its own, as jobs::runOffThread().
 OpenedArchive readArchive(const QString &folder);
 
 // An earlier archive of the same mode that the positions of an archive are

@@ -1,7 +1,7 @@
 #include "files/workbook.h"
 
-#include "files/offthread.h"
 #include "files/safewrite.h"
+#include "jobs/steppedjob.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,7 +311,7 @@ std::optional<QString> build(const QString &path, const std::function<void(Build
         return inTemporaryFolder(dir.errorString());
     const QString builtPath = dir.filePath(QStringLiteral("workbook.xlsx"));
     std::optional<QString> failure;
-    runOffThread([&] { failure = assemble(builtPath, dir.path(), fill); });
+    jobs::runOffThread([&] { failure = assemble(builtPath, dir.path(), fill); });
     if (failure)
         return failure;
     QFile built(builtPath);

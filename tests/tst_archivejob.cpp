@@ -27,6 +27,12 @@ private:
     }
 };
 
+// The position that the progress says is read next: "Reading memory 07 (2 of 8)...".
+int readPosition(const jobs::Progress &progress)
+{
+    return progress.text.section(u' ', 2, 2).toInt();
+}
+
 }
 
 // The archive job with no window at all: the session over the simulated
@@ -60,14 +66,16 @@ private slots:
         NamingPictures pictures;
         archive::ArchiveJob job(*rig.session, pictures, protocol::Mode::Tv, folder.path(), {0, 3, 4, 10, 61});
         QStringList progress;
-        connect(&job, &archive::ArchiveJob::progressChanged, this, [&](qsizetype done, int position) {
-            progress << QString("%1:%2").arg(done).arg(position);
-            if (position == cancelAt)
+        connect(&job, &jobs::SteppedJob::progressChanged, this, [&](const jobs::Progress &p) {
+            progress << QString("%1/%2 %3").arg(p.done).arg(p.total).arg(p.text);
+            if (readPosition(p) == cancelAt)
                 job.cancel();
         });
         const archive::ArchiveResult result = job.run();
 
-        QStringList expectedProgress{"0:0", "1:3", "2:4", "3:10", "4:61"};
+        QStringList expectedProgress{"0/5 Reading memory 00 (1 of 5)...", "1/5 Reading memory 03 (2 of 5)...",
+                                     "2/5 Reading memory 04 (3 of 5)...", "3/5 Reading memory 10 (4 of 5)...",
+                                     "4/5 Reading memory 61 (5 of 5)..."};
         QCOMPARE(progress, expectedProgress.mid(0, saved.size() + (cancelAt < 0 ? 0 : 1)));
         QCOMPARE(result.saved, saved.size());
         QCOMPARE(result.summary(),
@@ -113,7 +121,8 @@ private slots:
         NamingPictures pictures;
         archive::ArchiveJob job(*rig.session, pictures, protocol::Mode::Sat, folder.path(), {0, 1, 2, 5, 7});
         QList<int> read;
-        connect(&job, &archive::ArchiveJob::progressChanged, this, [&](qsizetype, int position) {
+        connect(&job, &jobs::SteppedJob::progressChanged, this, [&](const jobs::Progress &p) {
+            const int position = readPosition(p);
             if (read.isEmpty()) {
                 sim::Faults f;
                 f.copyFirstMs = 1500;

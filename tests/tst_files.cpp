@@ -7,10 +7,10 @@
 #include "files/safewrite.h"
 #include "files/workbook.h"
 #include "protocol/views.h"
+#include "render/pictures.h"
 #include "sim/memory.h"
 #include "support/smalldisk.h"
 #include "support/systemreasons.h"
-#include "windows/pictures.h"
 
 #include <QtTest>
 
@@ -56,7 +56,7 @@ private slots:
         const protocol::SatView view = *protocol::satView(5, satResponse(), QDateTime::currentDateTime());
         chart::Tsp_XYPlot chart;
         chart.resize(640, 480);
-        const QByteArray picture = windows::chartPicture(chart, files::PictureFormat::Svg, 1);
+        const QByteArray picture = render::chartPicture(chart, files::PictureFormat::Svg, 1);
         const QList<files::ArchiveEntry> entries{{5, "HOTBIRD H", "SAT-05.qcrec", "SAT-05.csv", "SAT-05.svg"}};
         const QList<std::tuple<const char *, QByteArray, qint64>> kinds{
             {"record", files::recordFileBytes(protocol::Mode::Sat, 5, satResponse(), view.downloaded), 0},

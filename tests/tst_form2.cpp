@@ -1,5 +1,6 @@
 #include "chart/xyplot.h"
 #include "protocol/views.h"
+#include "render/fonts.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -9,7 +10,7 @@
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
 #include "support/workbookreader.h"
-#include "windows/fonts.h"
+#include "windows/fittext.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -39,7 +40,7 @@ void loadTrace(chart::Tsp_XYLine &trace, double firstFreq, double step, int coun
     trace.AddXYArrays(levels.data(), freqs.data(), count);
 }
 
-QImage render(chart::Tsp_XYPlot *plot)
+QImage paintedImage(chart::Tsp_XYPlot *plot)
 {
     QImage image(plot->size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -196,13 +197,13 @@ void TestForm2::gridToggle()
     Form2Fixture fx;
     loadTrace(*fx.trace, 950, 5);
     const QRect field = fx.chart()->fieldRect();
-    QCOMPARE(countColour(render(fx.chart()), field, Qt::cyan), 0);
+    QCOMPARE(countColour(paintedImage(fx.chart()), field, Qt::cyan), 0);
 
     child<QAction>(fx.form.get(), "Grid1")->trigger();
     QVERIFY(child<QAction>(fx.form.get(), "Grid1")->isChecked());
     QVERIFY(fx.chart()->LeftAxis()->GridAttr().Visible);
     QVERIFY(fx.chart()->BottomAxis()->GridAttr().Visible);
-    const QImage grid = render(fx.chart());
+    const QImage grid = paintedImage(fx.chart());
     QVERIFY(!rowsOf(grid, field, Qt::cyan).isEmpty());
     // Vertical lines at the level ticks: a column of aqua in the field.
     const int column = qRound(fx.chart()->axisMap(fx.chart()->BottomAxis()).toPixel(60));
@@ -211,7 +212,7 @@ void TestForm2::gridToggle()
     child<QAction>(fx.form.get(), "Grid1")->trigger();
     QVERIFY(!child<QAction>(fx.form.get(), "Grid1")->isChecked());
     QVERIFY(!fx.chart()->LeftAxis()->GridAttr().Visible);
-    QCOMPARE(countColour(render(fx.chart()), field, Qt::cyan), 0);
+    QCOMPARE(countColour(paintedImage(fx.chart()), field, Qt::cyan), 0);
 }
 
 void TestForm2::thickToggle()
@@ -219,12 +220,12 @@ void TestForm2::thickToggle()
     Form2Fixture fx;
     loadTrace(*fx.trace, 950, 5);
     const QRect field = fx.chart()->fieldRect();
-    const int thin = countColour(render(fx.chart()), field, Qt::black);
+    const int thin = countColour(paintedImage(fx.chart()), field, Qt::black);
 
     child<QAction>(fx.form.get(), "Thick1")->trigger();
     QVERIFY(child<QAction>(fx.form.get(), "Thick1")->isChecked());
     QCOMPARE(fx.trace->LineAttr().Width, 2);
-    const int thick = countColour(render(fx.chart()), field, Qt::black);
+    const int thick = countColour(paintedImage(fx.chart()), field, Qt::black);
     QVERIFY2(thick > thin * 3 / 2, qPrintable(QStringLiteral("%1 vs %2").arg(thick).arg(thin)));
 
     child<QAction>(fx.form.get(), "Thick1")->trigger();
@@ -327,16 +328,16 @@ void TestForm2::markerLineInRenderedImage()
     };
 
     child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(1500);
-    QCOMPARE(rowsOf(render(chart), field, red), QList<int>{expectedRow(1500)});
+    QCOMPARE(rowsOf(paintedImage(chart), field, red), QList<int>{expectedRow(1500)});
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(1500)});
 
     child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(2000);
     QCOMPARE(rowsOf(chart->bufferedImage(), field, red), QList<int>{expectedRow(2000)});
     // Redrawing only the strips of the marker gives the same picture as a full paint.
-    QCOMPARE(chart->bufferedImage(), render(chart));
+    QCOMPARE(chart->bufferedImage(), paintedImage(chart));
 
     child<chart::Tsp_LineMarker>(fx.form.get(), "sp_LineMarker1")->setPosition(11500);
-    QCOMPARE(countColour(render(chart), chart->rect(), red), 0);
+    QCOMPARE(countColour(paintedImage(chart), chart->rect(), red), 0);
     QCOMPARE(countColour(chart->bufferedImage(), chart->rect(), red), 0);
 }
 
@@ -506,13 +507,13 @@ void TestForm2::fitTextTakesLargestSizeThatFits()
     QFETCH(int, width);
 
     QLabel label(text);
-    label.setFont(windows::pixelFont(pixels, true, italic));
+    label.setFont(render::pixelFont(pixels, true, italic));
     label.resize(width, 20);
     windows::fitText(&label);
 
     const int size = label.font().pixelSize();
     auto fits
-        = [&](int px) { return QFontMetrics(windows::pixelFont(px, true, italic)).horizontalAdvance(text) <= width; };
+        = [&](int px) { return QFontMetrics(render::pixelFont(px, true, italic)).horizontalAdvance(text) <= width; };
     QVERIFY(size >= 8 && size <= pixels);
     QVERIFY2(fits(size) || size == 8, qPrintable(QString::number(size)));
     QVERIFY2(size == pixels || !fits(size + 1), qPrintable(QString::number(size)));

@@ -1,5 +1,6 @@
 #include "chart/xyplot.h"
 #include "protocol/views.h"
+#include "render/pictures.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -9,7 +10,6 @@
 #include "support/emfrecords.h"
 #include "support/svgpicture.h"
 #include "windows/form4.h"
-#include "windows/pictures.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -465,13 +465,13 @@ void TestForm4::savedFilesReadBack()
     // Every picture is the chart as the screen shows it with the readout strip under it, at the chart's width.
     if (suffix == QLatin1String("svg")) {
         QVERIFY(!bytes.contains("<image"));
-        const windows::ReadoutStrip strip = windows::tvReadoutStrip(view, nullptr);
-        const QSize size = windows::recordPictureSize(*chart, strip);
+        const render::ReadoutStrip strip = render::tvReadoutStrip(view, nullptr);
+        const QSize size = render::recordPictureSize(*chart, strip);
         QCOMPARE(QSvgRenderer(bytes).viewBox(), QRect(QPoint(), size));
         QCOMPARE(size.width(), chart->width());
         QVERIFY(size.height() > chart->height());
         const WholePicture whole{
-            size, [&](QPainter &p) { windows::paintRecordPicture(p, QRect(QPoint(), size), *chart, strip); }};
+            size, [&](QPainter &p) { render::paintRecordPicture(p, QRect(QPoint(), size), *chart, strip); }};
         // The chart part is the screen's at one device pixel per pixel; the strip under it is
         // compared with its own drawing, and holds the record's readings.
         const auto grab = [&] {

@@ -3,6 +3,7 @@
 #include "support/boxrecorder.h"
 #include "support/chartsettings.h"
 #include "support/child.h"
+#include "support/threewindows.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -16,39 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-// The three windows as the program makes them, on a port table without ports.
-struct Windows
-{
-    Windows()
-    {
-        for (QWidget *w :
-             {static_cast<QWidget *>(&form1), static_cast<QWidget *>(&form2), static_cast<QWidget *>(&form4)}) {
-            w->show();
-            if (!QTest::qWaitForWindowExposed(w))
-                qFatal("%s not shown", qPrintable(w->windowTitle()));
-        }
-    }
-
-    QWidget *window(const QString &name)
-    {
-        if (name == QLatin1String("Form1"))
-            return &form1;
-        return name == QLatin1String("Form2") ? static_cast<QWidget *>(&form2) : static_cast<QWidget *>(&form4);
-    }
-
-    chart::Tsp_XYPlot *chart(const QString &name)
-    {
-        return name == QLatin1String("Form2") ? child<chart::Tsp_XYPlot>(&form2, "sp_XYPlotSpec")
-                                              : child<chart::Tsp_XYPlot>(&form4, "sp_XYPlotSpec1");
-    }
-
-    BoxRecorder boxes;
-    session::InstrumentSession session{serial::Timings{}, [](int) { return QString(); }, boxes};
-    windows::TForm1 form1{session, boxes};
-    windows::TForm2 form2{boxes};
-    windows::TForm4 form4{boxes};
-};
 
 // The pixel size a label shows its text in: as designed where the text fits the
 // label's width, else the largest smaller size at which it does.
@@ -99,7 +67,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
-        Windows w;
+        ThreeWindows w;
         const QWidget *control = child<QWidget>(&w.form1, qPrintable(name));
         QCOMPARE(control->parentWidget(), child<QFrame>(&w.form1, "Panel1"));
         QCOMPARE(control->geometry(), geometry);
@@ -121,7 +89,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, top);
         QFETCH(int, height);
-        Windows w;
+        ThreeWindows w;
         const QFrame *panel1 = child<QFrame>(&w.form1, "Panel1");
         const QRect inside = panel1->contentsRect();
         const QWidget *strip = child<QWidget>(&w.form1, qPrintable(name));
@@ -160,7 +128,7 @@ private slots:
         QFETCH(int, pixels);
         QFETCH(bool, bold);
         QFETCH(bool, italic);
-        Windows w;
+        ThreeWindows w;
         const QLabel *label = child<QLabel>(w.window(window), qPrintable(name));
         const QFont font = label->font();
         QCOMPARE(font.pixelSize(), fittedPixelSize(*label, pixels));
@@ -183,7 +151,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(int, pixels);
         QFETCH(bool, bold);
-        Windows w;
+        ThreeWindows w;
         const QFont font = w.chart(window)->font();
         QCOMPARE(font.pixelSize(), pixels);
         QCOMPARE(font.bold(), bold);
@@ -210,7 +178,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QPoint, topLeft);
-        Windows w;
+        ThreeWindows w;
         const QLabel *label = child<QLabel>(&w.form2, qPrintable(name));
         QCOMPARE(label->parentWidget(), child<QFrame>(&w.form2, "Panel1"));
         QCOMPARE(label->pos(), topLeft);
@@ -235,7 +203,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, width);
         QFETCH(int, height);
-        Windows w;
+        ThreeWindows w;
         QWidget *form = w.window(window);
         const QWidget *bar = child<QWidget>(form, qPrintable(name));
         if (width > 0) {
@@ -263,7 +231,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(int, blackRings);
         QFETCH(bool, whiteInside);
-        Windows w;
+        ThreeWindows w;
         chart::Tsp_XYPlot *plot = w.chart(window);
         // Grey where nothing is drawn, so that white shows as drawn.
         QImage image(plot->size(), QImage::Format_RGB32);
@@ -301,7 +269,7 @@ private slots:
         QFETCH(QString, axis);
         QFETCH(double, min);
         QFETCH(double, max);
-        Windows w;
+        ThreeWindows w;
         const chart::Tsp_Axis *a = axisNamed(w.chart(window), axis);
         QCOMPARE(a->fMin(), min);
         QCOMPARE(a->fMax(), max);

@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "files/reference.h"
 #include "protocol/views.h"
+#include "render/charts.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -9,7 +10,6 @@
 #include "support/picturecompare.h"
 #include "support/simviews.h"
 #include "support/svgread.h"
-#include "windows/charts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -217,8 +217,8 @@ void TestPictures::legendStandsAboveTheField()
     const SvgContent archived = [&] {
         const QSize satSize = kind == Sat ? chart->size() : QSize(482, 460);
         const QSize tvSize = kind == Tv ? chart->size() : QSize(617, 385);
-        windows::ChartPictures pictures({}, satSize, tvSize, kind == Sat ? w.reference() : nullptr,
-                                        kind == Tv ? w.reference() : nullptr);
+        render::ChartPictures pictures({}, satSize, tvSize, kind == Sat ? w.reference() : nullptr,
+                                       kind == Tv ? w.reference() : nullptr);
         return readSvg(kind == Sat ? pictures.picture(w.satRecord(position, kRead))
                                    : pictures.picture(w.tvRecord(position, kRead)));
     }();
@@ -426,9 +426,9 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     ChartWindow w{Sat};
     w.showRecord(5, kRead);
     const chart::Tsp_XYPlot &chart = *w.chart();
-    const windows::ReadoutStrip strip
-        = windows::satReadoutStrip(w.satRecord(5, kRead), protocol::MarkerReading{11550, 38.7, 0}, nullptr);
-    const QSize size = windows::recordPictureSize(chart, strip);
+    const render::ReadoutStrip strip
+        = render::satReadoutStrip(w.satRecord(5, kRead), protocol::MarkerReading{11550, 38.7, 0}, nullptr);
+    const QSize size = render::recordPictureSize(chart, strip);
     QCOMPARE(size.width(), chart.width());
     QVERIFY(size.height() > chart.height() + 40);
 
@@ -436,7 +436,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     own.fill(Qt::transparent);
     {
         QPainter p(&own);
-        windows::paintRecordPicture(p, QRect(QPoint(), size), chart, strip);
+        render::paintRecordPicture(p, QRect(QPoint(), size), chart, strip);
     }
     // The chart part is the screen's to the pixel, the strip holds text on white.
     QCOMPARE(own.copy(chart.rect()), chart.rasterPicture(1).convertToFormat(QImage::Format_ARGB32));
@@ -450,7 +450,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     const QRect target(QPoint(40, 0), size);
     {
         QPainter p(&page);
-        windows::paintRecordPicture(p, target, chart, strip);
+        render::paintRecordPicture(p, target, chart, strip);
     }
     QCOMPARE(page.copy(target), own);
     QCOMPARE(countColour(page, page.rect(), Qt::transparent),
@@ -461,7 +461,7 @@ void TestPictures::recordPictureDrawsIntoAnyRect()
     const QRect twice(QPoint(40, 0), size * 2);
     {
         QPainter p(&page);
-        windows::paintRecordPicture(p, twice, chart, strip);
+        render::paintRecordPicture(p, twice, chart, strip);
     }
     QCOMPARE(countColour(page, twice, Qt::transparent), 0);
     QCOMPARE(countColour(page, page.rect(), Qt::transparent), 40 * page.height());
@@ -507,7 +507,7 @@ void TestPictures::hostileNameLeavesValidFiles()
     const QString path = dir.filePath(picture == "pdf" ? "picture.pdf" : "picture.svg");
     QByteArray bytes;
     if (picture == "archive") {
-        windows::ChartPictures pictures({}, w.chart()->size(), QSize(617, 385), w.reference());
+        render::ChartPictures pictures({}, w.chart()->size(), QSize(617, 385), w.reference());
         bytes = pictures.picture(view);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());

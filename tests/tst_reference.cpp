@@ -3,6 +3,7 @@
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "protocol/views.h"
+#include "render/charts.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -12,7 +13,6 @@
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
 #include "support/svgread.h"
-#include "windows/charts.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -386,7 +386,7 @@ void TestReference::controlCharactersInTheNameLeaveEveryPictureValid()
         QTest::keyClick(rig.form.get(), Qt::Key_S, Qt::ControlModifier);
         svg = readAll(path);
     } else {
-        windows::ChartPictures pictures({}, chart->size(), QSize(617, 385), rig.form->reference());
+        render::ChartPictures pictures({}, chart->size(), QSize(617, 385), rig.form->reference());
         svg = pictures.picture(view);
     }
 
@@ -427,8 +427,8 @@ void TestReference::archivePicturesDrawTheReference()
     const protocol::TvView tv = *protocol::tvView(3, sim::defaultTvMemory().record(3), kLiveTime);
     const protocol::ReferenceTrace tvReference = files::referenceOf(tv);
 
-    windows::ChartPictures without({}, QSize(479, 477), QSize(617, 385));
-    windows::ChartPictures with({}, QSize(479, 477), QSize(617, 385), &reference, &tvReference);
+    render::ChartPictures without({}, QSize(479, 477), QSize(617, 385));
+    render::ChartPictures with({}, QSize(479, 477), QSize(617, 385), &reference, &tvReference);
     QVERIFY(!without.picture(live).contains("#3090ff"));
     QVERIFY(!without.picture(tv).contains("#3090ff"));
     const QByteArray sat = with.picture(live);

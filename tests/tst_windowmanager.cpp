@@ -1,5 +1,10 @@
+#include "support/archivefixture.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
+#include "support/chosenpaths.h"
+#include "support/desktop.h"
+#include "support/offline.h"
+#include "windows/archivewindow.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/messagebox.h"
@@ -10,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,72 +25,6 @@
 #include <optional>
 
 namespace {
-
-// An X server of its own with a window manager that frames and titles every window, as
-// a desktop does; the offscreen platform of the other tests has neither frame nor title bar.
-class Desktop
-{
-public:
-    Desktop()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty()) {
-            m_missing = QStringLiteral("needs Xvfb and openbox (Debian: xvfb, openbox)");
-            return;
-        }
-        // Xvfb picks a free display and writes its number once it takes connections.
-        m_server.start(xvfb,
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(10000))
-            number += m_server.readAllStandardOutput();
-        if (!number.contains('\n')) {
-            m_failure
-                = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
-            return;
-        }
-        m_display = ':' + number.trimmed();
-        // Openbox runs its start-up command once it manages the screen.
-        const QString ready = m_dir.filePath(QStringLiteral("ready"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        m_manager.setProcessEnvironment(env);
-        m_manager.setProcessChannelMode(QProcess::MergedChannels);
-        m_manager.start(openbox, {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
-        QDeadlineTimer deadline(10000);
-        while (!QFile::exists(ready) && !deadline.hasExpired() && m_manager.state() != QProcess::NotRunning)
-            m_manager.waitForFinished(50);
-        if (!QFile::exists(ready))
-            m_failure = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_manager.readAll());
-    }
-
-    ~Desktop()
-    {
-        for (QProcess *p : {&m_manager, &m_server}) {
-            p->terminate();
-            if (!p->waitForFinished(5000))
-                p->kill();
-            p->waitForFinished();
-        }
-    }
-
-    bool running() const { return m_missing.isEmpty() && m_failure.isEmpty(); }
-    // Why there is no desktop: what is not installed, or what went wrong.
-    QString missing() const { return m_missing; }
-    QString failure() const { return m_failure; }
-    QByteArray display() const { return m_display; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    QProcess m_manager;
-    QByteArray m_display;
-    QString m_missing;
-    QString m_failure;
-};
 
 Desktop *desktop = nullptr;
 
@@ -233,6 +173,51 @@ private slots:
             QTRY_COMPARE(form->frameGeometry().width(), outerWidth);
         }
         QTRY_COMPARE(child<QFrame>(form.get(), "Panel2")->width(), panelWidth);
+    }
+
+    // A panel along the bottom of the screen, as a desktop's task bar: the window
+    // manager leaves the rest to the windows, and each window opens there, moved
+    // and if need be made smaller so that none of it lies under the panel.
+    void windowsAboveAPanel()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            QSKIP("needs xprop (Debian: x11-utils)");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(screen->geometry(), QRect(0, 0, 1280, 1024));
+        QWidget panel;
+        panel.setWindowTitle(QStringLiteral("panel"));
+        panel.setGeometry(0, 1024 - 450, 1280, 450);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        // _NET_WM_STRUT_PARTIAL: 450 pixels at the bottom, across the whole width.
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                     QStringLiteral("0, 0, 0, 450, 0, 0, 0, 0, 0, 0, 0, 1279")});
+        QVERIFY(xprop.waitForFinished(10000) && xprop.exitCode() == 0);
+        QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1280, 574));
+
+        OfflineWindows<ChosenPaths> w;
+        QVERIFY(framed(w.form4));
+        // "TV" keeps its left edge and rises just enough.
+        QTRY_COMPARE(w.form4.frameGeometry(), QRect(235, 111, 632, 463));
+        QTemporaryDir dir;
+        writeArchive(dir.path(), protocol::Mode::Sat, fixturePositions({1, 2}));
+        windows::ArchiveWindow *archive
+            = windows::ArchiveWindow::open(dir.path(), &w.form1, {w.dialogs, w.boxes, w.form2, w.form4});
+        QVERIFY(archive);
+        QVERIFY(framed(*archive));
+        QTRY_COMPARE(archive->frameGeometry().size(), QSize(1000, 574));
+        for (QWidget *window : {static_cast<QWidget *>(&w.form1), static_cast<QWidget *>(&w.form2),
+                                static_cast<QWidget *>(&w.form4), static_cast<QWidget *>(archive)}) {
+            QVERIFY(framed(*window));
+            QTRY_VERIFY2(screen->availableGeometry().contains(window->frameGeometry()),
+                         qPrintable(window->windowTitle()));
+        }
+        panel.close();
+        QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1280, 1024));
     }
 };
 

@@ -3,11 +3,12 @@
 #include "chart/xyplot.h"
 #include "protocol/directory.h"
 #include "protocol/readingtext.h"
-#include "windows/archivereport.h"
-#include "windows/charts.h"
+#include "render/archivereport.h"
+#include "render/charts.h"
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/outersize.h"
 #include "windows/progressbox.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
@@ -163,11 +163,7 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     connect(m_sheet, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { showPosition(m_sheet->row(item), RecordFocus::ChartWindow); });
 
-    m_pictureStep.setSingleShot(true);
-    m_pictureStep.setInterval(0);
-    connect(&m_pictureStep, &QTimer::timeout, this, &ArchiveWindow::drawNextPicture);
-
-    resize(1000, 600);
+    setOuterSize(*this, QSize(1000, 600));
     restartPictures();
     fillList();
     updateSummary();
@@ -182,11 +178,11 @@ void ArchiveWindow::fillList()
     QStringList header
         = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
                       QStringLiteral("Downloaded")}
-        + readingColumns(m_archive.mode);
+        + render::readingColumns(m_archive.mode);
     if (m_comparison)
-        header << QStringLiteral("\u0394 at ") + readingPointWord(m_archive.mode).toLower();
+        header << QStringLiteral("\u0394 at ") + render::readingPointWord(m_archive.mode).toLower();
     m_list->setHeaderLabels(header);
-    m_list->headerItem()->setToolTip(3, readingRules(m_archive.mode).join(u'\n'));
+    m_list->headerItem()->setToolTip(3, render::readingRules(m_archive.mode).join(u'\n'));
     const QSignalBlocker blockList(m_list);
     const QSignalBlocker blockSheet(m_sheet);
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
@@ -200,9 +196,9 @@ void ArchiveWindow::fillList()
         const files::ArchivedPosition &p = m_archive.positions[i];
         const QString number = protocol::directoryEntryText(p.position());
         QStringList cells = QStringList{number, p.name().trimmed(), protocol::timeText(p.downloaded(), Window)}
-            + readingCells(p, Window);
+            + render::readingCells(p, Window);
         if (m_comparison)
-            cells << deltaText(p, m_comparison->references.value(i), Window);
+            cells << render::deltaText(p, m_comparison->references.value(i), Window);
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
         m_sheet->addItem(new QListWidgetItem(
             QIcon(blank), sat && !p.name().trimmed().isEmpty() ? number + u' ' + p.name().trimmed() : number));
@@ -286,24 +282,23 @@ void ArchiveWindow::restartPictures()
     // As the chart windows draw now, each picture after the one before, as the windows would show them in turn.
     const QSize satSize = m_form2->chartSize();
     const QSize tvSize = m_form4->chartSize();
-    m_pictures = std::make_unique<ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
+    m_pictures = std::make_unique<render::ChartPictures>(m_form2->viewSettings(), satSize, tvSize);
     const QSize chartSize = m_archive.mode == protocol::Mode::Sat ? satSize : tvSize;
     if (!chartSize.isEmpty())
         m_sheet->setIconSize(QSize(PictureWidth, PictureWidth * chartSize.height() / chartSize.width()));
-    m_nextPicture = 0;
     // One picture per pass of the event loop.
-    m_pictureStep.start();
+    m_pictureSteps.clearSteps();
+    for (qsizetype row = 0; row < m_archive.positions.size(); ++row)
+        m_pictureSteps.addStep([this, row] { drawPicture(row); });
+    m_pictureSteps.start();
 }
 
-void ArchiveWindow::drawNextPicture()
+void ArchiveWindow::drawPicture(qsizetype row)
 {
-    if (m_nextPicture >= m_archive.positions.size())
-        return;
-    const qsizetype row = m_nextPicture++;
     const files::ArchivedPosition &p = m_archive.positions[row];
     m_pictures->setReference(p.mode(), referenceOf(int(row)));
     // A thumbnail is the chart alone: the strip's text would be too small to read at this scale.
-    const RecordPicture shown{m_pictures->show(p).chart, {}};
+    const render::RecordPicture shown{m_pictures->show(p).chart, {}};
     const QSize size = shown.chart->size();
     if (!size.isEmpty()) {
         const QSize picture(PictureWidth, PictureWidth * size.height() / size.width());
@@ -314,13 +309,11 @@ void ArchiveWindow::drawNextPicture()
         {
             // Without antialiasing the trace and the marker stay a whole pixel wide at this scale.
             QPainter painter(&image);
-            paintPicture(painter, shown, QRectF(QPointF(), QSizeF(picture)));
+            render::paintPicture(painter, shown, QRectF(QPointF(), QSizeF(picture)));
         }
         if (QListWidgetItem *item = m_sheet->item(int(row)))
             item->setIcon(QIcon(QPixmap::fromImage(image)));
     }
-    if (m_nextPicture < m_archive.positions.size())
-        m_pictureStep.start();
 }
 
 void ArchiveWindow::compareWithArchive()
@@ -362,18 +355,9 @@ void ArchiveWindow::saveReport()
         return;
     m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
 
-    ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
-    ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, reportPageSize());
-    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, job.pageCount());
-    setUpProgressBox(progress, QStringLiteral("Save Report As PDF"));
-    connect(&progress, &QProgressDialog::canceled, &job, &ReportJob::cancel);
-    connect(&job, &ReportJob::progressChanged, &progress, [&progress](int done, int total) {
-        progress.setLabelText(QStringLiteral("Writing page %1 of %2...").arg(done + 1).arg(total));
-        progress.setValue(done);
-    });
-    progress.show();
-    const ReportResult result = job.run(path);
-    progress.hide();
+    render::ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
+    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize(), path);
+    const render::ReportResult result = runWithProgressBox(job, QStringLiteral("Save Report As PDF"));
     // A cancel leaves nothing behind, and a file that was there as it was.
     if (result.writeError)
         m_messages.message(

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "files/archivereader.h"
+#include "jobs/steppedjob.h"
 #include "serial/messagesink.h"
 #include "windows/openrecord.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -16,10 +16,12 @@ class QLabel;
 class QListWidget;
 class QSplitter;
 class QTreeWidget;
+namespace render {
+class ChartPictures;
+}
 
 namespace windows {
 
-class ChartPictures;
 class FileDialogs;
 class TForm2;
 class TForm4;
@@ -60,7 +62,7 @@ public:
     QAction *compareAction() const { return m_compare; }
     QAction *reportAction() const { return m_report; }
     // True once every position's picture is on the sheet.
-    bool picturesDrawn() const { return m_nextPicture >= m_archive.positions.size(); }
+    bool picturesDrawn() const { return m_pictures && !m_pictureSteps.hasSteps(); }
 
 private:
     ArchiveWindow(files::OpenedArchive archive, QWidget *parent, const Parts &parts);
@@ -69,7 +71,7 @@ private:
     void updateSummary();
     void setCurrentRow(int row);
     void showPosition(int row, RecordFocus focus);
-    void drawNextPicture();
+    void drawPicture(qsizetype row);
     void restartPictures();
     void compareWithArchive();
     void saveReport();
@@ -87,9 +89,8 @@ private:
     QSplitter *m_splitter = nullptr;
     QAction *m_compare;
     QAction *m_report;
-    std::unique_ptr<ChartPictures> m_pictures;
-    QTimer m_pictureStep;
-    qsizetype m_nextPicture = 0;
+    std::unique_ptr<render::ChartPictures> m_pictures;
+    jobs::SteppedJob m_pictureSteps;
     bool m_syncing = false;
 };
 

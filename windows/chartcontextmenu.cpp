@@ -8,11 +8,11 @@
 #include "files/safewrite.h"
 #include "files/workbook.h"
 #include "protocol/directory.h"
+#include "render/pictures.h"
 #include "session/instrumentsession.h"
 #include "windows/chartreference.h"
 #include "windows/filedialogs.h"
 #include "windows/menutip.h"
-#include "windows/pictures.h"
 
 #include <QAction>
 #include <QDir>
@@ -102,8 +102,9 @@ void ChartContextMenu::savePicture()
                   QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     if (path.isEmpty())
         return;
-    const ReadoutStrip strip = m_readouts ? m_readouts() : ReadoutStrip();
-    const QByteArray picture = chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF(), strip);
+    const render::ReadoutStrip strip = m_readouts ? m_readouts() : render::ReadoutStrip();
+    const QByteArray picture
+        = render::chartPicture(*m_chart, files::formatOf(path), m_chart->devicePixelRatioF(), strip);
     // A window too narrow for the chart leaves it no area.
     if (picture.isEmpty())
         cannotSave(m_messages, path, QStringLiteral("The chart has no area to draw."));

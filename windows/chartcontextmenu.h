@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/recorddata.h"
+#include "render/pictures.h"
 #include "serial/messagesink.h"
-#include "windows/pictures.h"
 
 #include <QObject>
 #include <QString>
@@ -45,7 +45,7 @@ public:
     void setData(std::function<files::RecordData()> data);
     // The readings "Save Picture As..." draws under the chart; without them the
     // picture is the chart alone.
-    void setReadouts(std::function<ReadoutStrip()> readouts) { m_readouts = std::move(readouts); }
+    void setReadouts(std::function<render::ReadoutStrip()> readouts) { m_readouts = std::move(readouts); }
 
     // The record shown was read from the instrument's answer numbered so, or
     // from a file (none); it is memory `position`.
@@ -83,7 +83,7 @@ private:
     FileDialogs *m_dialogs;
     QString m_baseName;
     std::function<files::RecordData()> m_data;
-    std::function<ReadoutStrip()> m_readouts;
+    std::function<render::ReadoutStrip()> m_readouts;
     QMenu *m_menu;
     QAction *m_exportCsv;
     QAction *m_exportSpreadsheet;

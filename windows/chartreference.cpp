@@ -1,7 +1,7 @@
 #include "windows/chartreference.h"
 
 #include "protocol/readingtext.h"
-#include "windows/charts.h"
+#include "render/charts.h"
 
 namespace windows {
 
@@ -37,8 +37,8 @@ void ChartReference::takeShownTrace()
 
 void ChartReference::redraw()
 {
-    showReference(m_trace, m_referenceLine, reference(),
-                  m_shown ? protocol::traceName(*m_shown, protocol::TextStyle::Window) : QString());
+    render::showReference(m_trace, m_referenceLine, reference(),
+                          m_shown ? protocol::traceName(*m_shown, protocol::TextStyle::Window) : QString());
 }
 
 }

@@ -1,11 +1,12 @@
 #include "windows/form1.h"
 
 #include "protocol/directory.h"
+#include "render/fonts.h"
 #include "windows/archivewindow.h"
 #include "windows/banner.h"
 #include "windows/busycursor.h"
 #include "windows/filedialogs.h"
-#include "windows/fonts.h"
+#include "windows/fittext.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/menutip.h"
@@ -36,6 +37,11 @@ QFrame *silverPanel(QWidget *parent)
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    // The text on silver is black whatever the desktop's palette: a dark theme's
+    // light text would all but vanish on it. The list's field keeps the palette's
+    // own colours, as it keeps its own ground.
+    pal.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     // The default disabled text is all but invisible on silver.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
@@ -97,7 +103,7 @@ void TForm1::buildWindow()
     setWindowTitle(QStringLiteral("Quorvan Color V2.2"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(pixelFont(11));
+    setFont(render::pixelFont(11));
 
     MainMenu1 = menuBar();
     Update1 = MainMenu1->addAction(QStringLiteral("&Update"));
@@ -121,11 +127,11 @@ void TForm1::buildWindow()
 
     Label1 = new QLabel(QStringLiteral("Instrumentmode:"), Panel1);
     Label1->setGeometry(40, 72, 137, 20);
-    Label1->setFont(pixelFont(16, true));
+    Label1->setFont(render::pixelFont(16, true));
     fitText(Label1);
     Label2 = new QLabel(Panel1);
     Label2->setGeometry(187, 72, 6, 20);
-    Label2->setFont(pixelFont(16, true));
+    Label2->setFont(render::pixelFont(16, true));
 
     RadioButton1 = new QRadioButton(QStringLiteral("SAT"), Panel1);
     RadioButton1->setGeometry(200, 64, 113, 17);
@@ -136,7 +142,7 @@ void TForm1::buildWindow()
 
     Label5 = new QLabel(QStringLiteral("Select a memoryposition to view."), Panel1);
     Label5->setGeometry(8, 128, 235, 16);
-    Label5->setFont(pixelFont(15, true, true));
+    Label5->setFont(render::pixelFont(15, true, true));
     fitText(Label5);
 
     auto *memoryList = new MemoryList(Panel1);

@@ -6,15 +6,16 @@
 #include "files/reference.h"
 #include "protocol/readingtext.h"
 #include "protocol/record.h"
+#include "render/charts.h"
+#include "render/fonts.h"
+#include "render/pictures.h"
 #include "session/instrumentsession.h"
 #include "windows/chartcontextmenu.h"
 #include "windows/chartreference.h"
-#include "windows/charts.h"
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
-#include "windows/fonts.h"
+#include "windows/fittext.h"
 #include "windows/outersize.h"
-#include "windows/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -49,7 +50,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     QPalette windowColour = palette();
     windowColour.setColor(QPalette::Window, windowColour.color(QPalette::Base));
     setPalette(windowColour);
-    const QFont windowFont = pixelFont(11);
+    const QFont windowFont = render::pixelFont(11);
 
     MainMenu1 = menuBar();
     Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
@@ -77,12 +78,12 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Panel2->setAutoFillBackground(true);
     Panel2->resize(481, Panel2->height());
 
-    const SatChart chart = makeSatChart(Panel2, this);
+    const render::SatChart chart = render::makeSatChart(Panel2, this);
     sp_XYPlotSpec = chart.plot;
     sp_XYLine1 = chart.trace;
     sp_LineMarker1 = chart.marker;
 
-    const QFont font13 = pixelFont(13);
+    const QFont font13 = render::pixelFont(13);
     Label1 = readout(Panel1, QStringLiteral("Start:"), 8, 16, font13);
     Label4 = readout(Panel1, QStringLiteral("Label4"), 16, 32, windowFont);
     Label2 = readout(Panel1, QStringLiteral("Stop:"), 8, 56, windowFont);
@@ -91,10 +92,10 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     Label6 = readout(Panel1, QStringLiteral("Label6"), 16, 112, windowFont);
     Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
     Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
-    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, pixelFont(16, true));
+    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, render::pixelFont(16, true));
     fitText(Label9);
     LabelDelta = readout(Panel1, protocol::differenceText(0, std::nullopt, protocol::TextStyle::Window), 8, 200,
-                         pixelFont(13, true));
+                         render::pixelFont(13, true));
     LabelDelta->hide();
 
     ScrollBar1 = new QScrollBar(Qt::Vertical, client);
@@ -161,8 +162,8 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
-    m_chartMenu->setReadouts([this, view] { return satReadoutStrip(view, markerReading(), reference()); });
-    showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
+    m_chartMenu->setReadouts([this, view] { return render::satReadoutStrip(view, markerReading(), reference()); });
+    render::showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
     Label4->setText(protocol::wholeMhzText(view.readouts.start, protocol::TextStyle::Window));
     Label5->setText(protocol::wholeMhzText(view.readouts.stop, protocol::TextStyle::Window));
@@ -183,7 +184,7 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     updateDelta();
 }
 
-SatViewSettings TForm2::viewSettings() const
+render::SatViewSettings TForm2::viewSettings() const
 {
     return {Grid1->isChecked(), Thick1->isChecked(), Cursor1->isChecked()};
 }
@@ -239,7 +240,7 @@ void TForm2::markerToPeak()
         return;
     const chart::Tsp_Axis *freqs = sp_XYPlotSpec->LeftAxis();
     const auto [lo, hi] = std::minmax({freqs->fMin(), freqs->fMax()});
-    if (const std::optional<int> peak = peakPoint(*sp_XYLine1, lo, hi))
+    if (const std::optional<int> peak = render::peakPoint(*sp_XYLine1, lo, hi))
         ScrollBar1->setValue(*peak);
 }
 
@@ -275,12 +276,12 @@ void TForm2::sp_XYPlotSpecDblClick()
 
 void TForm2::Grid1Click()
 {
-    applyGrid({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Grid1->isChecked());
+    render::applyGrid({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Grid1->isChecked());
 }
 
 void TForm2::Thick1Click()
 {
-    applyThick({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Thick1->isChecked());
+    render::applyThick({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, Thick1->isChecked());
 }
 
 void TForm2::FormResize()
@@ -312,7 +313,7 @@ void TForm2::ScrollBar1Change()
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
     Label8->setText(protocol::wholeMhzText(qint64(sp_LineMarker1->Position()), protocol::TextStyle::Window));
     Label9->setText(protocol::levelReadout(sp_XYLine1->GetX(p)));
-    Label9->setFont(pixelFont(16, true));
+    Label9->setFont(render::pixelFont(16, true));
     fitText(Label9);
     updateDelta();
 }

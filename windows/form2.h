@@ -24,12 +24,14 @@ class Tsp_LineMarker;
 class Tsp_XYLine;
 class Tsp_XYPlot;
 }
+namespace render {
+struct SatViewSettings;
+}
 
 namespace windows {
 
 class ChartContextMenu;
 class ChartReference;
-struct SatViewSettings;
 class FileDialogs;
 
 // The SAT spectrum window: the chart with frequency down the left axis and level
@@ -65,7 +67,7 @@ public:
     void answersInDoubt(quint64 first, quint64 last);
     // What the View menu is set to, and the chart's size: what a picture of a
     // record drawn elsewhere takes to look as it would here.
-    SatViewSettings viewSettings() const;
+    render::SatViewSettings viewSettings() const;
     QSize chartSize();
     // A change of the instrument's mode empties the trace; the rest stays.
     void emptyTrace();

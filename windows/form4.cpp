@@ -5,15 +5,15 @@
 #include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/record.h"
+#include "render/charts.h"
+#include "render/fonts.h"
+#include "render/pictures.h"
 #include "session/instrumentsession.h"
 #include "windows/chartcontextmenu.h"
 #include "windows/chartreference.h"
-#include "windows/charts.h"
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
-#include "windows/fonts.h"
 #include "windows/outersize.h"
-#include "windows/pictures.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -25,7 +25,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     , m_messages(messages)
 {
     setWindowTitle(QStringLiteral("TV"));
-    const QFont windowFont = pixelFont(11);
+    const QFont windowFont = render::pixelFont(11);
 
     MainMenu1 = menuBar();
     Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
@@ -36,7 +36,7 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     client->setFont(windowFont);
     setCentralWidget(client);
 
-    const TvChart chart = makeTvChart(client, this);
+    const render::TvChart chart = render::makeTvChart(client, this);
     sp_XYPlotSpec1 = chart.plot;
     sp_XYLine1 = chart.trace;
 
@@ -66,8 +66,8 @@ void TForm4::showRecord(const protocol::TvView &view, std::optional<quint64> ans
     m_chartMenu->setAnswer(answer, view.memoryNumber);
     m_chartMenu->setBaseName(files::baseName(view));
     m_chartMenu->setData([this, view] { return files::recordData(view, reference()); });
-    m_chartMenu->setReadouts([this, view] { return tvReadoutStrip(view, reference()); });
-    showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
+    m_chartMenu->setReadouts([this, view] { return render::tvReadoutStrip(view, reference()); });
+    render::showTvRecord({sp_XYPlotSpec1, sp_XYLine1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
 }
 

@@ -1,9 +1,15 @@
 #include "windows/outersize.h"
 
+#include "chart/xyplot.h"
+
 #include <QEvent>
+#include <QImage>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace windows {
 
@@ -38,11 +44,15 @@ private:
     void apply()
     {
         m_frame = frameOf(m_window);
-        m_applied = m_outer.shrunkBy(m_frame);
+        const QScreen *screen = m_window.screen();
+        const QRect outer = screen
+            ? onScreen(QRect(m_position.value_or(QPoint()), m_outer), screen->availableGeometry())
+            : QRect(m_position.value_or(QPoint()), m_outer);
+        m_applied = outer.size().shrunkBy(m_frame);
         // The inside goes where the frame leaves it; move() would take the frame that the
         // widget saw last, which may not be this one yet.
         if (m_position)
-            m_window.setGeometry(QRect(*m_position + QPoint(m_frame.left(), m_frame.top()), m_applied));
+            m_window.setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()), m_applied));
         else
             m_window.resize(m_applied);
     }
@@ -56,6 +66,16 @@ private:
 
 }
 
+QRect onScreen(const QRect &outer, const QRect &available)
+{
+    if (available.isEmpty())
+        return outer;
+    const QSize size = outer.size().boundedTo(available.size());
+    const QPoint at(std::clamp(outer.left(), available.left(), available.left() + available.width() - size.width()),
+                    std::clamp(outer.top(), available.top(), available.top() + available.height() - size.height()));
+    return QRect(at, size);
+}
+
 QMargins frameOf(const QWidget &window)
 {
     const QWindow *handle = window.windowHandle();
@@ -67,6 +87,16 @@ void setOuterSize(QWidget &window, QSize outer, std::optional<QPoint> position)
     // The platform's window, which knows the frame it gets.
     window.winId();
     new OuterSize(window, outer, position);
+}
+
+QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot)
+{
+    // A window that has never been shown gets its layout only when it is drawn.
+    if (!window.isVisible()) {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        window.render(&pixel);
+    }
+    return plot.size();
 }
 
 }

@@ -4,15 +4,14 @@
 #include "files/archivefolder.h"
 #include "files/names.h"
 #include "protocol/directory.h"
+#include "render/charts.h"
 #include "windows/busycursor.h"
-#include "windows/charts.h"
 #include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/progressbox.h"
 
 #include <QDir>
-#include <QProgressDialog>
 
 namespace windows {
 
@@ -73,22 +72,11 @@ void PositionArchiver::save(const QList<int> &positions)
 
     emit readingStarted(sat ? QStringLiteral("Reading instrument...")
                             : QStringLiteral("Retrieving data from instrument"));
-    ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(), m_parts.form4->chartSize(),
-                           m_parts.form2->reference(), m_parts.form4->reference());
+    render::ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(),
+                                   m_parts.form4->chartSize(), m_parts.form2->reference(), m_parts.form4->reference());
     archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
-    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, int(positions.size()));
-    setUpProgressBox(progress, QStringLiteral("Save All Positions"));
-    connect(&progress, &QProgressDialog::canceled, &job, &archive::ArchiveJob::cancel);
-    connect(&job, &archive::ArchiveJob::progressChanged, &progress, [&](qsizetype done, int position) {
-        progress.setLabelText(QStringLiteral("Reading memory %1 (%2 of %3)...")
-                                  .arg(protocol::directoryEntryText(position))
-                                  .arg(done + 1)
-                                  .arg(positions.size()));
-        progress.setValue(int(done));
-    });
-    progress.show();
-    const archive::ArchiveResult result = whileBusy([&job] { return job.run(); });
-    progress.hide();
+    const archive::ArchiveResult result
+        = whileBusy([&job] { return runWithProgressBox(job, QStringLiteral("Save All Positions")); });
     // The job took back the records that came in doubt while it ran; a doubt
     // from now on about those it saved is told here.
     m_savedFolder = folder;

@@ -3,8 +3,8 @@
 #include "chart/xyplot.h"
 #include "files/reference.h"
 #include "protocol/views.h"
+#include "render/charts.h"
 #include "sim/memory.h"
-#include "windows/charts.h"
 
 #include <QDateTime>
 
@@ -27,23 +27,23 @@ struct WindowChart
     {
         const QDateTime time(QDate(2026, 12, 24), QTime(11, 30));
         if (kind == Sat) {
-            const windows::SatChart chart = windows::makeSatChart(nullptr, series.get());
+            const render::SatChart chart = render::makeSatChart(nullptr, series.get());
             plot.reset(chart.plot);
-            windows::applyGrid(chart, options.grid);
-            windows::applyThick(chart, options.thick);
-            windows::showSatRecord(chart, *protocol::satView(5, sim::defaultSatMemory().record(5), time));
+            render::applyGrid(chart, options.grid);
+            render::applyThick(chart, options.thick);
+            render::showSatRecord(chart, *protocol::satView(5, sim::defaultSatMemory().record(5), time));
             if (options.reference) {
                 reference = files::referenceOf(*protocol::satView(2, sim::defaultSatMemory().record(2), time));
-                windows::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 05"));
+                render::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 05"));
             }
             marker = chart.marker;
         } else {
-            const windows::TvChart chart = windows::makeTvChart(nullptr, series.get());
+            const render::TvChart chart = render::makeTvChart(nullptr, series.get());
             plot.reset(chart.plot);
-            windows::showTvRecord(chart, *protocol::tvView(3, sim::defaultTvMemory().record(3), time));
+            render::showTvRecord(chart, *protocol::tvView(3, sim::defaultTvMemory().record(3), time));
             if (options.reference) {
                 reference = files::referenceOf(*protocol::tvView(4, sim::defaultTvMemory().record(4), time));
-                windows::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 03"));
+                render::showReference(chart.trace, chart.reference, &*reference, QStringLiteral("Memory 03"));
             }
         }
         plot->resize(size);

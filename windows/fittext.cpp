@@ -1,23 +1,11 @@
-#include "windows/fonts.h"
+#include "windows/fittext.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 
 #include <algorithm>
 
 namespace windows {
-
-QFont pixelFont(int pixels, bool bold, bool italic)
-{
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), f.family()});
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
 
 void fitText(QLabel *label)
 {

@@ -1,4 +1,4 @@
-#include "windows/archivereport.h"
+#include "render/archivereport.h"
 
 #include "chart/xyplot.h"
 #include "files/recorddata.h"
@@ -7,21 +7,19 @@
 #include "protocol/directory.h"
 #include "protocol/readingtext.h"
 #include "protocol/record.h"
-#include "windows/charts.h"
+#include "render/charts.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
 
-namespace windows {
+namespace render {
 
 namespace {
 
@@ -224,7 +222,11 @@ public:
         footer(page);
     }
 
-    void end() { m_painter.end(); }
+    void end()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
 
 private:
     const files::OpenedArchive &archive() const { return m_job.m_archive; }
@@ -432,13 +434,27 @@ private:
 };
 
 ReportJob::ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison,
-                     ChartPictures &pictures, const QPageSize &pageSize, QObject *parent)
-    : QObject(parent)
+                     ChartPictures &pictures, const QPageSize &pageSize, const QString &path, QObject *parent)
+    : Job(parent)
     , m_archive(archive)
     , m_comparison(comparison)
     , m_pictures(pictures)
     , m_pageSize(pageSize)
-{}
+{
+    m_buffer.open(QIODevice::WriteOnly);
+    m_pages = std::make_unique<Pages>(*this, &m_buffer);
+    showProgress(0);
+    // A page a pass; then the writer's end, where it embeds its fonts; then the file.
+    for (int page = 0; page < pageCount(); ++page) {
+        addStep([this, page] {
+            m_pages->draw(page);
+            if (page + 1 < pageCount())
+                showProgress(page + 1);
+        });
+    }
+    addStep([this] { m_pages->end(); });
+    addStep([this, path] { m_writeError = files::writeWhole(path, m_buffer.data()); });
+}
 
 ReportJob::~ReportJob() = default;
 
@@ -447,48 +463,15 @@ QString ReportJob::title() const
     return QStringLiteral("Archive %1 (%2)").arg(folderName(m_archive.folder), protocol::modeWord(m_archive.mode));
 }
 
-void ReportJob::cancel()
+void ReportJob::showProgress(int done)
 {
-    m_cancelled = true;
+    setProgress({done, pageCount(), QStringLiteral("Writing page %1 of %2...").arg(done + 1).arg(pageCount())});
 }
 
-ReportResult ReportJob::run(const QString &path)
+ReportResult ReportJob::result()
 {
-    m_cancelled = false;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Pages pages(*this, &buffer);
-    ReportResult result;
-    QEventLoop loop;
-    QTimer step;
-    step.setSingleShot(true);
-    step.setInterval(0);
-    // A page a pass; then the writer's end, where it embeds its fonts; then the file.
-    int done = 0;
-    connect(&step, &QTimer::timeout, &loop, [&] {
-        if (done < pageCount()) {
-            // A modal progress dialog runs the event loop here, so cancel() may come just now.
-            emit progressChanged(done, pageCount());
-            if (m_cancelled) {
-                pages.end();
-                result.cancelled = true;
-                loop.quit();
-                return;
-            }
-            pages.draw(done);
-        } else if (done == pageCount()) {
-            pages.end();
-        } else {
-            result.writeError = files::writeWhole(path, buffer.data());
-            loop.quit();
-            return;
-        }
-        ++done;
-        step.start();
-    });
-    step.start();
-    loop.exec();
-    return result;
+    m_pages->end();
+    return {isCancelled(), m_writeError};
 }
 
 }

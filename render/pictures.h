@@ -22,7 +22,7 @@ struct SatView;
 struct TvView;
 }
 
-namespace windows {
+namespace render {
 
 // The readings a saved picture carries in a strip under its chart: rows of
 // fields such as "Start: 10700 MHz", and the title the file gives itself.

@@ -1,4 +1,4 @@
-#include "windows/pictures.h"
+#include "render/pictures.h"
 
 #include "chart/picture.h"
 #include "chart/xyplot.h"
@@ -7,12 +7,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
 
-namespace windows {
+namespace render {
 
 namespace {
 // The strip's room around its text, between its fields and between its lines.

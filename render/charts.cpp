@@ -1,14 +1,11 @@
-#include "windows/charts.h"
+#include "render/charts.h"
 
 #include "chart/xyplot.h"
 #include "protocol/readingtext.h"
 #include "protocol/record.h"
-#include "session/instrumentsession.h"
-#include "windows/fonts.h"
+#include "render/fonts.h"
 
-#include <QImage>
-
-namespace windows {
+namespace render {
 
 namespace {
 
@@ -145,16 +142,6 @@ TvChart makeTvChart(QWidget *plotParent, QObject *owner)
     trace->setLineAttr({Qt::black, 1, true, Qt::SolidLine});
     trace->setPlot(plot);
     return {plot, trace, reference};
-}
-
-QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot)
-{
-    // A window that has never been shown gets its layout only when it is drawn.
-    if (!window.isVisible()) {
-        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-        window.render(&pixel);
-    }
-    return plot.size();
 }
 
 void showTvRecord(const TvChart &chart, const protocol::TvView &view)

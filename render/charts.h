@@ -3,7 +3,7 @@
 #include "archive/archivejob.h"
 #include "files/archivereader.h"
 #include "files/names.h"
-#include "windows/pictures.h"
+#include "render/pictures.h"
 
 #include <QSize>
 
@@ -23,7 +23,7 @@ class Tsp_XYLine;
 class Tsp_XYPlot;
 }
 
-namespace windows {
+namespace render {
 
 // The charts of the two record windows, built one way for the screen and for
 // the archive's pictures, so that a picture shows what the window would.
@@ -64,8 +64,6 @@ struct TvChart
 
 TvChart makeTvChart(QWidget *plotParent, QObject *owner);
 
-// The size of a window's chart as the window lays it out, shown or not.
-QSize laidOutChartSize(QWidget &window, const chart::Tsp_XYPlot &plot);
 void showTvRecord(const TvChart &chart, const protocol::TvView &view);
 
 // The reference under a chart's trace (levels as X on the SAT chart, as Y on

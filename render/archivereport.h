@@ -1,21 +1,23 @@
 #pragma once
 
 #include "files/archivereader.h"
+#include "jobs/steppedjob.h"
 #include "protocol/readingtext.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QLocale>
-#include <QObject>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 
-namespace windows {
+namespace render {
 
 class ChartPictures;
 struct RecordPicture;
@@ -65,35 +67,33 @@ struct ReportResult
 // included, and its settings. One
 // page is drawn per pass of the event loop, so the windows stay served while
 // it is written, and the file is written whole at the end, or not at all
-// after a cancel.
-class ReportJob : public QObject
+// after a cancel. Its progress, before each page: "Writing page 2 of 9...".
+class ReportJob : public jobs::Job<ReportResult>
 {
-    Q_OBJECT
 public:
     // The comparison may be null; the pictures are drawn with `pictures`, as the archive's are.
     ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison, ChartPictures &pictures,
-              const QPageSize &pageSize, QObject *parent = nullptr);
+              const QPageSize &pageSize, const QString &path, QObject *parent = nullptr);
     ~ReportJob() override;
-
-    ReportResult run(const QString &path);
-    // Ends the report within a pass of the event loop, before its file is written.
-    void cancel();
 
     int pageCount() const { return int(m_archive.positions.size()) + 1; }
     QString title() const;
 
-signals:
-    // Before each page: how many are done.
-    void progressChanged(int done, int total);
+protected:
+    ReportResult result() override;
 
 private:
     class Pages;
+
+    void showProgress(int done);
 
     const files::OpenedArchive &m_archive;
     const files::ArchiveComparison *m_comparison;
     ChartPictures &m_pictures;
     QPageSize m_pageSize;
-    bool m_cancelled = false;
+    QBuffer m_buffer;
+    std::unique_ptr<Pages> m_pages;
+    std::optional<QString> m_writeError;
 };
 
 // The PDF's creator.
