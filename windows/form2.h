@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "protocol/views.h"
-#include "serial/messagesink.h"
 
 #include <QMainWindow>
 
@@ -53,7 +53,8 @@ class TForm2 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm2(serial::MessageSink &messages, QWidget *parent = nullptr);
+    // `dialogs` choose the files the chart is saved to and the references it loads.
+    TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent = nullptr);
 
     // After a record read: show the window again if the user closed it, and bring it to the front.
     void SetFocus();
@@ -71,9 +72,6 @@ public:
     QSize chartSize();
     // A change of the instrument's mode empties the trace; the rest stays.
     void emptyTrace();
-
-    // The dialogs that choose the files the chart is saved to; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs);
 
     // The reference trace the chart shows, or null.
     const protocol::ReferenceTrace *reference() const;
@@ -106,7 +104,7 @@ private:
     // The marker for a picture's readings; none while "Cursor" is off.
     std::optional<protocol::MarkerReading> markerReading() const;
 
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
     ChartContextMenu *m_chartMenu;
     // The reference trace under the chart's trace.
