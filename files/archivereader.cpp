@@ -59,7 +59,7 @@ std::optional<protocol::Mode> modeOfNames(const QList<Row> &rows)
             continue;
         std::optional<protocol::Mode> named;
         for (const protocol::Mode m : {protocol::Mode::Sat, protocol::Mode::Tv}) {
-            if (row.file.startsWith(modeWord(m) + u'-'))
+            if (row.file.startsWith(protocol::modeWord(m) + u'-'))
                 named = m;
         }
         if (!named || (mode && *mode != *named))
@@ -358,15 +358,6 @@ std::optional<protocol::Judgement> judgement(const ArchivedPosition &position,
     if (std::holds_alternative<protocol::SatView>(position.view))
         return position.marker ? protocol::judgeIf(*position.marker, limits) : std::nullopt;
     return protocol::judgeIf(std::get<protocol::TvView>(position.view), limits);
-}
-
-std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference)
-{
-    const ReadingPoint point = readingPoint(position);
-    const std::optional<double> level = reference.levelAt(point.frequency);
-    if (!level)
-        return std::nullopt;
-    return point.level - *level;
 }
 
 }

@@ -100,8 +100,4 @@ ReadingPoint readingPoint(const ArchivedPosition &position);
 std::optional<protocol::Judgement> judgement(const ArchivedPosition &position,
                                              const std::optional<protocol::Limits> &limits);
 
-// A position's level at its reading point minus the reference's there;
-// none where the reference does not reach.
-std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference);
-
 }

@@ -1,5 +1,6 @@
 #include "protocol/limits.h"
 
+#include "protocol/readingtext.h"
 #include "protocol/views.h"
 
 #include <QtMath>
@@ -35,16 +36,10 @@ QString verdictText(const Judgement &judgement)
 
 QString limitsText(const Limits &limits)
 {
-    const auto level = [](double value) { return QString::asprintf("%.1f", value) + QStringLiteral(" dB\u00b5V"); };
-    QString text = QStringLiteral("minimum ") + level(limits.minimum);
+    QString text = QStringLiteral("minimum ") + levelText(limits.minimum, TextStyle::Document);
     if (limits.maximum)
-        text += QStringLiteral(", maximum ") + level(*limits.maximum);
+        text += QStringLiteral(", maximum ") + levelText(*limits.maximum, TextStyle::Document);
     return text;
-}
-
-QString limitLevelText(double level)
-{
-    return QString::asprintf("%.1f dBuV", level);
 }
 
 Judgement judge(const MarkerReading &marker, const Limits &limits)

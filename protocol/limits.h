@@ -49,8 +49,6 @@ QString verdictText(const Judgement &judgement);
 // The limits as a document writes them: "minimum 45.0 dBµV, maximum 70.0 dBµV",
 // or "minimum 45.0 dBµV" alone.
 QString limitsText(const Limits &limits);
-// A limit's level as the chart's legend names it, in the windows' style: "45.0 dBuV".
-QString limitLevelText(double level);
 
 // Either, or none without limits.
 template<typename Reading>

@@ -1,7 +1,7 @@
 #include "render/charts.h"
 
 #include "chart/xyplot.h"
-#include "files/reference.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "render/fonts.h"
 
@@ -181,7 +181,9 @@ void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
             referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
     }
     // Each row names its role: a record set as its own reference gives both rows one name.
-    referenceLine->setTitle(reference ? QStringLiteral("Reference: ") + reference->name : QString());
+    referenceLine->setTitle(reference ? QStringLiteral("Reference: ")
+                                    + protocol::traceName(*reference, protocol::TextStyle::Window)
+                                      : QString());
     trace->setTitle(reference && !traceName.isEmpty() ? QStringLiteral("Trace: ") + traceName : QString());
 }
 
@@ -206,7 +208,7 @@ void showLimits(const LimitLines &lines, const chart::Tsp_XYLine &trace, protoco
             line->AddXYArrays(levels, freqs, 2);
         else
             line->AddXYArrays(freqs, levels, 2);
-        line->setTitle(word + QStringLiteral(": ") + protocol::limitLevelText(*level));
+        line->setTitle(word + QStringLiteral(": ") + protocol::levelText(*level, protocol::TextStyle::Window));
     };
     draw(lines.minimum, limits ? std::optional(limits->minimum) : std::nullopt, QStringLiteral("Minimum"));
     draw(lines.maximum, limits ? limits->maximum : std::nullopt, QStringLiteral("Maximum"));
@@ -285,7 +287,8 @@ RecordPicture ChartPictures::show(const protocol::SatView &view, const protocol:
 {
     showSatRecord(m_sat, view);
     m_sat.marker->setPosition(marker.frequency);
-    showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
+    showReference(m_sat.trace, m_sat.reference, m_satReference.get(),
+                  protocol::traceName(view, protocol::TextStyle::Window));
     showLimits(m_sat.limits, *m_sat.trace, protocol::Mode::Sat, m_satLimits ? &*m_satLimits : nullptr);
     return {m_sat.plot,
             satReadoutStrip(view, m_sat.marker->Visible() ? std::optional(marker) : std::nullopt, m_satReference.get(),
@@ -295,7 +298,8 @@ RecordPicture ChartPictures::show(const protocol::SatView &view, const protocol:
 RecordPicture ChartPictures::show(const protocol::TvView &view)
 {
     showTvRecord(m_tv, view);
-    showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));
+    showReference(m_tv.trace, m_tv.reference, m_tvReference.get(),
+                  protocol::traceName(view, protocol::TextStyle::Window));
     showLimits(m_tv.limits, *m_tv.trace, protocol::Mode::Tv, m_tvLimits ? &*m_tvLimits : nullptr);
     return {m_tv.plot, tvReadoutStrip(view, m_tvReference.get(), protocol::judgeIf(view, m_tvLimits))};
 }

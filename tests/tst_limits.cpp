@@ -67,7 +67,8 @@ QMap<QString, QString> csvSettings(const QByteArray &csv)
     return settings;
 }
 
-// The workbook's settings, label in the first column and value in the second, by label.
+// The workbook's settings, label in the first column and value in the second, by label;
+// a number with its unit from the third.
 QMap<QString, QString> workbookSettings(const QString &path, const QString &sheet)
 {
     const WorkbookReader book(path);
@@ -75,8 +76,13 @@ QMap<QString, QString> workbookSettings(const QString &path, const QString &shee
         qFatal("%s", qPrintable(book.error));
     const WorkbookReader::Cells cells = book.cells(sheet);
     QMap<QString, QString> settings;
-    for (int row = 1; cells.contains({row, 1}); ++row)
-        settings.insert(text(cells, row, 1), cells.value({row, 2}).value.toVariant().toString());
+    // A number keeps its unit in the cell beside it.
+    for (int row = 1; cells.contains({row, 1}); ++row) {
+        const WorkbookReader::Cell value = cells.value({row, 2});
+        settings.insert(text(cells, row, 1),
+                        value.type == "n" ? QString::asprintf("%.1f ", value.value.toDouble()) + text(cells, row, 3)
+                                          : value.value.toVariant().toString());
+    }
     return settings;
 }
 

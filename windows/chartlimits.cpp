@@ -1,6 +1,6 @@
 #include "windows/chartlimits.h"
 
-#include "files/names.h"
+#include "protocol/readingtext.h"
 #include "windows/named.h"
 
 #include <QCheckBox>
@@ -18,7 +18,7 @@ namespace {
 
 QString key(protocol::Mode mode, const char *name)
 {
-    return QStringLiteral("limits/") + files::modeWord(mode) + u'/' + QLatin1String(name);
+    return QStringLiteral("limits/") + protocol::modeWord(mode) + u'/' + QLatin1String(name);
 }
 
 QDoubleSpinBox *levelBox(const char *name, QWidget *parent)
@@ -106,7 +106,7 @@ LimitsDialog::LimitsDialog(protocol::Mode mode, const std::optional<protocol::Li
     , m_maximum(levelBox("maximum", this))
     , m_buttons(named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "buttons"))
 {
-    setWindowTitle(QStringLiteral("Limits - ") + files::modeWord(mode));
+    setWindowTitle(QStringLiteral("Limits - ") + protocol::modeWord(mode));
     const bool sat = mode == protocol::Mode::Sat;
     auto *where = new QLabel(sat ? QStringLiteral("A SAT record is judged at its marker.")
                                  : QStringLiteral("A TV record is judged at its peak."),
