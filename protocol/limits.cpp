@@ -44,7 +44,7 @@ QString limitsText(const Limits &limits)
 
 Judgement judge(const MarkerReading &marker, const Limits &limits)
 {
-    Judgement judgement{limits, QStringLiteral("marker"), marker.level, std::nullopt};
+    Judgement judgement{limits, QStringLiteral("marker"), std::nullopt};
     if (marker.level)
         judgement.verdict = verdict(*marker.level, limits);
     return judgement;
@@ -53,7 +53,7 @@ Judgement judge(const MarkerReading &marker, const Limits &limits)
 Judgement judge(const TvView &view, const Limits &limits)
 {
     const double level = view.record.LevelValues[size_t(peakPoint(view))];
-    return {limits, QStringLiteral("peak"), level, verdict(level, limits)};
+    return {limits, QStringLiteral("peak"), verdict(level, limits)};
 }
 
 int peakPoint(const TvView &view)

@@ -31,13 +31,12 @@ Verdict verdict(double level, const Limits &limits);
 QString verdictText(Verdict verdict);
 
 // A record judged against the limits of its mode: where it was read ("marker"
-// in SAT, "peak" in TV), the level read there, and its verdict; without a
-// level there (a SAT marker on no point) there is no verdict.
+// in SAT, "peak" in TV) and its verdict; without a level there (a SAT marker on
+// no point) there is no verdict.
 struct Judgement
 {
     Limits limits;
     QString readAt;
-    std::optional<double> level;
     std::optional<Verdict> verdict;
 };
 

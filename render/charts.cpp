@@ -52,7 +52,9 @@ LimitLines makeLimitLines(chart::Tsp_XYPlot *plot, QObject *owner)
         limit->setPlot(plot);
         return limit;
     };
-    return {line("minimumLine"), line("maximumLine")};
+    // The line made last is named first: the minimum above the maximum.
+    chart::Tsp_XYLine *maximum = line("maximumLine");
+    return {line("minimumLine"), maximum};
 }
 
 }

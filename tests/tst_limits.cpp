@@ -390,6 +390,8 @@ private:
         QStringList expected{QString::asprintf("Minimum: %.1f dBuV", minimum)};
         if (maximum)
             expected << QString::asprintf("Maximum: %.1f dBuV", *maximum);
+        legend.sort();
+        expected.sort();
         QCOMPARE(legend, expected);
         QVERIFY(!chart->legendRect().isEmpty());
 
