@@ -58,10 +58,23 @@ RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, co
 
 QStringList RecordData::columns() const
 {
-    QStringList names{QStringLiteral("frequency_mhz"), QStringLiteral("level_dbuv")};
+    QStringList names{QStringLiteral("frequency_mhz")};
+    if (isOverlay()) {
+        for (qsizetype i = 1; i <= traces.size(); ++i)
+            names << QStringLiteral("trace_%1_dbuv").arg(i);
+        return names;
+    }
+    names << QStringLiteral("level_dbuv");
     if (hasReference())
         names << QStringLiteral("reference_dbuv");
     return names;
+}
+
+std::optional<double> RecordData::level(qsizetype point, qsizetype column) const
+{
+    if (isOverlay())
+        return traces[column - 1].levels[point];
+    return column == 1 ? std::optional(levels[point]) : reference[point];
 }
 
 RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference)
@@ -93,6 +106,39 @@ RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTra
                             {"downloaded", timeText(view.downloaded)}};
     return makeData(protocol::Mode::Tv, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
                     reference);
+}
+
+QString overlayName(qsizetype traceCount)
+{
+    return traceCount == 1 ? QStringLiteral("Overlay of 1 trace")
+                           : QStringLiteral("Overlay of %1 traces").arg(traceCount);
+}
+
+RecordData overlayData(protocol::Mode mode, const QList<protocol::ReferenceTrace> &traces)
+{
+    RecordData data;
+    if (traces.isEmpty())
+        return data;
+    data.mode = mode;
+    data.baseName = modeWord(mode) + QStringLiteral("-overlay");
+    data.traceName = overlayName(traces.size());
+    data.settings.append({QStringLiteral("mode"), modeWord(mode)});
+    data.settings.append({QStringLiteral("traces"), QString::number(traces.size())});
+    const protocol::ReferenceTrace &first = traces.first();
+    data.freqs = QList<double>(first.freqs.begin(), first.freqs.end());
+    data.levels = QList<double>(first.levels.begin(), first.levels.end());
+    for (qsizetype i = 0; i < traces.size(); ++i) {
+        const protocol::ReferenceTrace &trace = traces[i];
+        const QString label = QStringLiteral("trace %1").arg(i + 1);
+        MatchedTrace matched{printable(trace.name), {}};
+        data.settings.append({label, matched.name});
+        data.settings.append({label + QStringLiteral(" downloaded"), timeText(trace.downloaded)});
+        // The first trace's own levels, the others' at its frequencies.
+        for (qsizetype p = 0; p < data.freqs.size(); ++p)
+            matched.levels << (i == 0 ? std::optional(data.levels[p]) : trace.levelAt(data.freqs[p]));
+        data.traces << matched;
+    }
+    return data;
 }
 
 }

@@ -39,6 +39,19 @@ chart::Tsp_XYLine *makeReferenceLine(chart::Tsp_XYPlot *plot, QObject *owner)
     return reference;
 }
 
+// A trace's points on a chart of its mode: levels as X on the SAT chart, as Y on the TV chart.
+void showTrace(chart::Tsp_XYLine *line, const protocol::ReferenceTrace *trace)
+{
+    line->Clear();
+    if (!trace)
+        return;
+    const std::vector<double> &freqs = trace->freqs, &levels = trace->levels;
+    if (trace->mode == protocol::Mode::Sat)
+        line->AddXYArrays(levels.data(), freqs.data(), int(freqs.size()));
+    else
+        line->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
+}
+
 }
 
 SatChart makeSatChart(QWidget *plotParent, QObject *owner)
@@ -154,17 +167,46 @@ void showTvRecord(const TvChart &chart, const protocol::TvView &view)
 void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
                    const protocol::ReferenceTrace *reference, const QString &traceName)
 {
-    referenceLine->Clear();
-    if (reference) {
-        const std::vector<double> &freqs = reference->freqs, &levels = reference->levels;
-        if (reference->mode == protocol::Mode::Sat)
-            referenceLine->AddXYArrays(levels.data(), freqs.data(), int(freqs.size()));
-        else
-            referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
-    }
+    showTrace(referenceLine, reference);
     // Each row names its role: a record set as its own reference gives both rows one name.
     referenceLine->setTitle(reference ? QStringLiteral("Reference: ") + reference->name : QString());
     trace->setTitle(reference && !traceName.isEmpty() ? QStringLiteral("Trace: ") + traceName : QString());
+}
+
+OverlayChart makeOverlayChart(protocol::Mode mode, QWidget *plotParent, QObject *owner)
+{
+    OverlayChart overlay{mode, nullptr, {}};
+    if (mode == protocol::Mode::Sat) {
+        const SatChart sat = makeSatChart(plotParent, owner);
+        overlay.plot = sat.plot;
+        overlay.traces[0] = sat.trace;
+        delete sat.marker;
+        delete sat.reference;
+    } else {
+        const TvChart tv = makeTvChart(plotParent, owner);
+        overlay.plot = tv.plot;
+        overlay.traces[0] = tv.trace;
+        delete tv.reference;
+    }
+    for (size_t i = 0; i < overlay.traces.size(); ++i) {
+        chart::Tsp_XYLine *&line = overlay.traces[i];
+        if (!line) {
+            line = new chart::Tsp_XYLine(owner);
+            line->setPlot(overlay.plot);
+        }
+        line->setObjectName(QStringLiteral("overlayTrace%1").arg(i + 1));
+        line->setLineAttr({QColor::fromRgb(QRgb(files::OverlayColours[i])), 1, true, Qt::SolidLine});
+    }
+    return overlay;
+}
+
+void showOverlay(const OverlayChart &chart, const QList<protocol::ReferenceTrace> &traces)
+{
+    for (qsizetype i = 0; i < qsizetype(chart.traces.size()); ++i) {
+        const protocol::ReferenceTrace *trace = i < traces.size() ? &traces[i] : nullptr;
+        showTrace(chart.traces[size_t(i)], trace);
+        chart.traces[size_t(i)]->setTitle(trace ? QStringLiteral("Trace: ") + trace->name : QString());
+    }
 }
 
 std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax)

@@ -2,6 +2,7 @@
 
 #include "chart/picture.h"
 #include "chart/xyplot.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
@@ -48,6 +49,13 @@ QString referenceField(const protocol::ReferenceTrace &reference)
 QString title(protocol::Mode mode, const QString &traceName)
 {
     return files::modeWord(mode) + u' ' + traceName;
+}
+
+QStringList unitsRow(protocol::Mode mode)
+{
+    return {mode == protocol::Mode::Sat
+                ? QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")
+                : QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")};
 }
 
 // This program, with its version once the application has one.
@@ -162,7 +170,7 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
         }
         strip.rows.append(row);
     }
-    strip.rows.append({QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")});
+    strip.rows.append(unitsRow(protocol::Mode::Sat));
     return strip;
 }
 
@@ -180,8 +188,14 @@ ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::Refere
                        QStringLiteral("Stop: ") + mhz(r.FreqValues[protocol::PointCount - 1])});
     if (reference)
         strip.rows.append({referenceField(*reference)});
-    strip.rows.append({QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")});
+    strip.rows.append(unitsRow(protocol::Mode::Tv));
     return strip;
+}
+
+ReadoutStrip overlayReadoutStrip(protocol::Mode mode, qsizetype traceCount)
+{
+    const QString name = files::overlayName(traceCount);
+    return {{{files::modeWord(mode), name}, unitsRow(mode)}, title(mode, name)};
 }
 
 QSize recordPictureSize(const chart::Tsp_XYPlot &chart, const ReadoutStrip &strip)

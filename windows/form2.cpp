@@ -15,6 +15,7 @@
 #include "windows/filedialogs.h"
 #include "windows/fittext.h"
 #include "windows/outersize.h"
+#include "windows/overlaywindow.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -124,6 +125,8 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(m_reference, &ChartReference::referenceChanged, this, &TForm2::updateDelta);
     QAction *toPeak = m_chartMenu->addCommand(QStringLiteral("Marker to Peak"), QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
+    m_chartMenu->addOverlayCommand(*m_reference,
+                                   [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
 
     const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},
                                                         {Copy1, "Copy1"},
@@ -243,7 +246,15 @@ void TForm2::markerToPeak()
 
 void TForm2::setFileDialogs(FileDialogs &dialogs)
 {
+    m_dialogs = &dialogs;
     m_chartMenu->setFileDialogs(dialogs);
+    if (m_overlay)
+        m_overlay->setFileDialogs(dialogs);
+}
+
+OverlayWindow &TForm2::overlay()
+{
+    return OverlayWindow::madeOnce(m_overlay, protocol::Mode::Sat, m_messages, m_dialogs, this);
 }
 
 QString TForm2::helpText()

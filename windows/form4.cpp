@@ -14,6 +14,7 @@
 #include "windows/copychart.h"
 #include "windows/filedialogs.h"
 #include "windows/outersize.h"
+#include "windows/overlaywindow.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -51,6 +52,8 @@ TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
+    m_chartMenu->addOverlayCommand(*m_reference,
+                                   [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
 
     const std::pair<QObject *, const char *> names[]
         = {{MainMenu1, "MainMenu1"},           {Copy1, "Copy1"},           {Window1, "Window1"},      {Main1, "Main1"},
@@ -83,7 +86,15 @@ QSize TForm4::chartSize()
 
 void TForm4::setFileDialogs(FileDialogs &dialogs)
 {
+    m_dialogs = &dialogs;
     m_chartMenu->setFileDialogs(dialogs);
+    if (m_overlay)
+        m_overlay->setFileDialogs(dialogs);
+}
+
+OverlayWindow &TForm4::overlay()
+{
+    return OverlayWindow::madeOnce(m_overlay, protocol::Mode::Tv, m_messages, m_dialogs, this);
 }
 
 const protocol::ReferenceTrace *TForm4::reference() const
