@@ -183,7 +183,8 @@ void Builder::chart(lxw_worksheet *sheet, const RecordData &record, lxw_row_t fi
         chart_series_set_values(series, sheetName, first, column, last, column);
         chart_series_set_name(series, keep(name));
         lxw_chart_line line{};
-        line.color = color;
+        // libxlsxwriter takes 0 for no colour at all, and black as a constant of its own.
+        line.color = color == 0 ? lxw_color_t(LXW_COLOR_BLACK) : color;
         line.width = 1;
         chart_series_set_line(series, &line);
     };

@@ -175,27 +175,27 @@ void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
 
 OverlayChart makeOverlayChart(protocol::Mode mode, QWidget *plotParent, QObject *owner)
 {
+    // The window's chart with its axes; its own series give way to the overlay's.
     OverlayChart overlay{mode, nullptr, {}};
     if (mode == protocol::Mode::Sat) {
         const SatChart sat = makeSatChart(plotParent, owner);
         overlay.plot = sat.plot;
-        overlay.traces[0] = sat.trace;
         delete sat.marker;
         delete sat.reference;
+        delete sat.trace;
     } else {
         const TvChart tv = makeTvChart(plotParent, owner);
         overlay.plot = tv.plot;
-        overlay.traces[0] = tv.trace;
         delete tv.reference;
+        delete tv.trace;
     }
-    for (size_t i = 0; i < overlay.traces.size(); ++i) {
-        chart::Tsp_XYLine *&line = overlay.traces[i];
-        if (!line) {
-            line = new chart::Tsp_XYLine(owner);
-            line->setPlot(overlay.plot);
-        }
+    // The first trace drawn last, on top of the others, and so named first in the legend.
+    for (size_t i = overlay.traces.size(); i-- > 0;) {
+        auto *line = new chart::Tsp_XYLine(owner);
         line->setObjectName(QStringLiteral("overlayTrace%1").arg(i + 1));
         line->setLineAttr({QColor::fromRgb(QRgb(files::OverlayColours[i])), 1, true, Qt::SolidLine});
+        line->setPlot(overlay.plot);
+        overlay.traces[i] = line;
     }
     return overlay;
 }
