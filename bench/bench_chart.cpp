@@ -1,5 +1,6 @@
 #include "bench.h"
 #include "chart/xyplot.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/views.h"
 #include "render/charts.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -206,10 +208,86 @@ int main(int argc, char **argv)
         view.render(&painter);
     };
 
+    // Eight traces overlaid on the SAT chart as the overlay window builds it, against Qt Charts
+    // drawing the same eight on the same axes and against eight plain polylines.
+    constexpr int kTraces = 8;
+    std::vector<std::vector<double>> overlayLevels(kTraces, std::vector<double>(kPoints));
+    QList<protocol::ReferenceTrace> overlayTraces;
+    for (int k = 0; k < kTraces; ++k) {
+        protocol::SatView view = refView;
+        for (int i = 0; i < kPoints; ++i) {
+            overlayLevels[size_t(k)][size_t(i)]
+                = 40 + 4 * k + 12 * std::sin((i + 9 * k) / 12.0) + 3 * std::sin(i * (1.3 + 0.1 * k));
+            view.record.LevelValues[size_t(i)] = overlayLevels[size_t(k)][size_t(i)];
+        }
+        view.memoryNumber = k + 1;
+        overlayTraces << files::referenceOf(view);
+    }
+    QObject overlaySeries;
+    const render::OverlayChart overlay = render::makeOverlayChart(protocol::Mode::Sat, nullptr, &overlaySeries);
+    std::unique_ptr<chart::Tsp_XYPlot> overlayPlot(overlay.plot);
+    render::showOverlay(overlay, overlayTraces);
+    overlayPlot->resize(kSize);
+    auto oursOverlay = [&](int) {
+        QPainter painter(&image);
+        overlayPlot->paint(painter, QRect(QPoint(0, 0), kSize));
+    };
+    std::vector<QPolygonF> overlayPolylines;
+    const chart::AxisMap overlayX = overlayPlot->axisMap(overlayPlot->BottomAxis());
+    const chart::AxisMap overlayY = overlayPlot->axisMap(overlayPlot->LeftAxis());
+    for (int k = 0; k < kTraces; ++k) {
+        QPolygonF line(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            line[i]
+                = QPointF(overlayX.toPixel(overlayLevels[size_t(k)][size_t(i)]), overlayY.toPixel(freqs[size_t(i)]));
+        overlayPolylines.push_back(line);
+    }
+    auto floorOverlay = [&](int) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        for (int k = 0; k < kTraces; ++k) {
+            painter.setPen(QPen(QColor::fromRgb(QRgb(files::OverlayColours[size_t(k)])), 1));
+            painter.drawPolyline(overlayPolylines[size_t(k)]);
+        }
+    };
+    auto *overlayChart = new QChart;
+    overlayChart->legend()->hide();
+    auto *overlayLevelAxis = new QValueAxis;
+    overlayLevelAxis->setRange(30, 90);
+    overlayLevelAxis->setTickCount(13);
+    overlayLevelAxis->setReverse(true);
+    overlayLevelAxis->setGridLineVisible(false);
+    auto *overlayFreqAxis = new QValueAxis;
+    overlayFreqAxis->setRange(freqs.front() - 30, freqs.back() + 30);
+    overlayFreqAxis->setTickCount(17);
+    overlayFreqAxis->setReverse(true);
+    overlayFreqAxis->setGridLineVisible(false);
+    overlayChart->addAxis(overlayLevelAxis, Qt::AlignBottom);
+    overlayChart->addAxis(overlayFreqAxis, Qt::AlignLeft);
+    for (int k = kTraces - 1; k >= 0; --k) {
+        auto *s = new QLineSeries;
+        for (int i = 0; i < kPoints; ++i)
+            s->append(overlayLevels[size_t(k)][size_t(i)], freqs[size_t(i)]);
+        s->setPen(QPen(QColor::fromRgb(QRgb(files::OverlayColours[size_t(k)])), 1));
+        overlayChart->addSeries(s);
+        s->attachAxis(overlayLevelAxis);
+        s->attachAxis(overlayFreqAxis);
+    }
+    QChartView overlayView(overlayChart);
+    overlayView.setRenderHint(QPainter::Antialiasing, false);
+    overlayView.resize(kSize);
+    overlayView.show();
+    QCoreApplication::processEvents();
+    auto chartsOverlay = [&](int) {
+        QPainter painter(&image);
+        overlayView.render(&painter);
+    };
+
     // The runs take turns so that a busy machine slows every contender alike;
     // each ratio compares figures of the same run.
     std::vector<double> full, markerOnly, floorMs, charts, fullToCharts, fullToFloor, markerToCharts;
     std::vector<double> refFull, refFloor, refCharts, refToCharts, refToFloor;
+    std::vector<double> overlayFull, overlayFloor, overlayCharts, overlayToCharts, overlayToFloor;
     for (int run = 0; run < kRuns; ++run) {
         const double f = msPerCall(200, oursFull);
         const double m = msPerCall(200, oursMarker);
@@ -230,11 +308,22 @@ int main(int argc, char **argv)
         refCharts.push_back(rc);
         refToCharts.push_back(rf / rc);
         refToFloor.push_back(rf / rfl);
+        const double of = msPerCall(100, oursOverlay);
+        const double ofl = msPerCall(100, floorOverlay);
+        const double oc = msPerCall(25, chartsOverlay);
+        overlayFull.push_back(of);
+        overlayFloor.push_back(ofl);
+        overlayCharts.push_back(oc);
+        overlayToCharts.push_back(of / oc);
+        overlayToFloor.push_back(of / ofl);
     }
 
     if (qEnvironmentVariableIsSet("BENCH_CHART_SAVE")) {
         image.save(QStringLiteral("/tmp/bench_qtcharts.png"));
         plot->bufferedImage().save(QStringLiteral("/tmp/bench_ours.png"));
+        overlayPlot->rasterPicture(1).save(QStringLiteral("/tmp/bench_overlay.png"));
+        floorOverlay(0);
+        image.save(QStringLiteral("/tmp/bench_overlay_floor.png"));
     }
     std::printf("SAT chart, %d points, %dx%d image, medians of %d runs\n", kPoints, kSize.width(), kSize.height(),
                 kRuns);
@@ -251,5 +340,11 @@ int main(int argc, char **argv)
     std::printf("  Qt Charts, both traces  %8.3f ms\n", median(refCharts));
     std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", median(refToCharts));
     std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(refToFloor));
+    std::printf("With %d traces overlaid, same image\n", kTraces);
+    std::printf("  ours, full repaint      %8.3f ms\n", median(overlayFull));
+    std::printf("  floor: fill + %d lines   %8.3f ms\n", kTraces, median(overlayFloor));
+    std::printf("  Qt Charts, %d traces     %8.3f ms\n", kTraces, median(overlayCharts));
+    std::printf("  full / Qt Charts        %8.3f   (target <= 0.50)\n", median(overlayToCharts));
+    std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(overlayToFloor));
     return 0;
 }
