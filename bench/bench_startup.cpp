@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStringList>
 
 #include <cstdio>
 #include <vector>
@@ -34,24 +35,35 @@ int main(int argc, char **argv)
     offscreenUnlessChosen();
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
+    // The program, and any other builds of it named on the command line (the
+    // same probe built from another commit, say), each against the minimal
+    // program started right after it.
+    QStringList programs{dir + QStringLiteral("/startup_app")};
+    programs << QCoreApplication::arguments().mid(1);
     // Pairs started back to back see about the same load on a busy machine;
     // the ratio is the median of the pairs' ratios. On a shared machine 21
     // pairs gave ratios from 0.97 to 1.25 for the same two programs, 101
     // pairs from 1.03 to 1.13.
-    std::vector<double> ours, minimal, ratios;
+    std::vector<std::vector<double>> ours(programs.size()), minimal(programs.size()), ratios(programs.size());
     for (int i = 0; i < 101; ++i) {
-        const double a = startToPaintMs(dir + QStringLiteral("/startup_app"));
-        const double b = startToPaintMs(dir + QStringLiteral("/startup_minimal"));
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "a probe did not report its first paint\n");
-            return 1;
+        for (qsizetype p = 0; p < programs.size(); ++p) {
+            const double a = startToPaintMs(programs[p]);
+            const double b = startToPaintMs(dir + QStringLiteral("/startup_minimal"));
+            if (a < 0 || b < 0) {
+                std::fprintf(stderr, "a probe did not report its first paint\n");
+                return 1;
+            }
+            ours[p].push_back(a);
+            minimal[p].push_back(b);
+            ratios[p].push_back(a / b);
         }
-        ours.push_back(a);
-        minimal.push_back(b);
-        ratios.push_back(a / b);
     }
-    std::printf("start-up to first complete paint (medians of %zu): program %.1f ms, minimal Qt program %.1f ms, "
-                "ratio %.3f (target <= 1.2)\n",
-                ratios.size(), median(ours), median(minimal), median(ratios));
+    for (qsizetype p = 0; p < programs.size(); ++p) {
+        if (p > 0)
+            std::printf("%s: ", qPrintable(programs[p]));
+        std::printf("start-up to first complete paint (medians of %zu): program %.1f ms, minimal Qt program %.1f ms, "
+                    "ratio %.3f (target <= 1.1)\n",
+                    ratios[p].size(), median(ours[p]), median(minimal[p]), median(ratios[p]));
+    }
     return 0;
 }

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef QC_LOAD_XLSXWRITER
+#include <QLibrary>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -23,6 +27,52 @@
 namespace files {
 
 namespace {
+
+#ifdef QC_LOAD_XLSXWRITER
+// A shared libxlsxwriter, and the cryptography and zip libraries it stands on,
+// are loaded when the first workbook is written: linked, they were loaded and
+// relocated before the main window's first paint, a twentieth of the
+// program's start-up. The calls below go through these pointers, named as the
+// library's functions. A static libxlsxwriter (the Windows kit's) is part of
+// the program, and costs nothing at start-up.
+// clang-format off
+#define QC_XLSXWRITER_CALLS(call) \
+    call(workbook_new_opt) call(workbook_add_worksheet) call(workbook_validate_sheet_name) \
+    call(workbook_add_format) call(workbook_add_chart) call(workbook_close) \
+    call(format_set_bold) call(format_set_num_format) \
+    call(worksheet_write_string) call(worksheet_write_number) call(worksheet_set_column) \
+    call(worksheet_set_landscape) call(worksheet_fit_to_pages) call(worksheet_insert_chart_opt) \
+    call(chart_add_series) call(chart_series_set_categories) call(chart_series_set_values) \
+    call(chart_series_set_name) call(chart_series_set_line) call(chart_legend_set_position) \
+    call(chart_title_set_name) call(chart_title_set_name_font) \
+    call(chart_axis_set_name) call(chart_axis_set_min) call(chart_axis_set_max) \
+    call(lxw_strerror)
+// clang-format on
+
+// A declarator takes no parentheses.
+#define QC_DECLARE(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
+QC_XLSXWRITER_CALLS(QC_DECLARE)
+#undef QC_DECLARE
+
+// Nothing once every call is resolved, or why the library could not be loaded.
+// The library stays loaded for the rest of the run.
+std::optional<QString> loadXlsxWriter()
+{
+    static const std::optional<QString> failure = []() -> std::optional<QString> {
+        QLibrary library(QStringLiteral("xlsxwriter"), QStringLiteral(LXW_SOVERSION));
+        if (!library.load())
+            return library.errorString();
+#define QC_RESOLVE(name)                                                                                               \
+    name = reinterpret_cast<decltype(name)>(library.resolve(#name));                                                   \
+    if (!(name))                                                                                                       \
+        return library.errorString();
+        QC_XLSXWRITER_CALLS(QC_RESOLVE)
+#undef QC_RESOLVE
+        return std::nullopt;
+    }();
+    return failure;
+}
+#endif
 
 // libxlsxwriter writes numbers with the C library's printf, which follows
 // LC_NUMERIC: under a German locale 38.3 would go into the file as "38,3",
@@ -286,6 +336,10 @@ std::optional<QString> assemble(const QString &builtPath, const QString &tmpdir,
 // data, while this one serves its event loop without user input.
 std::optional<QString> build(const QString &path, const std::function<void(Builder &)> &fill)
 {
+#ifdef QC_LOAD_XLSXWRITER
+    if (const auto failure = loadXlsxWriter())
+        return QStringLiteral("The workbook library could not be loaded: ") + *failure;
+#endif
     const QTemporaryDir dir;
     if (!dir.isValid())
         return inTemporaryFolder(dir.errorString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/mode.h"
 #include "protocol/record.h"
 
 #include <QByteArray>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace protocol {
-
-// The instrument's two modes, each with its own records.
-enum class Mode { Sat, Tv };
 
 // What a window needs to show a SAT record.
 struct SatView

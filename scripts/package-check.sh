@@ -136,6 +136,8 @@ rm -f "$build"/quorvan-color_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/quorvan-color_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
+# The program loads libxlsxwriter with the first workbook, past dpkg-shlibdeps.
+[[ $(dpkg-deb --field "$deb" Depends) == *libxlsxwriter4* ]] || fail "$deb does not depend on libxlsxwriter4"
 
 echo "== lintian"
 lintian --display-info --fail-on error "$deb" || fail "lintian reports errors in $deb"

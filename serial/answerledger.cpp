@@ -5,9 +5,9 @@
 
 namespace serial {
 
-void AnswerLedger::expect(const QByteArray &tag, int length, qint64 nowMs)
+void AnswerLedger::expect(const CommandInMode &command, int length, qint64 nowMs)
 {
-    m_owed.append({tag, length, nowMs});
+    m_owed.append({command, length, nowMs});
 }
 
 void AnswerLedger::consume(int answers)
@@ -16,15 +16,15 @@ void AnswerLedger::consume(int answers)
         m_owed.remove(0, std::min<qsizetype>(answers, m_owed.size()));
 }
 
-bool AnswerLedger::answered(const QByteArray &tag, const QByteArray &kind, QByteArrayView answer)
+bool AnswerLedger::answered(const CommandInMode &command, QByteArrayView answer)
 {
     ++m_runTaken;
     m_runTakenLength = int(answer.size());
     for (auto it = m_accepted.cbegin(); it != m_accepted.cend(); ++it) {
-        if (it.key() == tag || it->kind != kind || it->answer != answer)
+        if (it.key() == command || it.key().mode != command.mode || it.value() != answer)
             continue;
         const auto owedThere
-            = std::find_if(m_owed.cbegin(), m_owed.cend(), [&](const Owed &o) { return o.tag == it.key(); });
+            = std::find_if(m_owed.cbegin(), m_owed.cend(), [&](const Owed &o) { return o.command == it.key(); });
         if (owedThere != m_owed.cend())
             m_owed.erase(owedThere);
         return true;
@@ -33,13 +33,14 @@ bool AnswerLedger::answered(const QByteArray &tag, const QByteArray &kind, QByte
     return false;
 }
 
-void AnswerLedger::accepted(const QByteArray &tag, const QByteArray &kind, QByteArrayView answer)
+void AnswerLedger::accepted(const CommandInMode &command, QByteArrayView answer)
 {
-    m_accepted.insert(tag, {kind, answer.toByteArray()});
+    m_accepted.insert(command, answer.toByteArray());
 }
 
 void AnswerLedger::tick(qint64 bytes, qint64 nowMs)
 {
+    forget(nowMs);
     if (bytes > 0) {
         if (m_runBytes == 0)
             m_runStartMs = nowMs;
@@ -49,14 +50,15 @@ void AnswerLedger::tick(qint64 bytes, qint64 nowMs)
     }
     if (m_runBytes == 0 || ++m_quietTicks < RunGapTicks)
         return;
-    forget(nowMs);
     endRun();
 }
 
 void AnswerLedger::endRun()
 {
     const auto rounded = [](qint64 bytes, qint64 length) { return (bytes + length / 2) / length; };
-    // Two answers back to back that one response took count as two.
+    // Two answers back to back that one response took count as two: the
+    // bytes taken, rounded to answers of the length taken last, less the
+    // answers that answered() has paid already.
     const qint64 takenBeyond
         = m_runTaken > 0 && m_runTakenLength > 0 ? rounded(m_runTakenBytes, m_runTakenLength) - m_runTaken : 0;
     // What no response took holds as many answers as its length makes of the
@@ -103,20 +105,13 @@ void AnswerLedger::forget(qint64 nowMs)
     m_owed.removeIf([&](const Owed &o) { return nowMs - o.sentMs >= m_forgetMs; });
 }
 
-int AnswerLedger::owed(qint64 nowMs)
+int AnswerLedger::owedToOneOther(const CommandInMode &command) const
 {
-    forget(nowMs);
-    return int(m_owed.size());
-}
-
-int AnswerLedger::owedToOneOther(const QByteArray &tag, qint64 nowMs)
-{
-    forget(nowMs);
-    QHash<QByteArray, int> counts;
+    QHash<CommandInMode, int> counts;
     int most = 0;
-    for (const Owed &o : std::as_const(m_owed)) {
-        if (o.tag != tag)
-            most = std::max(most, ++counts[o.tag]);
+    for (const Owed &o : m_owed) {
+        if (o.command != command)
+            most = std::max(most, ++counts[o.command]);
     }
     return most;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/mode.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -9,6 +11,20 @@
 #include <optional>
 
 namespace serial {
+
+// A command as the meter takes it: the same command in the same mode asks for the same bytes.
+struct CommandInMode
+{
+    QByteArray command;
+    protocol::Mode mode;
+
+    friend bool operator==(const CommandInMode &, const CommandInMode &) = default;
+};
+
+inline size_t qHash(const CommandInMode &c, size_t seed = 0)
+{
+    return qHashMulti(seed, c.command, int(c.mode));
+}
 
 // What the meter may still send: every terminator sent asks for one answer,
 // which may come late, cut short or not at all, and an answer already given
@@ -29,28 +45,29 @@ public:
         : m_forgetMs(forgetMs)
     {}
 
-    // A terminator went out for the command tagged so, whose answer has this length.
-    void expect(const QByteArray &tag, int length, qint64 nowMs);
+    // A terminator went out for the command, whose answer has this length.
+    void expect(const CommandInMode &command, int length, qint64 nowMs);
     // A response wait took a whole answer, whose first bytes are `answer`, for
-    // the command tagged so, out of the run under way. True when it is a copy:
-    // the bytes last accepted for another command of the same kind (the same
-    // mode and length). A copy pays an answer owed to that command, where one
-    // is (a meter one answer behind sends it in place of this one's), else
-    // none: it came on top of what was owed.
-    bool answered(const QByteArray &tag, const QByteArray &kind, QByteArrayView answer);
+    // the command, out of the run under way. True when it is a copy: the
+    // bytes last accepted for another command in the same mode. A copy pays
+    // an answer owed to that command, where one is (a meter one answer behind
+    // sends it in place of this one's), else none: it came on top of what was
+    // owed.
+    bool answered(const CommandInMode &command, QByteArrayView answer);
     // Bytes of the run under way that went into a response.
     void took(qint64 bytes) { m_runTakenBytes += bytes; }
-    // The answer to the command tagged so was accepted; a later copy of it
-    // stands in for another command's.
-    void accepted(const QByteArray &tag, const QByteArray &kind, QByteArrayView answer);
-    // One receive tick that brought this many bytes.
+    // The answer to the command was accepted; a later copy of it stands in
+    // for another command's.
+    void accepted(const CommandInMode &command, QByteArrayView answer);
+    // One receive tick that brought this many bytes. Time advances here, so
+    // answers owed for longer than the forget time are given up here.
     void tick(qint64 bytes, qint64 nowMs);
     void clear();
 
-    // Owed answers, after those older than the forget time have been given up.
-    int owed(qint64 nowMs);
-    // The most answers owed to any one command other than the one tagged so.
-    int owedToOneOther(const QByteArray &tag, qint64 nowMs);
+    // Owed answers, as of the last tick.
+    int owed() const { return int(m_owed.size()); }
+    // The most answers owed to any one command other than this one.
+    int owedToOneOther(const CommandInMode &command) const;
     // How many runs, so far, held an answer that no response took.
     quint64 untakenAnswers() const { return m_untaken; }
     // How many of them brought more answers than were owed.
@@ -62,14 +79,9 @@ public:
 private:
     struct Owed
     {
-        QByteArray tag;
+        CommandInMode command;
         int length;
         qint64 sentMs;
-    };
-    struct Accepted
-    {
-        QByteArray kind;
-        QByteArray answer;
     };
     void consume(int answers);
     void forget(qint64 nowMs);
@@ -77,10 +89,17 @@ private:
 
     int m_forgetMs;
     QList<Owed> m_owed;
-    QHash<QByteArray, Accepted> m_accepted;
+    // The answer last accepted for each command.
+    QHash<CommandInMode, QByteArray> m_accepted;
+    // The run of input under way: all its bytes, and those a response wait took.
     qint64 m_runBytes = 0;
     qint64 m_runTakenBytes = 0;
     qint64 m_runStartMs = 0;
+    // The whole answers that response waits took out of the run under way
+    // (one per answered()), and the length of the last. A response wait takes
+    // everything up to the line's quiet, so its bytes may hold more answers
+    // than it counted: endRun() rounds them to answers of that length and
+    // pays the ones beyond m_runTaken, which answered() has paid already.
     int m_runTaken = 0;
     int m_runTakenLength = 0;
     int m_quietTicks = 0;

@@ -35,7 +35,7 @@ void Link::closePort()
     // Nothing that comes on another port, or after the meter was plugged in again, answers what was sent here.
     m_ledger.clear();
     m_accepted.clear();
-    m_doubtful = false;
+    m_answersSeen = LineState::InStep;
 }
 
 void Link::warn(const char *text)
@@ -61,7 +61,7 @@ void Link::Timer1Timer()
 
 void Link::strayAnswer(qint64 fromMs)
 {
-    m_doubtful = true;
+    m_answersSeen = LineState::Doubtful;
     // A stand-in's own answer comes at most the forget time after it.
     const qint64 since = fromMs - m_timings.answerForgetMs;
     const auto first
@@ -277,83 +277,134 @@ void Link::cancelExchange()
     Timer2.stop();
 }
 
-bool Link::doubtful()
+Link::LineState Link::lineState() const
 {
-    return m_doubtful || m_ledger.owed(now()) > 0;
+    return m_answersSeen == LineState::Doubtful || m_ledger.owed() > 0 ? LineState::Doubtful : LineState::InStep;
+}
+
+bool Link::sendCommand(const TimingProfile &profile, const QByteArray &command, LineState state)
+{
+    SendString(command.constData());
+    return state == LineState::Doubtful ? waitForEcho(command, profile.echoTickMs, profile.echoStallLimit)
+                                        : waitFor(int(command.size()), profile.echoTickMs, profile.echoStallLimit);
+}
+
+void Link::sendTerminator(const CommandInMode &command, int expectedLength)
+{
+    ComBufPointer = 0;
+    SendString("\r");
+    m_ledger.expect(command, expectedLength, now());
+}
+
+Link::Response Link::awaitResponse(const TimingProfile &profile, const CommandInMode &command, int expectedLength)
+{
+    if (!waitFor(expectedLength, profile.responseTickMs, profile.responseStallLimit))
+        return Response::None;
+    const bool copy = m_ledger.answered(command, {ComBuf.data(), qsizetype(expectedLength)});
+    m_ledger.took(ComBufPointer);
+    return copy ? Response::Copy : Response::New;
+}
+
+namespace {
+// The responses of an exchange on a doubtful line, until as many in a row
+// have given the same bytes as confirm them.
+class Confirmation
+{
+    using LineState = Link::LineState;
+
+public:
+    // Answers owed to other commands could stand in for this one's, and as
+    // many of them as are owed to one command could come one after another.
+    Confirmation(const AnswerLedger &ledger, const CommandInMode &command)
+        : m_ledger(ledger)
+        , m_needed(std::max(2, ledger.owedToOneOther(command) + 1))
+        , m_untakenBefore(ledger.untakenAnswers())
+        , m_strays(ledger.untakenStrays())
+    {}
+
+    // One more whole response, which came for the exchange's first terminator
+    // or not; true once it confirms the candidate.
+    bool confirms(const QByteArray &response, bool copy, bool first)
+    {
+        // An answer that came on its own while none was owed may have been
+        // the candidate's real one, standing in for it.
+        if (m_ledger.untakenStrays() != m_strays) {
+            m_strays = m_ledger.untakenStrays();
+            m_agreeing = 0;
+        }
+        if (m_agreeing > 0 && response == m_candidate) {
+            ++m_agreeing;
+        } else {
+            m_candidate = response;
+            m_agreeing = 1;
+            m_copy = copy;
+            m_first = first;
+        }
+        const bool copyStands = !m_copy || m_ledger.untakenAnswers() == m_untakenBefore;
+        return copyStands && m_agreeing >= m_needed + (m_copy ? 1 : 0);
+    }
+
+    // The line behind the confirmed answer: doubtful when that was a copy,
+    // came for a later terminator than the first, or ran long.
+    LineState lineAfter(int expectedLength) const
+    {
+        return m_copy || !m_first || m_candidate.size() > expectedLength ? LineState::Doubtful : LineState::InStep;
+    }
+
+private:
+    const AnswerLedger &m_ledger;
+    const int m_needed;
+    const quint64 m_untakenBefore;
+    quint64 m_strays;
+    QByteArray m_candidate;
+    int m_agreeing = 0;
+    bool m_copy = false;
+    // The candidate came for the exchange's first terminator.
+    bool m_first = false;
+};
 }
 
 bool Link::exchange(const TimingProfile &profile, const QByteArray &command, int expectedLength)
 {
+    // One buffer and one ledger serve one exchange: callers start none inside another's waits.
+    Q_ASSERT(!m_exchanging);
     QScopedValueRollback exchanging(m_exchanging, true);
     m_cancelled = false;
-    // The same command in the same mode asks for the same bytes; answers
-    // owed to other commands could stand in for this one's, and as many of
-    // them as are owed to one command could come one after another. Any
-    // answer of the same length in the same mode could come again.
-    const QByteArray tag = command + '\n' + profile.failureMessage;
-    const QByteArray kind = QByteArray::number(expectedLength) + '\n' + profile.failureMessage;
-    const int agreeingNeeded = std::max(2, m_ledger.owedToOneOther(tag, now()) + 1);
-    const quint64 untakenBefore = m_ledger.untakenAnswers();
-    quint64 strays = m_ledger.untakenStrays();
-    QByteArray candidate;
-    int agreeing = 0;
-    bool candidateIsCopy = false;
-    // The candidate came for this exchange's first terminator.
-    bool candidateFirst = false;
+    const CommandInMode asked{command, profile.mode};
+    Confirmation confirmation(m_ledger, asked);
     bool terminatorSent = false;
     for (int attempt = 0; attempt < ExchangeAttempts && !m_cancelled; ++attempt) {
-        const bool doubt = doubtful();
-        if (!drain(profile.drainTickMs, doubt ? m_timings.lateAnswerQuietMs : 0))
+        const LineState state = lineState();
+        if (!drain(profile.drainTickMs, state == LineState::Doubtful ? m_timings.lateAnswerQuietMs : 0))
             continue;
-        SendString(command.constData());
-        const bool echoed = doubt ? waitForEcho(command, profile.echoTickMs, profile.echoStallLimit)
-                                  : waitFor(int(command.size()), profile.echoTickMs, profile.echoStallLimit);
         // Without its terminator the command asked for nothing.
-        if (!echoed)
+        if (!sendCommand(profile, command, state))
             continue;
-        ComBufPointer = 0;
-        SendString("\r");
-        m_ledger.expect(tag, expectedLength, now());
+        sendTerminator(asked, expectedLength);
         const bool first = !std::exchange(terminatorSent, true);
-        if (!waitFor(expectedLength, profile.responseTickMs, profile.responseStallLimit))
+        const Response response = awaitResponse(profile, asked, expectedLength);
+        if (response == Response::None)
             continue;
-        const bool copy = m_ledger.answered(tag, kind, {ComBuf.data(), qsizetype(expectedLength)});
-        m_ledger.took(ComBufPointer);
-        if (!doubt && !copy && ComBufPointer == expectedLength)
-            return accept(tag, kind, expectedLength, ComBufPointer);
+        if (state == LineState::InStep && response == Response::New && ComBufPointer == expectedLength)
+            return accept(asked, expectedLength, ComBufPointer);
         // A response longer than asked for, a copy, or one on a doubtful line
         // counts once the line has fallen quiet behind it, and only as a candidate.
-        m_doubtful = true;
+        m_answersSeen = LineState::Doubtful;
         QByteArray got;
         if (!waitForTail(profile.responseTickMs, got))
             continue;
-        // An answer that came on its own while none was owed may have been
-        // the candidate's real one, standing in for it.
-        if (m_ledger.untakenStrays() != strays) {
-            strays = m_ledger.untakenStrays();
-            agreeing = 0;
-        }
-        if (agreeing > 0 && got == candidate) {
-            ++agreeing;
-        } else {
-            candidate = got;
-            agreeing = 1;
-            candidateIsCopy = copy;
-            candidateFirst = first;
-        }
-        const bool copyStands = !candidateIsCopy || m_ledger.untakenAnswers() == untakenBefore;
-        if (copyStands && agreeing >= agreeingNeeded + (candidateIsCopy ? 1 : 0)) {
-            m_doubtful = candidateIsCopy || !candidateFirst || got.size() > expectedLength;
+        if (confirmation.confirms(got, response == Response::Copy, first)) {
+            m_answersSeen = confirmation.lineAfter(expectedLength);
             std::memcpy(ComBuf.data(), got.constData(), size_t(got.size()));
-            return accept(tag, kind, expectedLength, qint32(got.size()));
+            return accept(asked, expectedLength, qint32(got.size()));
         }
     }
     return false;
 }
 
-bool Link::accept(const QByteArray &tag, const QByteArray &kind, int expectedLength, qint32 length)
+bool Link::accept(const CommandInMode &command, int expectedLength, qint32 length)
 {
-    m_ledger.accepted(tag, kind, {ComBuf.data(), qsizetype(expectedLength)});
+    m_ledger.accepted(command, {ComBuf.data(), qsizetype(expectedLength)});
     const qint64 at = now();
     m_accepted.removeIf([&](const Accepted &a) { return at - a.atMs >= m_timings.answerForgetMs; });
     m_accepted.append({++m_answers, at});

@@ -22,8 +22,8 @@ namespace serial {
 // that the 20 ms tick feeds, the paced wait and the command exchange; callers
 // write, wait, exchange and discard what was received, but never touch the
 // buffer. Every wait runs the event loop, so other handlers, ticks and boxes
-// run inside it: callers disable what must not be entered again meanwhile,
-// and run one exchange at a time.
+// run inside it; HACKING.md ("Waits and what runs inside them") says which may
+// and what each refuses. One exchange runs at a time.
 class Link : public QObject
 {
     Q_OBJECT
@@ -34,6 +34,9 @@ public:
     static constexpr int WrapAt = 8500;
 
     enum class SearchResult { Found, NotFound, NoPort };
+    // In step: no answer is owed and nothing doubtful was seen, so an answer
+    // that comes is the command's own. Doubtful: it may be another's.
+    enum class LineState { InStep, Doubtful };
 
     // The link owns the port; its boxes and warnings go to the sink.
     Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent = nullptr);
@@ -99,9 +102,9 @@ public:
     bool cancelled() const { return m_cancelled; }
     // The last answer was not what the command asks for, so it may have been
     // another command's: the line is doubtful until an answer is confirmed.
-    void distrustLastAnswer() { m_doubtful = true; }
-    // True while the next exchange would take the doubtful line's checks.
-    bool doubtful();
+    void distrustLastAnswer() { m_answersSeen = LineState::Doubtful; }
+    // Doubtful while the next exchange would take the doubtful line's checks.
+    LineState lineState() const;
     // The received bytes of the last successful exchange; a zero byte follows
     // them. Valid until the event loop runs again.
     QByteArrayView response() const { return {ComBuf.data(), qsizetype(m_responseLength)}; }
@@ -117,11 +120,19 @@ signals:
 private:
     void Timer2Timer();
     void warn(const char *text);
+    // What the response wait took: nothing whole, a new answer, or a copy of another command's.
+    enum class Response { None, New, Copy };
+
+    // The stages of an attempt, in their order.
     bool drain(int tickMs, int quietMs);
+    bool sendCommand(const TimingProfile &profile, const QByteArray &command, LineState state);
+    void sendTerminator(const CommandInMode &command, int expectedLength);
+    Response awaitResponse(const TimingProfile &profile, const CommandInMode &command, int expectedLength);
+    bool waitForTail(int tickMs, QByteArray &response);
+    bool accept(const CommandInMode &command, int expectedLength, qint32 length);
+
     bool waitFor(int target, int tickMs, int stallLimit);
     bool waitForEcho(const QByteArray &command, int tickMs, int stallLimit);
-    bool waitForTail(int tickMs, QByteArray &response);
-    bool accept(const QByteArray &tag, const QByteArray &kind, int expectedLength, qint32 length);
     void strayAnswer(qint64 fromMs);
     void collect();
     qint64 now() const { return m_clock.elapsed(); }
@@ -142,9 +153,10 @@ private:
     bool m_cancelled = false;
     QElapsedTimer m_clock;
     AnswerLedger m_ledger;
-    // An answer may not have been its own command's: it did not decode, ran
+    // What the answers seen say of the line, the answers owed aside: doubtful
+    // when one may not have been its own command's, as it did not decode, ran
     // long, or waits for a second reading to confirm it.
-    bool m_doubtful = false;
+    LineState m_answersSeen = LineState::InStep;
     quint64 m_answers = 0;
     // The answers accepted within the forget time, with when each was.
     struct Accepted

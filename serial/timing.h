@@ -1,11 +1,14 @@
 #pragma once
 
+#include "protocol/mode.h"
+
 namespace serial {
 
-// Timing of one command exchange. Nothing here is configurable: the instrument
-// needs exactly these values in each mode.
+// Timing of one command exchange in a mode. Nothing here is configurable: the
+// instrument needs exactly these values in each mode.
 struct TimingProfile
 {
+    protocol::Mode mode;
     int drainTickMs;
     int echoTickMs;
     int echoStallLimit;
@@ -14,8 +17,8 @@ struct TimingProfile
     const char *failureMessage;
 };
 
-inline constexpr TimingProfile SatTiming{50, 50, 5, 50, 20, "ERROR Reading SAT-mode."};
-inline constexpr TimingProfile TvTiming{1000, 100, 5, 50, 20, "ERROR Reading TV-mode"};
+inline constexpr TimingProfile SatTiming{protocol::Mode::Sat, 50, 50, 5, 50, 20, "ERROR Reading SAT-mode."};
+inline constexpr TimingProfile TvTiming{protocol::Mode::Tv, 1000, 100, 5, 50, 20, "ERROR Reading TV-mode"};
 
 inline constexpr int ExchangeAttempts = 5;
 

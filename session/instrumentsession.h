@@ -66,9 +66,9 @@ struct DirectorySteps
 // mode and whether a directory has been read. Results come back as values;
 // the boxes of a failed exchange and of a record that does not decode go to
 // the sink, everything else on screen is the windows' business. Each call
-// waits with the event loop running, so other handlers run inside it: the
-// windows disable what must not be entered again, and start no read while
-// busy() is Reading or Searching: one exchange at a time.
+// waits with the event loop running, so other handlers run inside it; the
+// windows start no read while busy() is Reading or Searching (HACKING.md,
+// "Waits and what runs inside them").
 class InstrumentSession : public QObject
 {
     Q_OBJECT

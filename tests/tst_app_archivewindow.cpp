@@ -1,11 +1,17 @@
 #include "chart/xyplot.h"
 #include "files/recordfile.h"
 #include "stallprobe.h"
+#ifndef Q_OS_WIN
+// The windows on the simulated meter over a pseudo-terminal, which Windows does not have.
 #include "support/apptest.h"
+#endif
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
+#include "support/berlintime.h"
 #include "support/chartmenu.h"
+#include "support/child.h"
 #include "support/offline.h"
+#include "support/readers.h"
 #include "support/svgread.h"
 #include "support/systemreasons.h"
 #include "windows/archivewindow.h"
@@ -22,7 +28,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -113,6 +118,7 @@ void clickRow(ArchiveWindow &w, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+#ifndef Q_OS_WIN
 QAction *chartAction(QWidget *window, const QString &text)
 {
     for (QAction *action : window->actions()) {
@@ -126,6 +132,7 @@ QString localTime(const QDateTime &t, const char *format = "yyyy-MM-dd HH:mm:ss"
 {
     return t.toLocalTime().toString(QString::fromLatin1(format));
 }
+#endif
 
 const QDateTime March = QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc());
 const QDateTime September = QDateTime(QDate(2026, 9, 20), QTime(15, 45), QTimeZone::utc());
@@ -138,6 +145,7 @@ QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
     return positions;
 }
 
+#ifndef Q_OS_WIN
 // "Save All Positions..." into a new folder in `parent`; that folder. The
 // main window's file dialogs are to be set again before it asks anything.
 QString saveAllPositions(windows::TForm1 &f, const QString &parent)
@@ -147,15 +155,15 @@ QString saveAllPositions(windows::TForm1 &f, const QString &parent)
     runArchive(f, folderDialog);
     return onlyFolder(parent);
 }
+#endif
 
 // What poppler makes of a PDF.
 QString run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    return QString::fromUtf8(process.readAllStandardOutput());
+    const ReaderRun run = runReader(readerProgram(program), arguments);
+    if (run.exitCode != 0)
+        qFatal("%s failed: %s", qPrintable(program), run.err.constData());
+    return QString::fromUtf8(run.out);
 }
 
 // The text of each page, in reading order. Ligatures such as "ff" come out as
@@ -163,7 +171,8 @@ QString run(const QString &program, const QStringList &arguments)
 // micro sign is the Greek mu.
 QStringList pdfPages(const QString &pdf)
 {
-    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).normalized(QString::NormalizationForm_KC).split(u'\f');
+    QStringList pages
+        = run("pdftotext", {"-layout", readerPath(pdf), "-"}).normalized(QString::NormalizationForm_KC).split(u'\f');
     if (pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -171,7 +180,7 @@ QStringList pdfPages(const QString &pdf)
 
 QString pdfInfo(const QString &pdf, const QString &field)
 {
-    for (const QString &line : run("pdfinfo", {pdf}).split(u'\n')) {
+    for (const QString &line : run("pdfinfo", {readerPath(pdf)}).split(u'\n')) {
         if (line.startsWith(field + ':'))
             return line.mid(field.size() + 1).trimmed();
     }
@@ -203,10 +212,11 @@ private slots:
     void initTestCase()
     {
         // The report's first page puts the times of download in local time.
-        qputenv("TZ", "Europe/Berlin");
+        useBerlinTime();
         systemReasonsInEnglish();
     }
 
+#ifndef Q_OS_WIN
     // An archive that "Save All Positions..." wrote opens with every
     // position in its order and a picture of each; a click or the arrow keys
     // show a position as "Open Saved Record..." shows its file, with nothing
@@ -319,6 +329,7 @@ private slots:
         w->close();
         QCOMPARE(folderState(folder), before);
     }
+#endif
 
     // A damaged archive opens with what can be read and names each problem in
     // one box; one with nothing to read is refused. Neither is written to.
@@ -638,20 +649,22 @@ private slots:
         QCOMPARE(pdfInfo(pdf, "Creator"), QString("Quorvan Color V2.2"));
         QCOMPARE(pdfInfo(pdf, "Page size"), paper);
         QCOMPARE(pdfInfo(pdf, "Pages"), pages);
-        run("pdftoppm", {"-r", "10", "-png", pdf, out.filePath("page")});
+        run("pdftoppm", {"-r", "10", "-png", readerPath(pdf), readerPath(out.filePath("page"))});
         QCOMPARE(QDir(out.path()).entryList({"page-*.png"}).size(), count + 1);
 
         const QStringList texts = pdfPages(pdf);
         QCOMPARE(texts.size(), count + 1);
         const QString first = texts[0].simplified();
-        QVERIFY2(first.startsWith("Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + folder
-                                  + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 Positions: "
-                                  + QString::number(count) + (compared ? " Compared with: " + earlier : "")
-                                  + " Marker: where the SAT window puts it when it reads the positions in turn."
-                                  + " Nearest point: the measured point nearest the record's marker; Level and Δ are"
-                                    " read there. Position Name Marker Nearest point Level"
-                                  + (compared ? " Δ" : "")),
-                 qPrintable(first));
+        // The folders as the system writes them, with backslashes on Windows.
+        QVERIFY2(
+            first.startsWith("Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + QDir::toNativeSeparators(folder)
+                             + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 Positions: " + QString::number(count)
+                             + (compared ? " Compared with: " + QDir::toNativeSeparators(earlier) : "")
+                             + " Marker: where the SAT window puts it when it reads the positions in turn."
+                             + " Nearest point: the measured point nearest the record's marker; Level and Δ are"
+                               " read there. Position Name Marker Nearest point Level"
+                             + (compared ? " Δ" : "")),
+            qPrintable(first));
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString row = " " + expected[i].first(5).join(' ');
             if (compared)
@@ -679,6 +692,7 @@ private slots:
         QCOMPARE(folderState(dir.path()), before);
     }
 
+#ifndef Q_OS_WIN
     // A record's marker reads the same in the window, in the pictures of the
     // window and of the archive, in the archive's list and in its report: 00,
     // whose marker the window finds on point 103, then the record at 42 and
@@ -789,6 +803,7 @@ private slots:
         }
         w->close();
     }
+#endif
 
     // The positions selected in the list, with Ctrl and Shift, overlay in the
     // mode's overlay window in the list's order, each named in the legend;

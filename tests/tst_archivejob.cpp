@@ -128,7 +128,7 @@ private slots:
                 f.copyFirstMs = 1500;
                 f.copyFirstCount = 1;
                 f.copyOfPosition = 33;
-                rig.instrument->setFaults(f);
+                rig.setFaults(f);
             }
             read << position;
         });

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +23,10 @@ private slots:
     void saveDialogAddsTheChosenFiltersExtension();
     void startsInTheFolderUsedLast_data();
     void startsInTheFolderUsedLast();
+#ifdef Q_OS_WIN
+    void windowsFoldersKeptInTheRegistry_data();
+    void windowsFoldersKeptInTheRegistry();
+#endif
 };
 
 void TestFileDialogs::initTestCase()
@@ -33,16 +39,22 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension_data()
 {
     QTest::addColumn<int>("steps");
     QTest::addColumn<QString>("chosen");
+    // The path suggested in Windows' own form, with a drive letter and backslashes.
+    QTest::addColumn<bool>("native");
 
     // Steps down the file types of "Save Picture As" from the SVG suggested.
-    QTest::newRow("PNG") << 1 << "chart.png";
-    QTest::newRow("EMF") << 3 << "chart.emf";
+    QTest::newRow("PNG") << 1 << "chart.png" << false;
+    QTest::newRow("EMF") << 3 << "chart.emf" << false;
+#ifdef Q_OS_WIN
+    QTest::newRow("PNG, suggested with backslashes") << 1 << "chart.png" << true;
+#endif
 }
 
 void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
 {
     QFETCH(int, steps);
     QFETCH(QString, chosen);
+    QFETCH(bool, native);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -78,7 +90,9 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     timer.start(20);
 
     const QString path = windows::QtFileDialogs::instance().saveFileName(
-        nullptr, QStringLiteral("Save Picture As"), dir.filePath(QStringLiteral("SAT.svg")),
+        nullptr, QStringLiteral("Save Picture As"),
+        native ? QDir::toNativeSeparators(dir.filePath(QStringLiteral("SAT.svg")))
+               : dir.filePath(QStringLiteral("SAT.svg")),
         QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     QCOMPARE(shownFilter, QStringLiteral("SVG picture (*.svg)"));
     QCOMPARE(shownName, QStringLiteral("SAT.svg"));
@@ -112,6 +126,10 @@ void TestFileDialogs::startsInTheFolderUsedLast()
     QFETCH(bool, nextRun);
     QFETCH(QString, start);
 
+#ifdef Q_OS_WIN
+    if (unwritable)
+        QSKIP("Windows keeps the settings in the registry, which a test cannot make unwritable under Wine");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
@@ -138,6 +156,63 @@ void TestFileDialogs::startsInTheFolderUsedLast()
     QCOMPARE(asked.lastFolder(), expected);
     QCOMPARE(asked.startFolder(QStringLiteral("/fallback")), expected);
 }
+
+#ifdef Q_OS_WIN
+void TestFileDialogs::windowsFoldersKeptInTheRegistry_data()
+{
+    // The test's folder: "C:" in the user's temporary folder (C:\users\...), "Z:" in the
+    // working folder (Wine's drive of the Linux root), none for a folder given whole.
+    QTest::addColumn<QString>("drive");
+    // As Windows' dialogs and command line give it, with backslashes.
+    QTest::addColumn<QString>("chosen");
+    // Where the next run starts, within the test's folder; none: where the program says.
+    QTest::addColumn<QString>("start");
+
+    QTest::newRow("C:, backslashes") << "C:" << "a\\b" << "a/b";
+    QTest::newRow("Z:, backslashes") << "Z:" << "a\\b" << "a/b";
+    QTest::newRow("C:, folder gone") << "C:" << "a\\gone\\c" << "a";
+    QTest::newRow("a drive that is not there") << "" << "Q:\\gone\\a" << "";
+}
+
+// The folder used last is kept in the registry, where the next run finds it,
+// whatever form of a Windows path it came in.
+void TestFileDialogs::windowsFoldersKeptInTheRegistry()
+{
+    QFETCH(QString, drive);
+    QFETCH(QString, chosen);
+    QFETCH(QString, start);
+
+    QTemporaryDir dir(drive == "Z:" ? QDir::current().filePath(QStringLiteral("tst_filedialogs-XXXXXX"))
+                                    : QDir::temp().filePath(QStringLiteral("tst_filedialogs-XXXXXX")));
+    QVERIFY(dir.isValid());
+    QVERIFY(dir.path().startsWith(drive, Qt::CaseInsensitive));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a/b"))));
+    const QString given = drive.isEmpty() ? chosen : QDir::toNativeSeparators(dir.path()) + u'\\' + chosen;
+
+    ChosenPaths dialogs;
+    dialogs.keepLastFolderAcrossRuns();
+    dialogs.setLastFolder(given);
+
+    // The registry as another program reads it.
+    QProcess reg;
+    reg.start(QStringLiteral("reg.exe"),
+              {QStringLiteral("query"), QStringLiteral("HKCU\\Software\\QuorvanColor\\tst_filedialogs"),
+               QStringLiteral("/v"), QStringLiteral("lastFolder")});
+    QVERIFY(reg.waitForFinished(30000));
+    const QString shown = QString::fromLocal8Bit(reg.readAllStandardOutput());
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("^\\s+lastFolder\\s+REG_SZ\\s+")
+                                                   + QRegularExpression::escape(given) + QStringLiteral("\\s*$"),
+                                               QRegularExpression::MultilineOption)),
+             qPrintable(shown));
+
+    ChosenPaths next;
+    next.keepLastFolderAcrossRuns();
+    const QString expected = start.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(start));
+    QCOMPARE(next.lastFolder(), expected);
+    QCOMPARE(next.startFolder(QStringLiteral("C:/fallback")),
+             start.isEmpty() ? QStringLiteral("C:/fallback") : expected);
+}
+#endif
 
 QTEST_MAIN(TestFileDialogs)
 #include "tst_filedialogs.moc"

@@ -3,6 +3,7 @@
 #include "files/safewrite.h"
 #include "protocol/views.h"
 #include "sim/memory.h"
+#include "support/berlintime.h"
 #include "support/simviews.h"
 
 #include <QDir>
@@ -44,13 +45,7 @@ private slots:
 
 void TestFormats::initTestCase()
 {
-#ifdef Q_OS_WIN
-    // Windows' C runtime, through which Qt takes local time there, knows no zone
-    // database, only TZ's plain form; the records' times fall in winter.
-    qputenv("TZ", "CET-1");
-#else
-    qputenv("TZ", "Europe/Berlin");
-#endif
+    useBerlinTime();
 }
 
 void TestFormats::init()

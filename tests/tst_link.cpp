@@ -96,21 +96,22 @@ private slots:
         QFETCH(int, owed);
         QFETCH(int, owedToTheOther);
         QFETCH(bool, stray);
-        const QByteArray kind = "2919 SAT";
+        using protocol::Mode;
+        const serial::CommandInMode a{"A", Mode::Sat}, b{"B", Mode::Sat};
         serial::AnswerLedger ledger(30000);
-        ledger.accepted("A", kind, QByteArray(2919, 'a'));
-        ledger.accepted("C", kind, QByteArray(2919, 'c'));
-        // The same bytes for a command of another kind are no copy.
-        ledger.accepted("D", "2919 TV", QByteArray(2919, 'b'));
-        ledger.expect("A", 2919, 0);
-        ledger.expect("A", 2919, 0);
-        ledger.expect("B", 2919, 0);
+        ledger.accepted(a, QByteArray(2919, 'a'));
+        ledger.accepted({"C", Mode::Sat}, QByteArray(2919, 'c'));
+        // The same bytes for a command in the other mode are no copy.
+        ledger.accepted({"D", Mode::Tv}, QByteArray(2919, 'b'));
+        ledger.expect(a, 2919, 0);
+        ledger.expect(a, 2919, 0);
+        ledger.expect(b, 2919, 0);
         qint64 now = 100;
         for (const QString &run : std::as_const(runs)) {
             const int bytes = run.front().isDigit() ? run.toInt() : run == "own answers" ? 2 * 2919 : 2919;
             if (!run.front().isDigit()) {
                 const char mark = run.startsWith("own") ? 'b' : run == "copy of A's" ? 'a' : 'c';
-                QCOMPARE(ledger.answered("B", kind, QByteArray(2919, mark)), mark != 'b');
+                QCOMPARE(ledger.answered(b, QByteArray(2919, mark)), mark != 'b');
                 ledger.took(bytes);
             }
             ledger.tick(bytes, now);
@@ -118,17 +119,32 @@ private slots:
                 ledger.tick(0, now += 20);
             now += 1000;
         }
-        QCOMPARE(ledger.owed(1000), owed);
-        QCOMPARE(ledger.owedToOneOther("B", 1000), owedToTheOther);
+        QCOMPARE(ledger.owed(), owed);
+        QCOMPARE(ledger.owedToOneOther(b), owedToTheOther);
         // A stray answer is told once, with when its run began.
         const std::optional<qint64> from = ledger.takeStray();
         QCOMPARE(from.has_value(), stray);
         if (stray)
             QCOMPARE(*from, 100 + 1060 * (runs.size() - 1));
         QCOMPARE(ledger.takeStray(), std::nullopt);
-        // An answer owed for 30 s is given up.
-        QCOMPARE(ledger.owed(29999), owed);
-        QCOMPARE(ledger.owed(30000), 0);
+        // An answer owed for 30 s is given up at the tick that sees it.
+        ledger.tick(0, 29999);
+        QCOMPARE(ledger.owed(), owed);
+        ledger.tick(0, 30000);
+        QCOMPARE(ledger.owed(), 0);
+    }
+
+    // A command is its text in its mode: the same text sent in the other mode
+    // is another command, whose owed answers may stand in for this one's.
+    void ledgerTellsTheModesApart()
+    {
+        const serial::CommandInMode sat{"MS?", protocol::Mode::Sat}, tv{"MS?", protocol::Mode::Tv};
+        serial::AnswerLedger ledger(30000);
+        ledger.expect(tv, 405, 0);
+        ledger.expect(tv, 405, 0);
+        ledger.expect(sat, 405, 0);
+        QCOMPARE(ledger.owedToOneOther(sat), 2);
+        QCOMPARE(ledger.owedToOneOther(tv), 1);
     }
 
     void tickWithoutPortChangesNothing()

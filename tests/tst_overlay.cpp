@@ -1,6 +1,7 @@
 #include "chart/xyplot.h"
 #include "protocol/views.h"
 #include "sim/memory.h"
+#include "support/berlintime.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/child.h"
@@ -168,7 +169,7 @@ private slots:
     void initTestCase()
     {
         // The settings write the times of download with their offset from UTC.
-        qputenv("TZ", "Europe/Berlin");
+        useBerlinTime();
     }
 
     void addedFromTheChartMenu_data()

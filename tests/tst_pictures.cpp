@@ -7,6 +7,7 @@
 #include "support/chartmenu.h"
 #include "support/chosenpaths.h"
 #include "support/picturecompare.h"
+#include "support/readers.h"
 #include "support/simviews.h"
 #include "support/svgread.h"
 #include "windows/form2.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -136,23 +136,22 @@ int darkPixels(const QImage &image, const QRect &area)
 // A program's run on a file: its exit code, then what it said on standard error.
 QString toolRun(const QString &tool, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("did not end");
-    return QString::number(process.exitCode()) + QString::fromUtf8(process.readAllStandardError());
+    const ReaderRun run = runReader(readerProgram(tool), arguments, 30000);
+    return run.exitCode < 0 ? QStringLiteral("did not end")
+                            : QString::number(run.exitCode) + QString::fromUtf8(run.err);
 }
 
 // What poppler reads of a PDF: its text, laid out as on the page, or its information.
 QString poppler(const char *tool, const QString &path)
 {
-    QProcess process;
-    process.start(QLatin1String(tool),
-                  tool == QByteArray("pdftotext") ? QStringList{"-layout", path, "-"} : QStringList{path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    const QString file = readerPath(path);
+    const ReaderRun run
+        = runReader(readerProgram(QLatin1String(tool)),
+                    tool == QByteArray("pdftotext") ? QStringList{"-layout", file, "-"} : QStringList{file}, 30000);
+    if (run.exitCode != 0)
         return QString();
     // Ligatures such as "ff" come out as the ligature's own character: compare in compatibility form.
-    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(run.out).normalized(QString::NormalizationForm_KC);
 }
 
 }
@@ -372,7 +371,7 @@ void TestPictures::stripCarriesTheReadings()
                 QVERIFY2(!text.startsWith(missing), qPrintable(text));
         }
     } else {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        if (readerProgram("pdftotext").isEmpty())
             QSKIP("pdftotext (Debian: poppler-utils) is not installed");
         const QString text = poppler("pdftotext", path);
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
@@ -403,6 +402,9 @@ void TestPictures::copyStaysTheChartAlone_data()
 void TestPictures::copyStaysTheChartAlone()
 {
     QFETCH(int, kind);
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the copy is the enhanced metafile alone, which tst_emf and tst_win32emf play back");
+#endif
     ChartWindow w{Kind(kind)};
     w.setReference(kind == Sat ? 2 : 4, kEarlier);
     w.showRecord(kind == Sat ? 5 : 3, kRead);
@@ -485,7 +487,7 @@ void TestPictures::hostileNameLeavesValidFiles()
     QFETCH(QString, picture);
     const QString tool = picture == "pdf" ? "pdfinfo" : "rsvg-convert";
     for (const QString &needed : {tool, QStringLiteral("xmllint")}) {
-        if (QStandardPaths::findExecutable(needed).isEmpty())
+        if (readerProgram(needed).isEmpty())
             QSKIP(qPrintable(needed + " (Debian: librsvg2-bin, libxml2-utils, poppler-utils) is not installed"));
     }
     ChartWindow w{Sat};
@@ -533,8 +535,8 @@ void TestPictures::hostileNameLeavesValidFiles()
                      qPrintable(shown + " not in\n" + text));
         return;
     }
-    QCOMPARE(toolRun("xmllint", {"--noout", path}), "0");
-    QCOMPARE(toolRun("rsvg-convert", {"-o", dir.filePath("picture.png"), path}), "0");
+    QCOMPARE(toolRun("xmllint", {"--noout", readerPath(path)}), "0");
+    QCOMPARE(toolRun("rsvg-convert", {"-o", readerPath(dir.filePath("picture.png")), readerPath(path)}), "0");
     QVERIFY(!QImage(dir.filePath("picture.png")).isNull());
     const SvgContent svg = readSvg(bytes);
     QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));

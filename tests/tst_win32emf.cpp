@@ -12,24 +12,6 @@
 #include <memory>
 
 namespace {
-// Pixels of `image` in `area` with no pixel of like colour (each channel within
-// 64) within a pixel of them in `other`.
-int unmatched(const QImage &image, const QImage &other, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx)
-                    near = other.valid(x + dx, y + dy)
-                        && channelDifference(image.pixel(x, y), other.pixel(x + dx, y + dy)) <= 64;
-            count += !near;
-        }
-    }
-    return count;
-}
-
 QMap<QString, QString> answers(const QByteArray &output)
 {
     QMap<QString, QString> fields;

@@ -2,7 +2,9 @@
 #include "support/boxrecorder.h"
 #include "support/child.h"
 #include "support/chosenpaths.h"
+#ifndef Q_OS_WIN
 #include "support/desktop.h"
+#endif
 #include "support/offline.h"
 #include "windows/archivewindow.h"
 #include "windows/form2.h"
@@ -24,8 +26,13 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
+#ifndef Q_OS_WIN
 Desktop *desktop = nullptr;
 
 // The title that a window gives the window manager, or nothing when it cannot be read.
@@ -42,6 +49,34 @@ std::optional<QString> titleOf(const QWidget &window)
     if (!title.hasMatch())
         return std::nullopt;
     return title.captured(1);
+}
+#else
+// Windows draws the frame and title bar itself (under Wine, Wine's user32 does).
+std::optional<QString> titleOf(const QWidget &window)
+{
+    wchar_t title[256];
+    SetLastError(ERROR_SUCCESS);
+    const int length = GetWindowTextW(reinterpret_cast<HWND>(window.winId()), title, 256);
+    if (length == 0 && GetLastError() != ERROR_SUCCESS)
+        return std::nullopt;
+    return QString::fromWCharArray(title, length);
+}
+#endif
+
+// A window's outside, the frame included: on Windows its window rectangle, as
+// Windows sizes and places it (with the borders that Windows 10 and later leave
+// invisible, which Qt's frame geometry leaves out).
+QRect outside(const QWidget &window)
+{
+#ifdef Q_OS_WIN
+    RECT r;
+    if (!GetWindowRect(reinterpret_cast<HWND>(window.winId()), &r))
+        return {};
+    const qreal ratio = window.devicePixelRatioF();
+    return QRectF(QPointF(r.left, r.top) / ratio, QPointF(r.right, r.bottom) / ratio).toRect();
+#else
+    return window.frameGeometry();
+#endif
 }
 
 }
@@ -67,15 +102,17 @@ class TestWindowManager : public QObject
     {
         form.show();
         return QTest::qWaitForWindowExposed(&form)
-            && QTest::qWaitFor([&] { return form.frameGeometry().size() != form.size(); });
+            && QTest::qWaitFor([&] { return outside(form).size() != form.size(); });
     }
 
 private slots:
     void init()
     {
+#ifndef Q_OS_WIN
         if (!desktop->missing().isEmpty())
             QSKIP(qPrintable(desktop->missing()));
         QVERIFY2(desktop->failure().isEmpty(), qPrintable(desktop->failure()));
+#endif
     }
 
     // The program's boxes have no caption; Qt would title a window without one with the
@@ -93,8 +130,10 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(QString, titleBar);
+#ifndef Q_OS_WIN
         if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             QSKIP("needs xprop (Debian: x11-utils)");
+#endif
         std::optional<QString> title;
         bool shown = false;
         QTimer watch;
@@ -142,9 +181,9 @@ private slots:
         for (const char *showing : {"first shown", "shown again"}) {
             QVERIFY2(framed(*form), showing);
             if (placed)
-                QTRY_COMPARE(form->frameGeometry(), QRect(topLeft, outer));
+                QTRY_COMPARE(outside(*form), QRect(topLeft, outer));
             else
-                QTRY_COMPARE(form->frameGeometry().size(), outer);
+                QTRY_COMPARE(outside(*form).size(), outer);
             QVERIFY2(form->size().width() < outer.width() && form->size().height() < outer.height(), showing);
             form->close();
             QTRY_VERIFY(!form->windowHandle()->isExposed());
@@ -169,8 +208,8 @@ private slots:
         const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes);
         QVERIFY(framed(*form));
         if (outerWidth > 0) {
-            form->resize(outerWidth - (form->frameGeometry().width() - form->width()), form->height());
-            QTRY_COMPARE(form->frameGeometry().width(), outerWidth);
+            form->resize(outerWidth - (outside(*form).width() - form->width()), form->height());
+            QTRY_COMPARE(outside(*form).width(), outerWidth);
         }
         QTRY_COMPARE(child<QFrame>(form.get(), "Panel2")->width(), panelWidth);
     }
@@ -180,6 +219,9 @@ private slots:
     // and if need be made smaller so that none of it lies under the panel.
     void windowsAboveAPanel()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the panel here is X11's, its strip reserved through _NET_WM_STRUT_PARTIAL");
+#endif
         if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             QSKIP("needs xprop (Debian: x11-utils)");
         QScreen *screen = QGuiApplication::primaryScreen();
@@ -223,6 +265,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+#ifndef Q_OS_WIN
     Desktop framing;
     desktop = &framing;
     if (framing.running()) {
@@ -231,6 +274,7 @@ int main(int argc, char **argv)
         // The desktop has no session bus; D-Bus would try to launch one for the display.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
+#endif
     QApplication app(argc, argv);
     TestWindowManager test;
     return QTest::qExec(&test, argc, argv);

@@ -4,6 +4,7 @@
 #include "files/workbook.h"
 #include "protocol/views.h"
 #include "sim/memory.h"
+#include "support/berlintime.h"
 #include "support/simviews.h"
 #include "support/workbookreader.h"
 
@@ -56,7 +57,13 @@ private slots:
 
 void TestWorkbook::initTestCase()
 {
-    qputenv("TZ", "Europe/Berlin");
+    useBerlinTime();
+#ifdef Q_OS_WIN
+    // The user's locale, German where Wine takes it from LC_ALL: QCoreApplication
+    // gives it to the C library on Linux alone, but a library the program loads
+    // may do so on Windows.
+    std::setlocale(LC_ALL, "");
+#endif
     // QCoreApplication has taken the locale from LC_ALL, which CTest sets.
     if (std::string(std::localeconv()->decimal_point) != ",") {
         QSKIP(qPrintable(QStringLiteral("needs a locale with a decimal comma, LC_ALL=de_DE.UTF-8; the C library "

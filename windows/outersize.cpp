@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace windows {
 
 namespace {
@@ -79,7 +83,23 @@ QRect onScreen(const QRect &outer, const QRect &available)
 QMargins frameOf(const QWidget &window)
 {
     const QWindow *handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    if (!handle)
+        return {};
+#ifdef Q_OS_WIN
+    // Windows' window rectangle, which sizes and places a window there, takes in the
+    // borders that Windows 10 and later leave invisible; Qt's frame margins leave them out.
+    const auto hwnd = reinterpret_cast<HWND>(handle->winId());
+    RECT outside, inside;
+    POINT origin{0, 0};
+    if (!GetWindowRect(hwnd, &outside) || !GetClientRect(hwnd, &inside) || !ClientToScreen(hwnd, &origin))
+        return handle->frameMargins();
+    const qreal ratio = handle->devicePixelRatio();
+    return QMargins(qRound((origin.x - outside.left) / ratio), qRound((origin.y - outside.top) / ratio),
+                    qRound((outside.right - origin.x - inside.right) / ratio),
+                    qRound((outside.bottom - origin.y - inside.bottom) / ratio));
+#else
+    return handle->frameMargins();
+#endif
 }
 
 void setOuterSize(QWidget &window, QSize outer, std::optional<QPoint> position)

@@ -18,7 +18,8 @@ namespace windows {
 // and made smaller where it is larger than that.
 QRect onScreen(const QRect &outer, const QRect &available);
 
-// The frame the platform draws around a top-level window, as far as it is known yet.
+// The frame the platform draws around a top-level window, as far as it is known yet; on
+// Windows that of its window rectangle, which takes in the borders Windows leaves invisible.
 QMargins frameOf(const QWidget &window);
 
 // Sizes a top-level window by its outside, the frame included where the platform draws

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QTest>
@@ -28,4 +29,23 @@ inline double processorMsWhileWaiting(int ms)
     const std::clock_t before = std::clock();
     QTest::qWait(ms);
     return double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// When each of the pieces the instrument received began to arrive, in ms
+// after `since` (a QElapsedTimer's msecsSinceReference()); empty unless the
+// instrument received exactly these pieces in this order.
+template<class Instrument>
+QList<qint64> arrivalTimes(const Instrument &instrument, const QByteArrayList &pieces, qint64 since)
+{
+    const QByteArray received = instrument.received();
+    const QList<qint64> times = instrument.receivedTimes();
+    if (received != pieces.join() || times.size() != received.size())
+        return {};
+    QList<qint64> result;
+    qsizetype at = 0;
+    for (const QByteArray &piece : pieces) {
+        result << times[at] - since;
+        at += piece.size();
+    }
+    return result;
 }

@@ -2,8 +2,8 @@
 
 #include "serial/porttable.h"
 #include "sim/simulatedinstrument.h"
+#include "support/checktimes.h"
 
-#include <QByteArrayList>
 #include <QList>
 
 #include <map>
@@ -40,22 +40,3 @@ public:
 private:
     std::map<int, std::unique_ptr<sim::SimulatedInstrument>> m_instruments;
 };
-
-// When each of the pieces the instrument received began to arrive, in ms
-// after `since` (a QElapsedTimer's msecsSinceReference()); empty unless the
-// instrument received exactly these pieces in this order.
-inline QList<qint64> arrivalTimes(const sim::SimulatedInstrument &instrument, const QByteArrayList &pieces,
-                                  qint64 since)
-{
-    const QByteArray received = instrument.received();
-    const QList<qint64> times = instrument.receivedTimes();
-    if (received != pieces.join() || times.size() != received.size())
-        return {};
-    QList<qint64> result;
-    qsizetype at = 0;
-    for (const QByteArray &piece : pieces) {
-        result << times[at] - since;
-        at += piece.size();
-    }
-    return result;
-}

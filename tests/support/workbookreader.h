@@ -1,11 +1,12 @@
 #pragma once
 
+#include "support/readers.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -15,7 +16,7 @@
 #include <optional>
 
 // A workbook as openpyxl reads it: tests/readworkbook.py run by the python3
-// that has it (QC_PYTHON3, QC_WORKBOOK_READER from the build).
+// that has it (QC_PYTHON3, QC_WORKBOOK_READER from the build), also under Wine.
 class WorkbookReader
 {
 public:
@@ -31,15 +32,14 @@ public:
 
     explicit WorkbookReader(const QString &path)
     {
-        QProcess reader;
-        reader.start(QStringLiteral(QC_PYTHON3), {QStringLiteral(QC_WORKBOOK_READER), path});
-        if (!reader.waitForFinished(120000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-            error = QStringLiteral("the reader failed on %1: %2")
-                        .arg(path, QString::fromUtf8(reader.readAllStandardError()));
+        const ReaderRun reader = runReader(readerProgram(QStringLiteral(QC_PYTHON3)),
+                                           {QStringLiteral(QC_WORKBOOK_READER), readerPath(path)}, 120000);
+        if (reader.exitCode != 0) {
+            error = QStringLiteral("the reader failed on %1: %2").arg(path, QString::fromUtf8(reader.err));
             return;
         }
         QJsonParseError parse;
-        const QJsonDocument document = QJsonDocument::fromJson(reader.readAllStandardOutput(), &parse);
+        const QJsonDocument document = QJsonDocument::fromJson(reader.out, &parse);
         if (parse.error != QJsonParseError::NoError) {
             error = parse.errorString();
             return;

@@ -1,10 +1,15 @@
 // Plays an enhanced metafile into a 32-bit DIB section of a given size, filled
 // with a background colour first, and writes the pixels as a BMP file.
 //
-//   emf_player <in.emf> <width> <height> <out.bmp> [background as RRGGBB hex]
+//   emf_player <in.emf | clipboard> <width> <height> <out.bmp> [background as RRGGBB hex]
+//
+// With "clipboard" the metafile is the one on the clipboard, which another
+// program put there, and the player first prints "formats: <each format the
+// clipboard holds, in its order>".
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -15,6 +20,30 @@ std::vector<unsigned char> readFile(const char *path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+HENHMETAFILE fromFile(const char *path)
+{
+    const std::vector<unsigned char> bytes = readFile(path);
+    return bytes.empty() ? nullptr : SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+}
+
+// A copy of its own: the clipboard's handle is the clipboard's.
+HENHMETAFILE fromClipboard()
+{
+    if (!OpenClipboard(nullptr)) {
+        std::fprintf(stderr, "cannot open the clipboard\n");
+        return nullptr;
+    }
+    std::printf("formats:");
+    for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format))
+        std::printf(" %u", format);
+    std::printf("\n");
+    std::fflush(stdout);
+    const auto held = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
+    const HENHMETAFILE own = held ? CopyEnhMetaFileW(held, nullptr) : nullptr;
+    CloseClipboard();
+    return own;
 }
 
 bool writeBmp(const char *path, const unsigned int *pixels, int width, int height)
@@ -45,14 +74,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: emf_player <in.emf> <width> <height> <out.bmp> [RRGGBB]\n");
         return 2;
     }
-    const std::vector<unsigned char> bytes = readFile(argv[1]);
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const unsigned int background = argc > 5 ? unsigned(std::strtoul(argv[5], nullptr, 16)) : 0x808080;
-    if (bytes.empty() || width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0) {
         std::fprintf(stderr, "nothing to play\n");
         return 2;
     }
-    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+    const HENHMETAFILE emf = std::strcmp(argv[1], "clipboard") == 0 ? fromClipboard() : fromFile(argv[1]);
     if (!emf) {
         std::fprintf(stderr, "not a metafile\n");
         return 3;
