@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 #include "windows/messagebox.h"
 
 #include <QApplication>
@@ -14,11 +14,11 @@ public:
     Application(int &argc, char **argv);
 
     // Where such exceptions are shown; null: the program's message boxes.
-    void setMessages(serial::MessageSink *messages) { m_messages = messages ? messages : &m_boxes; }
+    void setMessages(base::MessageSink *messages) { m_messages = messages ? messages : &m_boxes; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
     windows::MessageBoxes m_boxes;
-    serial::MessageSink *m_messages = &m_boxes;
+    base::MessageSink *m_messages = &m_boxes;
 };

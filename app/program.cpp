@@ -16,24 +16,27 @@
 
 namespace {
 
-void runWindows(QApplication &app, const ProgramParts &parts, serial::MessageSink &messages,
+void runWindows(QApplication &app, const ProgramParts &parts, base::MessageSink &messages,
                 const ProgramStarted &started)
 {
     session::InstrumentSession instrument(parts.timings,
                                           parts.port ? parts.port() : serial::makeSystemPort(parts.ports), messages);
-    windows::TForm1 form1(instrument, messages);
+    // Every file dialog of the program starts in the folder chosen last, in this run or the one before.
+    windows::QtFileDialogs dialogs;
+    dialogs.keepLastFolderAcrossRuns();
+    windows::TForm1 form1(instrument, messages, dialogs);
     // The main window is painted before the chart windows are made, which
     // takes a twelfth of the start-up; they are there before the search,
     // whose waits serve the main window's commands.
     form1.show();
     QCoreApplication::processEvents();
-    windows::TForm2 form2(messages);
-    windows::TForm4 form4(messages);
+    windows::TForm2 form2(messages, dialogs);
+    windows::TForm4 form4(messages, dialogs);
     // Closing the main window ends the program, whatever else is open.
     form2.setAttribute(Qt::WA_QuitOnClose, false);
     form4.setAttribute(Qt::WA_QuitOnClose, false);
     form4.setMainWindow(&form1);
-    form1.setChartWindows(&form2, &form4);
+    form1.setChartWindows(form2, form4);
     form1.FormCreate();
     form1.openRecordFiles(parts.recordFiles);
     if (started)
@@ -54,12 +57,10 @@ int runProgram(QApplication &app, const ProgramParts &parts, const ProgramStarte
     QApplication::setDesktopFileName(parts.desktopEntry);
     QApplication::setWindowIcon(windows::applicationIcon());
 
-    windows::QtFileDialogs::instance().keepLastFolderAcrossRuns();
-
     // An exception that escapes start-up is shown, and the program still ends
     // normally; one that escapes an event handler is shown in the same way.
     windows::MessageBoxes boxes;
-    serial::MessageSink &messages = parts.messages ? *parts.messages : boxes;
+    base::MessageSink &messages = parts.messages ? *parts.messages : boxes;
     auto *application = qobject_cast<Application *>(&app);
     if (application)
         application->setMessages(&messages);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 #include "serial/port.h"
 #include "serial/porttable.h"
 #include "serial/timing.h"
@@ -35,7 +35,7 @@ struct ProgramParts
     std::function<std::unique_ptr<serial::Port>()> port;
     serial::Timings timings;
     // Null: the program's message boxes.
-    serial::MessageSink *messages = nullptr;
+    base::MessageSink *messages = nullptr;
     // Saved record files to show once the windows exist, as the command line names them.
     QStringList recordFiles;
     // The desktop entry that the windows belong to.

@@ -12,7 +12,6 @@
 #include "protocol/record.h"
 #include "sim/memory.h"
 #include "stallprobe.h"
-#include "windows/filedialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,15 +25,6 @@
 namespace {
 constexpr int Runs = 3;
 constexpr int Positions = 20;
-
-class FolderDialog : public windows::FileDialogs
-{
-public:
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
-    QString folder;
-};
 
 }
 
@@ -56,9 +46,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir parent;
-    FolderDialog dialog;
-    dialog.folder = parent.path();
-    form1.setFileDialogs(dialog);
+    w.dialogs.folder = parent.path();
     const double floor = Positions * floorMs(serial::SatTiming, protocol::RecordLength);
     const QString saved = QStringLiteral("Saved %1 of %1 SAT positions to ").arg(Positions);
 

@@ -4,6 +4,7 @@
 #include "files/reference.h"
 #include "protocol/views.h"
 #include "render/charts.h"
+#include "windows/filedialogs.h"
 #include "windows/form2.h"
 
 #include <QApplication>
@@ -75,11 +76,12 @@ int main(int argc, char **argv)
         refLevels[size_t(i)] = 50 + 15 * std::sin((i + 9) / 12.0) + 3 * std::sin(i * 1.3);
     auto markerAt = [&](int i) { return freqs[size_t((i * 7) % kPoints)]; };
 
-    struct : serial::MessageSink
+    struct : base::MessageSink
     {
         void message(const QString &, const QString &) override {}
     } noBoxes;
-    windows::TForm2 form(noBoxes);
+    windows::QtFileDialogs dialogs;
+    windows::TForm2 form(noBoxes, dialogs);
     chart::Tsp_XYLine &trace = *form.findChild<chart::Tsp_XYLine *>(QStringLiteral("sp_XYLine1"));
     trace.AddXYArrays(levels.data(), freqs.data(), kPoints);
     chart::Tsp_XYPlot *plot = form.findChild<chart::Tsp_XYPlot *>(QStringLiteral("sp_XYPlotSpec"));
@@ -112,7 +114,7 @@ int main(int argc, char **argv)
     };
 
     // The same chart with a reference under the trace, set through the window's own path.
-    windows::TForm2 refForm(noBoxes);
+    windows::TForm2 refForm(noBoxes, dialogs);
     protocol::SatView refView;
     for (int i = 0; i < kPoints; ++i) {
         refView.record.FreqValues[size_t(i)] = freqs[size_t(i)];

@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString device = QString::fromLocal8Bit(name);
-    struct : serial::MessageSink
+    struct : base::MessageSink
     {
         void message(const QString &text, const QString &) override
         {

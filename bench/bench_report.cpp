@@ -17,7 +17,6 @@
 #include "render/charts.h"
 #include "stallprobe.h"
 #include "windows/archivewindow.h"
-#include "windows/filedialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -33,15 +32,6 @@
 namespace {
 constexpr int Runs = 3;
 constexpr int Positions = 100;
-
-class ReportDialog : public windows::FileDialogs
-{
-public:
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    QString path;
-};
 
 // An archive as "Save All Positions..." writes it: every position with a spectrum of its own.
 void writeArchive(const QString &folder)
@@ -71,9 +61,9 @@ int main(int argc, char **argv)
     writeArchive(folder);
 
     StderrSink sink;
-    windows::TForm2 form2(sink);
-    windows::TForm4 form4(sink);
-    ReportDialog dialog;
+    BenchDialogs dialog;
+    windows::TForm2 form2(sink, dialog);
+    windows::TForm4 form4(sink, dialog);
     dialog.path = dir.filePath(QStringLiteral("report.pdf"));
     windows::ArchiveWindow *window = windows::ArchiveWindow::open(folder, nullptr, {dialog, sink, form2, form4});
     if (!window || window->archive().positions.size() != Positions)

@@ -3,10 +3,11 @@
 // What the read benchmarks share: the program's windows on a simulated
 // instrument paced at the line rate (57600 baud 8N1: 5760 bytes per second),
 // and the protocol's floor for an exchange.
+#include "base/messagesink.h"
 #include "bench.h"
-#include "serial/messagesink.h"
 #include "session/instrumentsession.h"
 #include "sim/simulatedinstrument.h"
+#include "windows/filedialogs.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -31,7 +32,7 @@ inline void report(const char *what, std::vector<double> ms, double floor, const
 }
 
 // Prints every box on stderr; keeps the last one.
-class StderrSink : public serial::MessageSink
+class StderrSink : public base::MessageSink
 {
 public:
     void message(const QString &text, const QString &) override
@@ -42,6 +43,17 @@ public:
     QString last;
 };
 
+// File dialogs that answer with the benchmark's own folder and file at once.
+class BenchDialogs : public windows::FileDialogs
+{
+public:
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return folder; }
+    QString folder;
+    QString path;
+};
+
 // The three windows with the instrument found at COM1. The mode switch is
 // not what is measured, so its waits are short.
 struct PacedWindows
@@ -50,14 +62,14 @@ struct PacedWindows
         : instrument(pacedConfig())
         , session(
               quickSwitch(), [this](int n) { return n == 1 ? instrument.portName() : QString(); }, sink)
-        , form1(session, sink)
-        , form2(sink)
-        , form4(sink)
+        , form1(session, sink, dialogs)
+        , form2(sink, dialogs)
+        , form4(sink, dialogs)
     {
         if (memory)
             instrument.withEngine(memory);
+        form1.setChartWindows(form2, form4);
         form1.FindInstrument();
-        form1.setChartWindows(&form2, &form4);
         if (!session.portOpen())
             std::fprintf(stderr, "the simulated instrument was not found\n");
     }
@@ -79,6 +91,7 @@ struct PacedWindows
     }
 
     StderrSink sink;
+    BenchDialogs dialogs;
     sim::SimulatedInstrument instrument;
     session::InstrumentSession session;
     windows::TForm1 form1;

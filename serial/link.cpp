@@ -13,7 +13,7 @@
 
 namespace serial {
 
-Link::Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent)
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent)
     : QObject(parent)
     , m_timings(timings)
     , m_port(std::move(port))

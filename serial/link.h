@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "serial/answerledger.h"
-#include "serial/messagesink.h"
 #include "serial/port.h"
 #include "serial/timing.h"
 
@@ -39,7 +39,7 @@ public:
     enum class LineState { InStep, Doubtful };
 
     // The link owns the port; its boxes and warnings go to the sink.
-    Link(const Timings &timings, std::unique_ptr<Port> port, MessageSink &sink, QObject *parent = nullptr);
+    Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent = nullptr);
     ~Link() override;
 
     const Timings &timings() const { return m_timings; }
@@ -144,7 +144,7 @@ private:
 
     Timings m_timings;
     std::unique_ptr<Port> m_port;
-    MessageSink &m_sink;
+    base::MessageSink &m_sink;
     std::array<char, TickReadLimit> m_scratch{};
     bool m_warningOpen = false;
     int m_delayDepth = 0;

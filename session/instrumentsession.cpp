@@ -7,13 +7,13 @@
 
 namespace session {
 
-InstrumentSession::InstrumentSession(const serial::Timings &timings, serial::PortTable ports, serial::MessageSink &sink,
+InstrumentSession::InstrumentSession(const serial::Timings &timings, serial::PortTable ports, base::MessageSink &sink,
                                      QObject *parent)
     : InstrumentSession(timings, serial::makeSystemPort(std::move(ports)), sink, parent)
 {}
 
 InstrumentSession::InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port,
-                                     serial::MessageSink &sink, QObject *parent)
+                                     base::MessageSink &sink, QObject *parent)
     : QObject(parent)
     , m_sink(sink)
     , m_link(timings, std::move(port), sink)

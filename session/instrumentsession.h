@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "protocol/views.h"
 #include "serial/link.h"
-#include "serial/messagesink.h"
 #include "serial/porttable.h"
 #include "serial/timing.h"
 
@@ -76,10 +76,10 @@ public:
     enum class Busy { Idle, Searching, Switching, Reading };
 
     // On the serial ports that the table names.
-    InstrumentSession(const serial::Timings &timings, serial::PortTable ports, serial::MessageSink &sink,
+    InstrumentSession(const serial::Timings &timings, serial::PortTable ports, base::MessageSink &sink,
                       QObject *parent = nullptr);
     // On a port of the caller's.
-    InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port, serial::MessageSink &sink,
+    InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port, base::MessageSink &sink,
                       QObject *parent = nullptr);
     ~InstrumentSession() override;
 
@@ -139,7 +139,7 @@ private:
     ReadResult<View> readRecord(protocol::Mode mode, int memoryNumber,
                                 std::optional<View> (*view)(int, const QByteArray &, const QDateTime &));
 
-    serial::MessageSink &m_sink;
+    base::MessageSink &m_sink;
     serial::Link m_link;
     std::optional<protocol::Mode> m_mode;
     bool m_listLoaded = false;

@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     config.switchMs = 50;
     SimInstrumentFixture ports;
     sim::SimulatedInstrument &instrument = ports.add(1, config);
-    struct : serial::MessageSink
+    struct : base::MessageSink
     {
         void message(const QString &text, const QString &) override
         {

@@ -137,6 +137,7 @@ private slots:
         QFETCH(QString, status);
         std::optional<AppRig> rig;
         BoxRecorder boxes;
+        ScriptedDialogs dialogs;
         std::optional<session::InstrumentSession> noPorts;
         std::unique_ptr<windows::TForm1> alone;
         windows::TForm1 *f = nullptr;
@@ -145,7 +146,7 @@ private slots:
             f = rig->form1.get();
         } else {
             noPorts.emplace(serial::Timings{}, [](int) { return QString(); }, boxes);
-            alone = std::make_unique<windows::TForm1>(*noPorts, boxes);
+            alone = std::make_unique<windows::TForm1>(*noPorts, boxes, dialogs);
             QCOMPARE(name(findObject(alone.get(), child<QLabel>(alone.get(), "Panel3"))),
                      QString("Select instrumentmode."));
             alone->FormCreate();

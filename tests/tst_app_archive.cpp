@@ -3,7 +3,6 @@
 #include "protocol/record.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
-#include "support/chosenpaths.h"
 #include "support/smalldisk.h"
 #include "support/svgread.h"
 #include "support/systemreasons.h"
@@ -113,10 +112,7 @@ class TestAppArchive : public QObject
         return text;
     }
 
-    static Watched archive(AppRig &rig, FolderDialog &dialog, const During &during = {})
-    {
-        return runArchive(*rig.form1, dialog, during);
-    }
+    static Watched archive(AppRig &rig, const During &during = {}) { return runArchive(*rig.form1, during); }
 
     // SAT chosen on a line at its rate, and an empty folder to archive into.
     struct PacedSat
@@ -124,11 +120,10 @@ class TestAppArchive : public QObject
         PacedSat()
         {
             rig.chooseSat();
-            dialog.folder = parent.path();
+            rig.dialogs.folder = parent.path();
         }
         AppRig rig{shortSwitchTimings(), paced()};
         QTemporaryDir parent;
-        FolderDialog dialog;
     };
 
     // The one folder the archive made in `parent`, given what was there before.
@@ -262,13 +257,12 @@ private slots:
         sat ? rig.chooseSat() : rig.chooseTv();
         QCOMPARE(child<QComboBox>(rig.form1.get(), "ComboBox1")->count(), positions.size());
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        rig.dialogs.folder = parent.path();
         const QDateTime started = QDateTime::currentDateTime();
-        const Watched watched = archive(rig, dialog);
+        const Watched watched = archive(rig);
         const QDateTime ended = QDateTime::currentDateTime();
 
-        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(rig.dialogs.asked.size(), 1);
         const QString folder = newFolder(parent.path(), {});
         QVERIFY(!folder.isEmpty());
         const QString name = QDir(folder).dirName();
@@ -321,9 +315,8 @@ private slots:
                                              : child<chart::Tsp_XYPlot>(window, "sp_XYPlotSpec1");
         const QByteArray shown = chart->svgPicture();
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
-        archive(rig, dialog);
+        rig.dialogs.folder = parent.path();
+        archive(rig);
 
         const QString folder = newFolder(parent.path(), {});
         const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
@@ -332,10 +325,8 @@ private slots:
         QCOMPARE(chart->svgPicture(), shown);
 
         // The window's own "Save Picture As..." of the record it shows: the chart with its readout strip.
-        ChosenPaths dialogs;
         QTemporaryDir saved;
-        dialogs.answers = {saved.filePath("window.svg")};
-        sat ? rig.form2->setFileDialogs(dialogs) : rig.form4->setFileDialogs(dialogs);
+        rig.dialogs.answers = {saved.filePath("window.svg")};
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
@@ -357,7 +348,7 @@ private slots:
         PacedSat sat;
         AppRig &rig = sat.rig;
         bool clicked = false;
-        archive(rig, sat.dialog, [&](QProgressDialog *progress) {
+        archive(rig, [&](QProgressDialog *progress) {
             if (!progress || clicked || progress->labelText() != "Reading memory 02 (3 of 8)...")
                 return;
             clicked = true;
@@ -387,12 +378,11 @@ private slots:
         sat ? rig.chooseSat() : rig.chooseTv();
         const QString second = listed(rig, 1);
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        rig.dialogs.folder = parent.path();
         QElapsedTimer sinceCommand;
         QElapsedTimer sinceClick;
         const QByteArray command = "MS" + second.toLatin1();
-        archive(rig, dialog, [&](QProgressDialog *progress) {
+        archive(rig, [&](QProgressDialog *progress) {
             // Silent from the second position's command on: its first attempt
             // fails after 1.1 s, and the next waits for a quiet line.
             if (!sinceCommand.isValid() && rig.instrument->received().contains(command)) {
@@ -446,10 +436,9 @@ private slots:
         }
         rig.chooseSat();
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        rig.dialogs.folder = parent.path();
         bool faulted = false;
-        archive(rig, dialog, [&](QProgressDialog *) {
+        archive(rig, [&](QProgressDialog *) {
             if (faulted)
                 return;
             if (fault == "silent" && rig.instrument->received().contains("MS01\r")) {
@@ -506,7 +495,7 @@ private slots:
         PacedSat sat;
         AppRig &rig = sat.rig;
         bool faulted = false;
-        archive(rig, sat.dialog, [&](QProgressDialog *) {
+        archive(rig, [&](QProgressDialog *) {
             if (faulted || !rig.instrument->received().contains("MS98"))
                 return;
             rig.setFaults([](sim::Faults &x) {
@@ -534,10 +523,9 @@ private slots:
             QSKIP(qPrintable("cannot mount a tmpfs: " + disk.reason()));
         AppRig rig(shortSwitchTimings(), paced());
         rig.chooseSat();
-        FolderDialog dialog;
-        dialog.folder = disk.path();
+        rig.dialogs.folder = disk.path();
         bool tried = false, filled = false;
-        archive(rig, dialog, [&](QProgressDialog *) {
+        archive(rig, [&](QProgressDialog *) {
             const QString folder = newFolder(disk.path(), {});
             if (!tried && !folder.isEmpty() && QFile::exists(folder + "/SAT-00-ASTRA_19E.svg")) {
                 tried = true;
@@ -584,11 +572,10 @@ private slots:
         AppRig rig;
         rig.chooseSat();
         rig.instrument->clearLogs();
-        FolderDialog dialog;
-        dialog.folder = where == "full disk" ? disk.path() : dir.filePath(where);
-        archive(rig, dialog);
+        rig.dialogs.folder = where == "full disk" ? disk.path() : dir.filePath(where);
+        archive(rig);
 
-        QCOMPARE(rig.boxes.texts, QStringList{"Cannot create a folder in " + dialog.folder + ": " + reason});
+        QCOMPARE(rig.boxes.texts, QStringList{"Cannot create a folder in " + rig.dialogs.folder + ": " + reason});
         QCOMPARE(rig.instrument->received(), QByteArray());
         QVERIFY(rig.form1->isEnabled());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
@@ -612,9 +599,8 @@ private slots:
             QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("kept") == 4);
         }
         const QStringList before = entries(parent.path());
-        FolderDialog dialog;
-        dialog.folder = parent.path();
-        archive(rig, dialog);
+        rig.dialogs.folder = parent.path();
+        archive(rig);
 
         const QString folder = newFolder(parent.path(), before);
         QVERIFY(!folder.isEmpty());
@@ -636,8 +622,6 @@ private slots:
     {
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
-        FolderDialog dialog;
-        f.setFileDialogs(dialog);
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         const auto pressShortcut = [&] {
@@ -663,7 +647,7 @@ private slots:
         };
         QCOMPARE(offered(), std::optional<bool>(false));
         pressShortcut();
-        QCOMPARE(dialog.asked, 0);
+        QCOMPARE(rig.dialogs.asked.size(), 0);
 
         rig.chooseSat();
         QCOMPARE(offered(), std::optional<bool>(true));
@@ -671,7 +655,7 @@ private slots:
         // No folder chosen: nothing is read or made.
         rig.instrument->clearLogs();
         pressShortcut();
-        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(rig.dialogs.asked.size(), 1);
         QTest::qWait(200);
         QCOMPARE(rig.instrument->received(), QByteArray());
         QVERIFY(rig.boxes.texts.isEmpty());
@@ -679,7 +663,7 @@ private slots:
         // During a mode switch the old list is still there.
         QTimer::singleShot(50, [&] { pressShortcut(); });
         rig.chooseTv();
-        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(rig.dialogs.asked.size(), 1);
         QCOMPARE(child<QComboBox>(&f, "ComboBox1")->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(true));
 
@@ -690,7 +674,7 @@ private slots:
         QCOMPARE(child<QComboBox>(&f, "ComboBox1")->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(false));
         pressShortcut();
-        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(rig.dialogs.asked.size(), 1);
     }
 };
 

@@ -15,7 +15,6 @@
 #include "support/svgread.h"
 #include "support/systemreasons.h"
 #include "windows/archivewindow.h"
-#include "windows/filedialogs.h"
 #include "windows/messagebox.h"
 #include "windows/overlaywindow.h"
 
@@ -43,32 +42,7 @@ namespace {
 using protocol::Mode;
 using windows::ArchiveWindow;
 
-// The folder dialogs answer in turn from a list, the save dialog with one
-// path; every question is kept as "caption | start".
-class ScriptedDialogs : public windows::FileDialogs
-{
-public:
-    QString saveFileName(QWidget *, const QString &caption, const QString &suggested, const QString &filters) override
-    {
-        asked << caption + " | " + suggested + " | " + filters;
-        return savePath;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        qFatal("unexpected open dialog");
-    }
-    QString existingFolder(QWidget *, const QString &caption, const QString &start) override
-    {
-        asked << caption + " | " + start;
-        return folders.isEmpty() ? QString() : folders.takeFirst();
-    }
-
-    QStringList folders;
-    QString savePath;
-    QStringList asked;
-};
-
-using Offline = OfflineWindows<ScriptedDialogs>;
+using Offline = OfflineWindows;
 
 // The window becomes the active one. A window whose child window is active
 // counts as active itself to QTest::qWaitForWindowActive, so that does not do here.
@@ -82,7 +56,7 @@ bool activate(QWidget *window)
 ArchiveWindow *pressOpenArchive(windows::TForm1 &form1, ScriptedDialogs &dialogs, const QString &folder)
 {
     const QList<ArchiveWindow *> before = form1.findChildren<ArchiveWindow *>();
-    dialogs.folders << folder;
+    dialogs.answers << folder;
     if (!activate(&form1))
         qFatal("the main window does not become active");
     QTest::keyClick(&form1, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
@@ -147,12 +121,12 @@ QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
 
 #ifndef Q_OS_WIN
 // "Save All Positions..." into a new folder in `parent`; that folder. The
-// main window's file dialogs are to be set again before it asks anything.
-QString saveAllPositions(windows::TForm1 &f, const QString &parent)
+// folder dialogs cancel again afterwards.
+QString saveAllPositions(AppRig &rig, const QString &parent)
 {
-    FolderDialog folderDialog;
-    folderDialog.folder = parent;
-    runArchive(f, folderDialog);
+    rig.dialogs.folder = parent;
+    runArchive(*rig.form1);
+    rig.dialogs.folder.clear();
     return onlyFolder(parent);
 }
 #endif
@@ -236,7 +210,7 @@ private slots:
         windows::TForm1 &f = *rig.form1;
         QComboBox *ComboBox1 = child<QComboBox>(&f, "ComboBox1");
         QTemporaryDir parent;
-        const QString folder = saveAllPositions(f, parent.path());
+        const QString folder = saveAllPositions(rig, parent.path());
         QVERIFY(!folder.isEmpty());
         rig.boxes.texts.clear();
         rig.instrument->clearLogs();
@@ -244,13 +218,12 @@ private slots:
         const QString list = ComboBox1->itemText(0) + ComboBox1->itemText(ComboBox1->count() - 1);
         const QStringList before = folderState(folder);
 
-        ScriptedDialogs dialogs;
-        f.setFileDialogs(dialogs);
-        rig.form2->setFileDialogs(dialogs);
-        rig.form4->setFileDialogs(dialogs);
+        ScriptedDialogs &dialogs = rig.dialogs;
         ArchiveWindow *w = pressOpenArchive(f, dialogs, folder);
         QVERIFY(w && w->isVisible());
-        QCOMPARE(dialogs.asked, QStringList{"Open Archive | " + QDir::homePath()});
+        // The folder dialogs start where the archive was saved.
+        QCOMPARE(dialogs.asked,
+                 (QStringList{"Save All Positions | " + QDir::homePath(), "Open Archive | " + parent.path()}));
         QCOMPARE(rig.boxes.texts, QStringList());
         const QString mode = sat ? "SAT" : "TV";
         QCOMPARE(w->windowTitle(), "Archive - " + mode + " - " + folder);
@@ -528,7 +501,7 @@ private slots:
         QVERIFY(w);
         // An archive of the other mode is refused, and nothing changes.
         if (sat) {
-            o.dialogs.folders << tv.path();
+            o.dialogs.answers << tv.path();
             QVERIFY(activate(w));
             QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
             QCOMPARE(o.boxes.texts,
@@ -537,7 +510,7 @@ private slots:
             o.boxes.texts.clear();
         }
         o.dialogs.asked.clear();
-        o.dialogs.folders << earlier;
+        o.dialogs.answers << earlier;
         w->compareAction()->trigger();
         QCOMPARE(o.dialogs.asked, QStringList{"Compare With Archive | " + dir.path()});
         QCOMPARE(o.boxes.texts, QStringList());
@@ -628,7 +601,7 @@ private slots:
         ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
         QVERIFY(w);
         if (compared) {
-            o.dialogs.folders << earlier;
+            o.dialogs.answers << earlier;
             w->compareAction()->trigger();
         }
         QTemporaryDir out;
@@ -739,7 +712,7 @@ private slots:
         rig.chooseSat();
         windows::TForm1 &f = *rig.form1;
         QTemporaryDir parent;
-        const QString folder = saveAllPositions(f, parent.path());
+        const QString folder = saveAllPositions(rig, parent.path());
         QVERIFY(!folder.isEmpty());
         rig.boxes.texts.clear();
 
@@ -749,9 +722,7 @@ private slots:
                                  "Marker: " + marker + " MHz"};
         const QString nearestText = nearest + "MHz, " + nearestLevel + " dBuV";
 
-        ScriptedDialogs dialogs;
-        f.setFileDialogs(dialogs);
-        rig.form2->setFileDialogs(dialogs);
+        ScriptedDialogs &dialogs = rig.dialogs;
         ArchiveWindow *w = pressOpenArchive(f, dialogs, folder);
         QVERIFY(w);
         const QStringList rows = listed(*w);

@@ -78,10 +78,9 @@ private slots:
                 rig.setFaults([](sim::Faults &x) { x.malformedPointGroup = 5; });
             if (action.endsWith(QLatin1String("archive"))) {
                 QTemporaryDir parent;
-                FolderDialog dialog;
-                dialog.folder = parent.path();
+                rig.dialogs.folder = parent.path();
                 bool cancelled = false;
-                runArchive(f, dialog, [&](QProgressDialog *progress) {
+                runArchive(f, [&](QProgressDialog *progress) {
                     sample();
                     if (progress && !cancelled && progress->labelText() == "Reading memory 01 (2 of 8)...") {
                         cancelled = true;
@@ -137,8 +136,8 @@ private slots:
             if (box)
                 windows::MessageBoxes().message(QStringLiteral("ERROR Reading SAT-mode."));
             else
-                windows::QtFileDialogs::instance().openFileName(nullptr, QStringLiteral("Open Saved Record"), QString(),
-                                                                QStringLiteral("All files (*)"));
+                windows::QtFileDialogs().openFileName(nullptr, QStringLiteral("Open Saved Record"), QString(),
+                                                      QStringLiteral("All files (*)"));
             after = cursorShape();
         });
         QCOMPARE(whileAsked, int(Qt::ArrowCursor));
@@ -201,13 +200,12 @@ private slots:
         AppRig rig;
         rig.chooseSat();
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        rig.dialogs.folder = parent.path();
         QString title;
         int width = 0;
         int labelRoom = 0;
         int labelNeeds = 0;
-        runArchive(*rig.form1, dialog, [&](QProgressDialog *progress) {
+        runArchive(*rig.form1, [&](QProgressDialog *progress) {
             if (!progress || progress->labelText().isEmpty() || width > 0)
                 return;
             title = progress->windowTitle();

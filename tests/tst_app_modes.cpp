@@ -123,7 +123,8 @@ private slots:
         serial::Timings timings;
         timings.satSwitchMs = 50;
         session::InstrumentSession noPorts(timings, [](int) { return QString(); }, boxes);
-        windows::TForm1 f(noPorts, boxes);
+        ScriptedDialogs dialogs;
+        windows::TForm1 f(noPorts, boxes, dialogs);
         QRadioButton *RadioButton1 = child<QRadioButton>(&f, "RadioButton1");
         QRadioButton *RadioButton2 = child<QRadioButton>(&f, "RadioButton2");
         f.show();
@@ -306,8 +307,6 @@ private slots:
     {
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
-        FolderDialog dialog;
-        f.setFileDialogs(dialog);
         QComboBox *list = child<QComboBox>(&f, "ComboBox1");
         QCOMPARE(f.status(), QString("Instrument found, select instrumentmode."));
         rig.instrument->clearLogs();
@@ -325,7 +324,7 @@ private slots:
         QVERIFY(!f.instrument().listLoaded());
 
         f.saveAllAction()->trigger();
-        QCOMPARE(dialog.asked, 0);
+        QCOMPARE(rig.dialogs.asked.size(), 0);
         QTest::qWait(200);
         QCOMPARE(rig.instrument->received(), QByteArray());
         QVERIFY(rig.boxes.texts.isEmpty());

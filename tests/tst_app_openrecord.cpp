@@ -6,7 +6,6 @@
 #include "support/apptest.h"
 #include "support/offline.h"
 #include "support/systemreasons.h"
-#include "windows/filedialogs.h"
 #include "windows/messagebox.h"
 
 #include <QAction>
@@ -94,27 +93,12 @@ QStringList mainWindow(windows::TForm1 &f)
             f.instrument().portOpen() ? "port open" : "port closed"};
 }
 
-struct RecordDialogs : windows::FileDialogs
-{
-    QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &filters) override
-    {
-        asked << caption + " | " + folder + " | " + filters;
-        return answer;
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
-    QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
-
-    QString answer;
-    QString saveAnswer;
-    QStringList asked;
-};
-
-struct Offline : OfflineWindows<RecordDialogs>
+struct Offline : OfflineWindows
 {
     // Ctrl+O in the main window, answered with the given file.
     void pressCtrlO(const QString &answer)
     {
-        dialogs.answer = answer;
+        dialogs.openPath = answer;
         form1.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form1));
         QTest::keyClick(&form1, Qt::Key_O, Qt::ControlModifier);
@@ -193,13 +177,12 @@ private slots:
                                  QFileDevice::FileModificationTime));
         file.close();
         Offline o;
-        o.form2.setFileDialogs(o.dialogs);
         o.form1.openRecordFiles({path});
         QVERIFY(o.boxes.texts.isEmpty());
-        o.dialogs.saveAnswer = dir.filePath("exported.csv");
+        o.dialogs.savePath = dir.filePath("exported.csv");
         QVERIFY(QTest::qWaitForWindowActive(&o.form2));
         QTest::keyClick(&o.form2, Qt::Key_E, Qt::ControlModifier);
-        QFile csv(o.dialogs.saveAnswer);
+        QFile csv(o.dialogs.savePath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
         lines = lines.filter("# downloaded: ");

@@ -1,6 +1,5 @@
 #include "support/apptest.h"
 #include "support/checktimes.h"
-#include "support/chosenpaths.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -457,8 +456,7 @@ private slots:
         AppRig rig;
         windows::TForm1 &f = *rig.form1;
         QMainWindow *window = sat ? static_cast<QMainWindow *>(rig.form2.get()) : rig.form4.get();
-        ChosenPaths dialogs;
-        sat ? rig.form2->setFileDialogs(dialogs) : rig.form4->setFileDialogs(dialogs);
+        ScriptedDialogs &dialogs = rig.dialogs;
         const auto shownLevels = [&] {
             const chart::Tsp_XYLine &trace = sat ? rig.satTrace() : rig.tvTrace();
             QList<double> levels;

@@ -136,9 +136,10 @@ private slots:
     {
         // /dev/null opens like any device but is no terminal.
         BoxRecorder boxes;
+        ScriptedDialogs dialogs;
         session::InstrumentSession devNull(
             serial::Timings{}, [](int n) { return n == 4 ? QStringLiteral("/dev/null") : QString(); }, boxes);
-        windows::TForm1 f(devNull, boxes);
+        windows::TForm1 f(devNull, boxes, dialogs);
         QElapsedTimer clock;
         clock.start();
         f.FindInstrument();

@@ -2,6 +2,7 @@
 #include "chart/labelformat.h"
 #include "chart/ticks.h"
 #include "chart/xyplot.h"
+#include "support/chartmenu.h"
 
 #include <QFontInfo>
 #include <QRegularExpression>
@@ -44,12 +45,6 @@ public:
     // Value of a pixel column on the bottom axis and of a pixel row on the left axis.
     double xValue(int x) { return plot.axisMap(plot.BottomAxis()).toValue(x); }
     double yValue(int y) { return plot.axisMap(plot.LeftAxis()).toValue(y); }
-
-    QPoint inField(double fx, double fy)
-    {
-        const QRect f = plot.fieldRect();
-        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
-    }
 
     void drag(Qt::KeyboardModifiers keys, QPoint from, QPoint to)
     {
@@ -236,8 +231,8 @@ void TestChart::automaticRangeFollowsPoints()
 void TestChart::rubberBandZoomsBothDirections()
 {
     PlotFixture fx;
-    const QPoint a = fx.inField(0.2, 0.3);
-    const QPoint b = fx.inField(0.6, 0.8);
+    const QPoint a = inField(fx.plot, 0.2, 0.3);
+    const QPoint b = inField(fx.plot, 0.6, 0.8);
     const double x0 = fx.xValue(a.x()), x1 = fx.xValue(b.x());
     const double y0 = fx.yValue(a.y()), y1 = fx.yValue(b.y());
     const chart::AxisMap right = fx.plot.axisMap(fx.plot.RightAxis());
@@ -257,7 +252,7 @@ void TestChart::rubberBandZoomsBothDirections()
 void TestChart::tinyRubberBandChangesNothing()
 {
     PlotFixture fx;
-    const QPoint a = fx.inField(0.5, 0.5);
+    const QPoint a = inField(fx.plot, 0.5, 0.5);
     fx.drag(Qt::ShiftModifier, a, a + QPoint(3, 2));
     fx.drag(Qt::ShiftModifier, a, a + QPoint(150, 2));
     QVERIFY(sameRange(fx.plot.BottomAxis(), {0, 100}));
@@ -268,7 +263,7 @@ void TestChart::tinyRubberBandChangesNothing()
 void TestChart::panShiftsRangesWithPanCursor()
 {
     PlotFixture fx;
-    const QPoint a = fx.inField(0.5, 0.5);
+    const QPoint a = inField(fx.plot, 0.5, 0.5);
     const QPoint b = a + QPoint(40, -30);
     const double dx = fx.xValue(a.x()) - fx.xValue(b.x());
     const double dy = fx.yValue(a.y()) - fx.yValue(b.y());
@@ -286,7 +281,7 @@ void TestChart::panShiftsRangesWithPanCursor()
     QVERIFY(dx < 0 && dy > 0);
 
     PlotFixture still;
-    const QPoint c = still.inField(0.5, 0.5);
+    const QPoint c = inField(still.plot, 0.5, 0.5);
     QTest::mouseClick(&still.plot, Qt::LeftButton, Qt::ControlModifier, c);
     QVERIFY(sameRange(still.plot.BottomAxis(), {0, 100}));
     QVERIFY(!still.plot.hasSavedRanges());
@@ -295,12 +290,12 @@ void TestChart::panShiftsRangesWithPanCursor()
 void TestChart::restoreReturnsToFirstSavedRanges()
 {
     PlotFixture fx;
-    fx.drag(Qt::ShiftModifier, fx.inField(0.1, 0.1), fx.inField(0.5, 0.5));
-    fx.drag(Qt::ShiftModifier, fx.inField(0.2, 0.2), fx.inField(0.7, 0.9));
-    fx.drag(Qt::ControlModifier, fx.inField(0.5, 0.5), fx.inField(0.3, 0.4));
+    fx.drag(Qt::ShiftModifier, inField(fx.plot, 0.1, 0.1), inField(fx.plot, 0.5, 0.5));
+    fx.drag(Qt::ShiftModifier, inField(fx.plot, 0.2, 0.2), inField(fx.plot, 0.7, 0.9));
+    fx.drag(Qt::ControlModifier, inField(fx.plot, 0.5, 0.5), inField(fx.plot, 0.3, 0.4));
     QVERIFY(!sameRange(fx.plot.BottomAxis(), {0, 100}));
 
-    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, inField(fx.plot, 0.5, 0.5));
     for (chart::Tsp_Axis *axis : {fx.plot.LeftAxis(), fx.plot.BottomAxis(), fx.plot.RightAxis(), fx.plot.TopAxis()})
         QVERIFY(sameRange(axis, {0, 100}));
     QVERIFY(!fx.plot.hasSavedRanges());
@@ -309,14 +304,14 @@ void TestChart::restoreReturnsToFirstSavedRanges()
 void TestChart::secondRestoreDoesNothing()
 {
     PlotFixture fx;
-    fx.drag(Qt::ShiftModifier, fx.inField(0.1, 0.1), fx.inField(0.5, 0.5));
-    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    fx.drag(Qt::ShiftModifier, inField(fx.plot, 0.1, 0.1), inField(fx.plot, 0.5, 0.5));
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, inField(fx.plot, 0.5, 0.5));
     fx.plot.BottomAxis()->setMinMax(20, 40);
-    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    QTest::mouseClick(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, inField(fx.plot, 0.5, 0.5));
     QVERIFY(sameRange(fx.plot.BottomAxis(), {20, 40}));
 
     PlotFixture fresh;
-    QTest::mouseClick(&fresh.plot, Qt::LeftButton, Qt::ShiftModifier, fresh.inField(0.5, 0.5));
+    QTest::mouseClick(&fresh.plot, Qt::LeftButton, Qt::ShiftModifier, inField(fresh.plot, 0.5, 0.5));
     QVERIFY(sameRange(fresh.plot.BottomAxis(), {0, 100}));
 }
 
@@ -330,8 +325,8 @@ void TestChart::newPointsDuringGestureKeepIt()
     const double y[] = {50, 50};
     line.AddXYArrays(x, y, 2);
 
-    const QPoint a = fx.inField(0.25, 0.25);
-    const QPoint b = fx.inField(0.75, 0.75);
+    const QPoint a = inField(fx.plot, 0.25, 0.25);
+    const QPoint b = inField(fx.plot, 0.75, 0.75);
     QTest::mousePress(&fx.plot, Qt::LeftButton, Qt::ShiftModifier, a);
     QTest::mouseMove(&fx.plot, b);
     line.Clear();
@@ -350,7 +345,7 @@ void TestChart::clickNeedsReleaseOverChart()
     PlotFixture fx;
     QSignalSpy clicks(&fx.plot, &chart::Tsp_XYPlot::clicked);
     QSignalSpy doubles(&fx.plot, &chart::Tsp_XYPlot::doubleClicked);
-    const QPoint a = fx.inField(0.5, 0.5);
+    const QPoint a = inField(fx.plot, 0.5, 0.5);
 
     QTest::mouseClick(&fx.plot, Qt::LeftButton, {}, a);
     QCOMPARE(clicks.size(), 1);

@@ -1,4 +1,3 @@
-#include "support/chosenpaths.h"
 #include "windows/filedialogs.h"
 
 #include <QComboBox>
@@ -89,7 +88,7 @@ void TestFileDialogs::saveDialogAddsTheChosenFiltersExtension()
     });
     timer.start(20);
 
-    const QString path = windows::QtFileDialogs::instance().saveFileName(
+    const QString path = windows::QtFileDialogs().saveFileName(
         nullptr, QStringLiteral("Save Picture As"),
         native ? QDir::toNativeSeparators(dir.filePath(QStringLiteral("SAT.svg")))
                : dir.filePath(QStringLiteral("SAT.svg")),
@@ -138,7 +137,7 @@ void TestFileDialogs::startsInTheFolderUsedLast()
     const QString chosen = dir.filePath(QStringLiteral("a/b"));
     QVERIFY(QDir().mkpath(chosen));
 
-    ChosenPaths dialogs;
+    windows::QtFileDialogs dialogs;
     if (acrossRuns)
         dialogs.keepLastFolderAcrossRuns();
     dialogs.setLastFolder(chosen);
@@ -149,7 +148,7 @@ void TestFileDialogs::startsInTheFolderUsedLast()
         QFile file(chosen);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    ChosenPaths next;
+    windows::QtFileDialogs next;
     next.keepLastFolderAcrossRuns();
     const windows::FileDialogs &asked = nextRun ? next : dialogs;
     const QString expected = QDir::cleanPath(dir.filePath(start));

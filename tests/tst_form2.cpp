@@ -5,8 +5,8 @@
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/chartsettings.h"
+#include "support/chartwindow.h"
 #include "support/child.h"
-#include "support/chosenpaths.h"
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
 #include "support/workbookreader.h"
@@ -62,43 +62,12 @@ QList<int> rowsOf(const QImage &image, const QRect &field, QColor colour)
     return rows;
 }
 
-struct Form2Fixture
+struct Form2Fixture : ChartWindowFixture<windows::TForm2>
 {
-    Form2Fixture()
-    {
-        form = std::make_unique<windows::TForm2>(boxes);
-        form->setFileDialogs(dialogs);
-        trace = child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1");
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
-    QPoint inField(double fx, double fy) const
-    {
-        const QRect f = chart()->fieldRect();
-        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
-    }
-    // The record at position 05 of the simulated instrument, as a read shows it.
-    protocol::SatView showRecord()
-    {
-        protocol::SatView view = *protocol::satView(5, sim::defaultSatMemory().record(5), QDateTime::currentDateTime());
-        form->showRecord(view);
-        return view;
-    }
-    void activate()
-    {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
     void press(int key) { QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier); }
 
-    BoxRecorder boxes;
-    ChosenPaths dialogs;
-    QStringList &messages = boxes.texts;
     QStringList &captions = boxes.captions;
-    std::unique_ptr<windows::TForm2> form;
-    chart::Tsp_XYLine *trace = nullptr;
+    chart::Tsp_XYLine *trace = child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1");
 };
 }
 
@@ -453,7 +422,8 @@ void TestForm2::setFocusShowsClosedWindow()
 void TestForm2::captionAndOuterSize()
 {
     BoxRecorder boxes;
-    windows::TForm2 f(boxes);
+    ScriptedDialogs dialogs;
+    windows::TForm2 f(boxes, dialogs);
     QCOMPARE(f.windowTitle(), QStringLiteral("Spec-Memory"));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -481,7 +451,7 @@ void TestForm2::axisSettings()
 void TestForm2::panCursor()
 {
     Form2Fixture fx;
-    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+    QCOMPARE(cursorWhilePanning(fx.chart(), inField(*fx.chart(), 0.3, 0.3), inField(*fx.chart(), 0.5, 0.5)),
              std::optional<Qt::CursorShape>(Qt::SizeAllCursor));
 }
 
@@ -525,7 +495,7 @@ void TestForm2::chartMenuEntriesAndCopy()
 {
     Form2Fixture fx;
     fx.showRecord();
-    QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
+    QMenu *menu = rightClickMenu(fx.chart(), inField(*fx.chart(), 0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(
         entriesOf(menu),
@@ -558,7 +528,7 @@ void TestForm2::rightButtonStartsNoGesture()
     chart::Tsp_XYPlot *chart = fx.chart();
     const QList<double> before{chart->LeftAxis()->fMin(), chart->LeftAxis()->fMax(), chart->BottomAxis()->fMin(),
                                chart->BottomAxis()->fMax()};
-    const QPoint from = fx.inField(0.2, 0.2), to = fx.inField(0.7, 0.8);
+    const QPoint from = inField(*fx.chart(), 0.2, 0.2), to = inField(*fx.chart(), 0.7, 0.8);
     windowMouse(chart, QEvent::MouseButtonPress, Qt::RightButton, from, keys);
     windowMouse(chart, QEvent::MouseMove, Qt::RightButton, to, keys);
     QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
@@ -622,7 +592,7 @@ void TestForm2::exportUntilTheTraceIsEmptied()
 
     // A change of mode: no data to export, while the picture can still be saved.
     fx.form->emptyTrace();
-    QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
+    QMenu *menu = rightClickMenu(fx.chart(), inField(*fx.chart(), 0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu).mid(2, 2),
              (QStringList{"Export Data As CSV... | Ctrl+E | disabled",
@@ -642,8 +612,7 @@ void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
     // Both chart windows on the same dialogs, as in the program.
     Form2Fixture fx;
     BoxRecorder tvBoxes;
-    windows::TForm4 tv(tvBoxes);
-    tv.setFileDialogs(fx.dialogs);
+    windows::TForm4 tv(tvBoxes, fx.dialogs);
     tv.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tv));
     QTemporaryDir dir;
@@ -661,8 +630,9 @@ void TestForm2::namesFollowTheRecordInTheFolderLastUsed()
 
     QCOMPARE(fx.dialogs.suggested,
              (QStringList{"SAT.svg", dir.filePath("SAT-05-HOTBIRD_H.svg"), dir.filePath("TV-03.csv")}));
-    QCOMPARE(fx.dialogs.filters.value(0),
-             QStringLiteral("SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
+    QCOMPARE(fx.dialogs.asked.value(0),
+             QStringLiteral("Save Picture As | SAT.svg | "
+                            "SVG picture (*.svg);;PNG image (*.png);;PDF document (*.pdf);;EMF picture (*.emf)"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("first.svg"))).size() > 0);
     QVERIFY(fx.messages.isEmpty() && tvBoxes.texts.isEmpty());
 }

@@ -5,8 +5,8 @@
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/chartsettings.h"
+#include "support/chartwindow.h"
 #include "support/child.h"
-#include "support/chosenpaths.h"
 #include "support/emfrecords.h"
 #include "support/svgpicture.h"
 #include "windows/form4.h"
@@ -30,48 +30,27 @@
 namespace {
 const QString kCopied = QStringLiteral("Graph is copied to clipboard...");
 
-struct Form4Fixture
+// Four points on the chart before it is first shown.
+struct Form4Fixture : ChartWindowFixture<windows::TForm4>
 {
     Form4Fixture()
+        : ChartWindowFixture([](windows::TForm4 &form) {
+            const double freqs[] = {48.25, 175.25, 471.25, 855.25};
+            const double levels[] = {60, 75, 52, 40};
+            child<chart::Tsp_XYLine>(&form, "sp_XYLine1")->AddXYArrays(freqs, levels, 4);
+        })
     {
         boxes.onMessage = [this](const QString &) {
             if (onMessage)
                 onMessage();
         };
-        form = std::make_unique<windows::TForm4>(boxes);
-        form->setFileDialogs(dialogs);
-        const double freqs[] = {48.25, 175.25, 471.25, 855.25};
-        const double levels[] = {60, 75, 52, 40};
-        child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1")->AddXYArrays(freqs, levels, 4);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec1"); }
-    QPoint inField(double fx, double fy) const
-    {
-        const QRect f = chart()->fieldRect();
-        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
-    }
     void shiftDrag(QPoint from, QPoint to)
     {
         QTest::mousePress(chart(), Qt::LeftButton, Qt::ShiftModifier, from);
         QTest::mouseMove(chart(), to);
         QTest::mouseRelease(chart(), Qt::LeftButton, Qt::ShiftModifier, to);
-    }
-
-    // The record at position 03 of the simulated instrument, as a read shows it.
-    protocol::TvView showRecord()
-    {
-        protocol::TvView view = *protocol::tvView(3, sim::defaultTvMemory().record(3), QDateTime::currentDateTime());
-        form->showRecord(view);
-        return view;
-    }
-    // The window active, so that its shortcuts work.
-    void activate()
-    {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
     std::array<std::pair<double, double>, 4> ranges() const
     {
@@ -82,10 +61,6 @@ struct Form4Fixture
                  {c->TopAxis()->fMin(), c->TopAxis()->fMax()}}};
     }
 
-    BoxRecorder boxes;
-    QStringList &messages = boxes.texts;
-    ChosenPaths dialogs;
-    std::unique_ptr<windows::TForm4> form;
     std::function<void()> onMessage;
 };
 
@@ -134,7 +109,7 @@ void TestForm4::clickAndMenuCopy()
 {
     Form4Fixture fx;
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(fx.chart(), Qt::LeftButton, {}, fx.inField(0.5, 0.5));
+    QTest::mouseClick(fx.chart(), Qt::LeftButton, {}, inField(*fx.chart(), 0.5, 0.5));
     QCOMPARE(fx.messages, QStringList{kCopied});
     QVERIFY(clipboardHoldsSvg());
 
@@ -155,7 +130,7 @@ void TestForm4::dragEndingOverChartCopiesBeforeZoom()
         svgAtCopy = QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml")));
     };
 
-    fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
+    fx.shiftDrag(inField(*fx.chart(), 0.2, 0.2), inField(*fx.chart(), 0.6, 0.7));
 
     QCOMPARE(fx.messages, QStringList{kCopied});
     QCOMPARE(levelMaxAtCopy, QVector<double>{130.0});
@@ -167,7 +142,7 @@ void TestForm4::dragEndingOutsideZoomsWithoutCopy()
 {
     Form4Fixture fx;
     const double freqMin = fx.chart()->BottomAxis()->fMin();
-    fx.shiftDrag(fx.inField(0.3, 0.3), QPoint(fx.chart()->width() + 40, fx.chart()->height() + 40));
+    fx.shiftDrag(inField(*fx.chart(), 0.3, 0.3), QPoint(fx.chart()->width() + 40, fx.chart()->height() + 40));
     QVERIFY(fx.messages.isEmpty());
     QVERIFY(fx.chart()->BottomAxis()->fMin() > freqMin);
     QVERIFY(fx.chart()->LeftAxis()->fMax() < 130);
@@ -176,12 +151,12 @@ void TestForm4::dragEndingOutsideZoomsWithoutCopy()
 void TestForm4::restoreClickCopiesFirst()
 {
     Form4Fixture fx;
-    fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
+    fx.shiftDrag(inField(*fx.chart(), 0.2, 0.2), inField(*fx.chart(), 0.6, 0.7));
     QVector<double> levelMaxAtCopy;
     fx.onMessage = [&] { levelMaxAtCopy.append(fx.chart()->LeftAxis()->fMax()); };
     const double zoomedMax = fx.chart()->LeftAxis()->fMax();
 
-    QTest::mouseClick(fx.chart(), Qt::LeftButton, Qt::ShiftModifier, fx.inField(0.5, 0.5));
+    QTest::mouseClick(fx.chart(), Qt::LeftButton, Qt::ShiftModifier, inField(*fx.chart(), 0.5, 0.5));
 
     QCOMPARE(levelMaxAtCopy, QVector<double>{zoomedMax});
     QCOMPARE(fx.chart()->LeftAxis()->fMax(), 130.0);
@@ -191,7 +166,7 @@ void TestForm4::restoreClickCopiesFirst()
 void TestForm4::doubleClickCopiesOnce()
 {
     Form4Fixture fx;
-    const QPoint at = fx.inField(0.5, 0.5);
+    const QPoint at = inField(*fx.chart(), 0.5, 0.5);
     QTest::mousePress(fx.chart(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(fx.chart(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(fx.chart(), Qt::LeftButton, {}, at);
@@ -284,7 +259,7 @@ void TestForm4::copyIsThePictureOnScreen()
     trace->Clear();
     trace->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
     if (zoom)
-        fx.shiftDrag(fx.inField(0.2, 0.2), fx.inField(0.6, 0.7));
+        fx.shiftDrag(inField(*fx.chart(), 0.2, 0.2), inField(*fx.chart(), 0.6, 0.7));
     const chart::AxisMap levelMap = chart->axisMap(chart->LeftAxis());
     bool runsOut = false;
     for (double level : levels)
@@ -325,7 +300,7 @@ void TestForm4::axisSettings()
 void TestForm4::panCursor()
 {
     Form4Fixture fx;
-    QCOMPARE(cursorWhilePanning(fx.chart(), fx.inField(0.3, 0.3), fx.inField(0.5, 0.5)),
+    QCOMPARE(cursorWhilePanning(fx.chart(), inField(*fx.chart(), 0.3, 0.3), inField(*fx.chart(), 0.5, 0.5)),
              std::optional<Qt::CursorShape>(Qt::ArrowCursor));
 }
 
@@ -360,7 +335,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     Form4Fixture fx;
     if (record)
         fx.showRecord();
-    QMenu *menu = rightClickMenu(fx.chart(), fx.inField(0.5, 0.5));
+    QMenu *menu = rightClickMenu(fx.chart(), inField(*fx.chart(), 0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu),
              (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled"} + exportEntries
@@ -399,7 +374,7 @@ void TestForm4::rightButtonLeavesGesturesAndClickAlone()
     fx.showRecord();
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier contents"));
     const auto before = fx.ranges();
-    const QPoint from = fx.inField(0.2, 0.2), to = fx.inField(0.7, 0.8);
+    const QPoint from = inField(*fx.chart(), 0.2, 0.2), to = inField(*fx.chart(), 0.7, 0.8);
 
     windowMouse(fx.chart(), QEvent::MouseButtonPress, Qt::RightButton, from, keys);
     windowMouse(fx.chart(), QEvent::MouseMove, Qt::RightButton, to, keys);
@@ -422,7 +397,7 @@ void TestForm4::rightButtonLeavesGesturesAndClickAlone()
 void TestForm4::noMenuWhileLeftButtonIsDown()
 {
     Form4Fixture fx;
-    const QPoint at = fx.inField(0.5, 0.5);
+    const QPoint at = inField(*fx.chart(), 0.5, 0.5);
     windowMouse(fx.chart(), QEvent::MouseButtonPress, Qt::LeftButton, at);
     QVERIFY(!rightClickMenu(fx.chart(), at));
     windowMouse(fx.chart(), QEvent::MouseButtonRelease, Qt::LeftButton, at);

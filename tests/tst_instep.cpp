@@ -65,10 +65,9 @@ private slots:
         // Set once the command has come in, before its terminator, which starts the answer.
         const QByteArray third = QByteArray("MS") + listed[2].toLatin1();
         QTemporaryDir parent;
-        FolderDialog dialog;
-        dialog.folder = parent.path();
+        rig.dialogs.folder = parent.path();
         bool faulted = false;
-        runArchive(f, dialog, [&](QProgressDialog *) {
+        runArchive(f, [&](QProgressDialog *) {
             if (faulted || !rig.instrument->received().contains(third))
                 return;
             faulted = true;

@@ -5,7 +5,7 @@
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
 #include "support/child.h"
-#include "support/chosenpaths.h"
+#include "support/scripteddialogs.h"
 #include "support/svgread.h"
 #include "support/workbookreader.h"
 #include "windows/form2.h"
@@ -77,12 +77,10 @@ struct ChartWindowRig
         : mode(mode)
     {
         if (mode == Mode::Sat) {
-            form2 = std::make_unique<windows::TForm2>(boxes);
-            form2->setFileDialogs(dialogs);
+            form2 = std::make_unique<windows::TForm2>(boxes, dialogs);
             window = form2.get();
         } else {
-            form4 = std::make_unique<windows::TForm4>(boxes);
-            form4->setFileDialogs(dialogs);
+            form4 = std::make_unique<windows::TForm4>(boxes, dialogs);
             window = form4.get();
         }
         window->show();
@@ -122,7 +120,7 @@ struct ChartWindowRig
 
     Mode mode;
     BoxRecorder boxes;
-    ChosenPaths dialogs;
+    ScriptedDialogs dialogs;
     std::unique_ptr<windows::TForm2> form2;
     std::unique_ptr<windows::TForm4> form4;
     QWidget *window = nullptr;

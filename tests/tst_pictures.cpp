@@ -5,9 +5,9 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
-#include "support/chosenpaths.h"
 #include "support/picturecompare.h"
 #include "support/readers.h"
+#include "support/scripteddialogs.h"
 #include "support/simviews.h"
 #include "support/svgread.h"
 #include "windows/form2.h"
@@ -56,15 +56,10 @@ struct ChartWindow
     explicit ChartWindow(Kind kind)
         : kind(kind)
     {
-        if (kind == Sat) {
-            auto form = std::make_unique<windows::TForm2>(boxes);
-            form->setFileDialogs(dialogs);
-            window = std::move(form);
-        } else {
-            auto form = std::make_unique<windows::TForm4>(boxes);
-            form->setFileDialogs(dialogs);
-            window = std::move(form);
-        }
+        if (kind == Sat)
+            window = std::make_unique<windows::TForm2>(boxes, dialogs);
+        else
+            window = std::make_unique<windows::TForm4>(boxes, dialogs);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -110,7 +105,7 @@ struct ChartWindow
 
     Kind kind;
     BoxRecorder boxes;
-    ChosenPaths dialogs;
+    ScriptedDialogs dialogs;
     std::unique_ptr<QMainWindow> window;
 };
 

@@ -7,8 +7,8 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/chartwindow.h"
 #include "support/child.h"
-#include "support/chosenpaths.h"
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
 #include "support/svgread.h"
@@ -64,28 +64,15 @@ std::function<double(int)> peaks(const Peaks &at)
     };
 }
 
-struct SatRig
+struct SatRig : ChartWindowFixture<windows::TForm2>
 {
-    SatRig()
-    {
-        form = std::make_unique<windows::TForm2>(boxes);
-        form->setFileDialogs(dialogs);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    chart::Tsp_XYPlot *chart() const { return child<chart::Tsp_XYPlot>(form.get(), "sp_XYPlotSpec"); }
     chart::Tsp_XYLine *referenceLine() const { return child<chart::Tsp_XYLine>(form.get(), "referenceLine"); }
     chart::Tsp_XYLine *trace() const { return child<chart::Tsp_XYLine>(form.get(), "sp_XYLine1"); }
     QScrollBar *scrollBar() const { return child<QScrollBar>(form.get(), "ScrollBar1"); }
     QLabel *label(const char *name) const { return child<QLabel>(form.get(), name); }
-    QPoint inField(double fx, double fy) const
-    {
-        const QRect f = chart()->fieldRect();
-        return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
-    }
     void menuCommand(const QString &entry)
     {
-        QMenu *menu = rightClickMenu(chart(), inField(0.5, 0.5));
+        QMenu *menu = rightClickMenu(chart(), inField(*chart(), 0.5, 0.5));
         QVERIFY(menu);
         choose(menu, entry);
     }
@@ -95,15 +82,6 @@ struct SatRig
         form->showRecord(view);
         menuCommand(QStringLiteral("Set As Reference"));
     }
-    void activate()
-    {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    BoxRecorder boxes;
-    ChosenPaths dialogs;
-    std::unique_ptr<windows::TForm2> form;
 };
 
 QByteArray readAll(const QString &path)
@@ -244,7 +222,7 @@ void TestReference::markerToPeak()
     chart::Tsp_XYPlot *chart = rig.chart();
     if (zoomTopHalf) {
         // The frequency axis runs downward: the top of the field holds the low frequencies.
-        const QPoint a = rig.inField(0.02, 0.02), b = rig.inField(0.98, 0.45);
+        const QPoint a = inField(*rig.chart(), 0.02, 0.02), b = inField(*rig.chart(), 0.98, 0.45);
         QTest::mousePress(chart, Qt::LeftButton, Qt::ShiftModifier, a);
         QTest::mouseMove(chart, b);
         QTest::mouseRelease(chart, Qt::LeftButton, Qt::ShiftModifier, b);
@@ -290,7 +268,7 @@ void TestReference::referenceKeepsTheAxesAndStaysThroughReads()
              QString("Trace: Memory 05 HOTBIRD H, 2026-12-24 11:30"));
 
     // A zoom stays as it is when a reference comes.
-    const QPoint a = rig.inField(0.2, 0.2), b = rig.inField(0.6, 0.7);
+    const QPoint a = inField(*rig.chart(), 0.2, 0.2), b = inField(*rig.chart(), 0.6, 0.7);
     QTest::mousePress(chart, Qt::LeftButton, Qt::ShiftModifier, a);
     QTest::mouseMove(chart, b);
     QTest::mouseRelease(chart, Qt::LeftButton, Qt::ShiftModifier, b);
@@ -460,16 +438,14 @@ void TestReference::loadReferenceOfTheOtherModeIsRefused()
     QVERIFY(!files::writeRecordFile(path, other, tvWindow ? 5 : 3, response, kReferenceTime));
 
     BoxRecorder boxes;
-    ChosenPaths dialogs;
+    ScriptedDialogs dialogs;
     std::unique_ptr<QMainWindow> window;
     if (tvWindow) {
-        auto tv = std::make_unique<windows::TForm4>(boxes);
-        tv->setFileDialogs(dialogs);
+        auto tv = std::make_unique<windows::TForm4>(boxes, dialogs);
         tv->showRecord(*protocol::tvView(3, sim::defaultTvMemory().record(3), kLiveTime));
         window = std::move(tv);
     } else {
-        auto sat = std::make_unique<windows::TForm2>(boxes);
-        sat->setFileDialogs(dialogs);
+        auto sat = std::make_unique<windows::TForm2>(boxes, dialogs);
         sat->showRecord(satTrace(950, 5, flat(55)));
         window = std::move(sat);
     }
@@ -505,7 +481,7 @@ void TestReference::loadReferenceOfTheWindowsMode()
     const protocol::SatView saved = *protocol::satView(5, response, kReferenceTime);
 
     SatRig rig;
-    QMenu *menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
+    QMenu *menu = rightClickMenu(rig.chart(), inField(*rig.chart(), 0.5, 0.5));
     QVERIFY(menu);
     // Before any record: nothing to set, nothing to clear, a file to load.
     QCOMPARE(entriesOf(menu).mid(5, 3),
@@ -517,7 +493,7 @@ void TestReference::loadReferenceOfTheWindowsMode()
     QCOMPARE(rig.referenceLine()->Count(), 248);
     QCOMPARE(rig.referenceLine()->GetY(247), saved.record.FreqValues[247]);
     QCOMPARE(rig.referenceLine()->GetX(247), saved.record.LevelValues[247]);
-    menu = rightClickMenu(rig.chart(), rig.inField(0.5, 0.5));
+    menu = rightClickMenu(rig.chart(), inField(*rig.chart(), 0.5, 0.5));
     QVERIFY(menu);
     QCOMPARE(entriesOf(menu).value(7), QStringLiteral("Clear Reference |  | enabled"));
     menu->close();

@@ -3,7 +3,6 @@
 // larger than the screen is made to fit it. CTest runs this test once per screen
 // (QC_SCREEN names it, the offscreen platform's configuration file makes it).
 #include "support/archivefixture.h"
-#include "support/chosenpaths.h"
 #include "support/offline.h"
 #include "windows/archivewindow.h"
 #include "windows/outersize.h"
@@ -78,7 +77,7 @@ private slots:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(available.size(), logical);
 
-        OfflineWindows<ChosenPaths> w;
+        OfflineWindows w;
         shown(&w.form2);
         shown(&w.form4);
         QCOMPARE(w.form4.frameGeometry(), tv);

@@ -1,11 +1,11 @@
 #include "support/archivefixture.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
-#include "support/chosenpaths.h"
 #ifndef Q_OS_WIN
 #include "support/desktop.h"
 #endif
 #include "support/offline.h"
+#include "support/scripteddialogs.h"
 #include "windows/archivewindow.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -85,13 +85,13 @@ class TestWindowManager : public QObject
 {
     Q_OBJECT
 
-    static std::unique_ptr<QWidget> chartWindow(const QString &caption, BoxRecorder &boxes)
+    static std::unique_ptr<QWidget> chartWindow(const QString &caption, BoxRecorder &boxes, ScriptedDialogs &dialogs)
     {
         std::unique_ptr<QWidget> form;
         if (caption == QLatin1String("TV"))
-            form = std::make_unique<windows::TForm4>(boxes);
+            form = std::make_unique<windows::TForm4>(boxes, dialogs);
         else
-            form = std::make_unique<windows::TForm2>(boxes);
+            form = std::make_unique<windows::TForm2>(boxes, dialogs);
         if (form->windowTitle() != caption)
             qFatal("no window %s", qPrintable(caption));
         return form;
@@ -177,7 +177,8 @@ private slots:
         QFETCH(bool, placed);
         QFETCH(QPoint, topLeft);
         BoxRecorder boxes;
-        const std::unique_ptr<QWidget> form = chartWindow(caption, boxes);
+        ScriptedDialogs dialogs;
+        const std::unique_ptr<QWidget> form = chartWindow(caption, boxes, dialogs);
         for (const char *showing : {"first shown", "shown again"}) {
             QVERIFY2(framed(*form), showing);
             if (placed)
@@ -205,7 +206,8 @@ private slots:
         QFETCH(int, outerWidth);
         QFETCH(int, panelWidth);
         BoxRecorder boxes;
-        const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes);
+        ScriptedDialogs dialogs;
+        const std::unique_ptr<QWidget> form = chartWindow(QStringLiteral("Spec-Memory"), boxes, dialogs);
         QVERIFY(framed(*form));
         if (outerWidth > 0) {
             form->resize(outerWidth - (outside(*form).width() - form->width()), form->height());
@@ -241,7 +243,7 @@ private slots:
         QVERIFY(xprop.waitForFinished(10000) && xprop.exitCode() == 0);
         QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1280, 574));
 
-        OfflineWindows<ChosenPaths> w;
+        OfflineWindows w;
         QVERIFY(framed(w.form4));
         // "TV" keeps its left edge and rises just enough.
         QTRY_COMPARE(w.form4.frameGeometry(), QRect(235, 111, 632, 463));

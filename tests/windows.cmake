@@ -69,6 +69,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
              COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/deployment
                      -DOBJDUMP=${CMAKE_OBJDUMP} -DSYSTEM_DLLS=${QC_WINE_DLLS}
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/windows-deployment.cmake)
+endif()
 
 # The program's Copy, checked by another Windows program that plays what it
 # finds on the clipboard; in a Wine prefix of its own, whose clipboard no other

@@ -43,7 +43,7 @@ QString more(qsizetype count)
 
 // The archive's refusal, if any, and then its problems, in one box that fits
 // on the screen.
-void showProblems(serial::MessageSink &messages, const files::OpenedArchive &archive)
+void showProblems(base::MessageSink &messages, const files::OpenedArchive &archive)
 {
     QStringList lines;
     if (!archive.refusal.isEmpty())

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "files/archivereader.h"
 #include "jobs/steppedjob.h"
-#include "serial/messagesink.h"
 #include "windows/openrecord.h"
 
 #include <QPointer>
@@ -42,7 +42,7 @@ public:
     struct Parts
     {
         FileDialogs &dialogs;
-        serial::MessageSink &messages;
+        base::MessageSink &messages;
         TForm2 &form2;
         TForm4 &form4;
     };
@@ -83,7 +83,7 @@ private:
     files::OpenedArchive m_archive;
     std::optional<files::ArchiveComparison> m_comparison;
     FileDialogs &m_dialogs;
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     QPointer<TForm2> m_form2;
     QPointer<TForm4> m_form4;
     QTreeWidget *m_list;

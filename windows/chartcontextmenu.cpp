@@ -22,19 +22,19 @@
 namespace windows {
 
 namespace {
-void cannotSave(serial::MessageSink &messages, const QString &path, const QString &reason)
+void cannotSave(base::MessageSink &messages, const QString &path, const QString &reason)
 {
     messages.message(QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 }
 
-ChartContextMenu::ChartContextMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageSink &messages,
-                                   const QString &baseName)
+ChartContextMenu::ChartContextMenu(QWidget *window, chart::Tsp_XYPlot *chart, base::MessageSink &messages,
+                                   FileDialogs &dialogs, const QString &baseName)
     : QObject(window)
     , m_window(window)
     , m_chart(chart)
     , m_messages(messages)
-    , m_dialogs(&QtFileDialogs::instance())
+    , m_dialogs(dialogs)
     , m_baseName(baseName)
     , m_menu(new QMenu(window))
 {
@@ -176,11 +176,11 @@ void ChartContextMenu::addOverlayCommand(ChartReference &shown,
 
 void ChartContextMenu::loadReference()
 {
-    const QString path = m_dialogs->openFileName(m_window, QStringLiteral("Load Reference"), m_dialogs->lastFolder(),
-                                                 QStringLiteral("Saved records (*.qcrec);;All files (*)"));
+    const QString path = m_dialogs.openFileName(m_window, QStringLiteral("Load Reference"), m_dialogs.lastFolder(),
+                                                QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
+    m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
     const files::RecordFileResult result = files::readRecordFile(path);
     if (const QString *reason = std::get_if<QString>(&result)) {
         m_messages.message(files::cannotOpenText(path, *reason));
@@ -198,11 +198,11 @@ void ChartContextMenu::loadReference()
 QString ChartContextMenu::askPath(const QString &caption, const QString &extension, const QString &filters)
 {
     const QString name = m_baseName + u'.' + extension;
-    const QString folder = m_dialogs->lastFolder();
+    const QString folder = m_dialogs.lastFolder();
     QString path
-        = m_dialogs->saveFileName(m_window, caption, folder.isEmpty() ? name : QDir(folder).filePath(name), filters);
+        = m_dialogs.saveFileName(m_window, caption, folder.isEmpty() ? name : QDir(folder).filePath(name), filters);
     if (!path.isEmpty())
-        m_dialogs->setLastFolder(QFileInfo(path).absolutePath());
+        m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
     return path;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "files/recorddata.h"
 #include "render/pictures.h"
-#include "serial/messagesink.h"
 
 #include <QObject>
 #include <QString>
@@ -32,11 +32,10 @@ class ChartContextMenu : public QObject
 {
     Q_OBJECT
 public:
-    // The files are named after `baseName` until setBaseName() names them after a record.
-    ChartContextMenu(QWidget *window, chart::Tsp_XYPlot *chart, serial::MessageSink &messages, const QString &baseName);
-
-    // The dialogs that choose the files; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs) { m_dialogs = &dialogs; }
+    // The files are named after `baseName` until setBaseName() names them after a record;
+    // `dialogs` choose them.
+    ChartContextMenu(QWidget *window, chart::Tsp_XYPlot *chart, base::MessageSink &messages, FileDialogs &dialogs,
+                     const QString &baseName);
 
     // The file name without its extension.
     void setBaseName(const QString &baseName) { m_baseName = baseName; }
@@ -82,8 +81,8 @@ private:
 
     QWidget *m_window;
     chart::Tsp_XYPlot *m_chart;
-    serial::MessageSink &m_messages;
-    FileDialogs *m_dialogs;
+    base::MessageSink &m_messages;
+    FileDialogs &m_dialogs;
     QString m_baseName;
     std::function<files::RecordData()> m_data;
     std::function<render::ReadoutStrip()> m_readouts;

@@ -4,7 +4,7 @@
 
 namespace windows {
 
-void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages)
+void copyChart(chart::Tsp_XYPlot *chart, base::MessageSink &messages)
 {
     if (!chart->CopyToClipboardMetafile()) {
         messages.message(QStringLiteral("Cannot open clipboard"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 
 namespace chart {
 class Tsp_XYPlot;
@@ -9,6 +9,6 @@ class Tsp_XYPlot;
 namespace windows {
 
 // Copies a chart to the clipboard and tells the user how that went.
-void copyChart(chart::Tsp_XYPlot *chart, serial::MessageSink &messages);
+void copyChart(chart::Tsp_XYPlot *chart, base::MessageSink &messages);
 
 }

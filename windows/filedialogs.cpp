@@ -82,10 +82,4 @@ QString QtFileDialogs::existingFolder(QWidget *parent, const QString &caption, c
     return whileAsking([&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
 }
 
-QtFileDialogs &QtFileDialogs::instance()
-{
-    static QtFileDialogs dialogs;
-    return dialogs;
-}
-
 }

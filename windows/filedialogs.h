@@ -47,8 +47,6 @@ public:
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filters) override;
     QString existingFolder(QWidget *parent, const QString &caption, const QString &folder) override;
-
-    static QtFileDialogs &instance();
 };
 
 }

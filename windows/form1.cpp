@@ -5,11 +5,13 @@
 #include "windows/archivewindow.h"
 #include "windows/banner.h"
 #include "windows/busycursor.h"
-#include "windows/filedialogs.h"
 #include "windows/fittext.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/menutip.h"
+#include "windows/named.h"
+#include "windows/openrecord.h"
+#include "windows/positionarchiver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,18 +81,27 @@ private:
 
 }
 
-TForm1::TForm1(session::InstrumentSession &session, serial::MessageSink &messages, QWidget *parent)
+struct TForm1::Commands
+{
+    Commands(TForm1 &window, const CommandParts &parts)
+        : parts(parts)
+        , archiver(window.m_session, window.m_messages, window, this->parts)
+        , recordOpener(window.m_messages, window, this->parts)
+    {}
+
+    const CommandParts parts;
+    PositionArchiver archiver;
+    RecordOpener recordOpener;
+};
+
+TForm1::TForm1(session::InstrumentSession &session, base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
-    , m_parts{&QtFileDialogs::instance()}
-    , m_archiver(session, messages, *this, m_parts)
-    , m_recordOpener(messages, *this, m_parts)
+    , m_dialogs(dialogs)
 {
     buildWindow();
     buildContextMenu();
-    connect(&m_archiver, &PositionArchiver::readingStarted, this, &TForm1::archiveReadingStarted);
-    connect(&m_archiver, &PositionArchiver::readingFinished, this, &TForm1::archiveReadingFinished);
 }
 
 TForm1::~TForm1()
@@ -105,47 +116,47 @@ void TForm1::buildWindow()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(render::pixelFont(11));
 
-    MainMenu1 = menuBar();
-    Update1 = MainMenu1->addAction(QStringLiteral("&Update"));
-    Comport1 = MainMenu1->addMenu(QStringLiteral("Comport"));
-    Search1 = Comport1->addAction(QStringLiteral("Search"));
+    MainMenu1 = named(menuBar(), "MainMenu1");
+    Update1 = named(MainMenu1->addAction(QStringLiteral("&Update")), "Update1");
+    Comport1 = named(MainMenu1->addMenu(QStringLiteral("Comport")), "Comport1");
+    Search1 = named(Comport1->addAction(QStringLiteral("Search")), "Search1");
     connect(Update1, &QAction::triggered, this, &TForm1::Update1Click);
     connect(Search1, &QAction::triggered, this, &TForm1::Search1Click);
 
-    Panel1 = silverPanel(this);
+    Panel1 = named(silverPanel(this), "Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
     Panel1->setFixedSize(365, 192);
     setCentralWidget(Panel1);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Panel2 = silverPanel(Panel1);
+    Panel2 = named(silverPanel(Panel1), "Panel2");
     Panel2->setGeometry(1, 1, 363, 56);
-    Image1 = new QLabel(Panel2);
+    Image1 = named(new QLabel(Panel2), "Image1");
     Image1->setGeometry(8, 3, 353, 50);
     Image1->setPixmap(bannerPixmap(devicePixelRatioF()));
 
-    Label1 = new QLabel(QStringLiteral("Instrumentmode:"), Panel1);
+    Label1 = named(new QLabel(QStringLiteral("Instrumentmode:"), Panel1), "Label1");
     Label1->setGeometry(40, 72, 137, 20);
     Label1->setFont(render::pixelFont(16, true));
     fitText(Label1);
-    Label2 = new QLabel(Panel1);
+    Label2 = named(new QLabel(Panel1), "Label2");
     Label2->setGeometry(187, 72, 6, 20);
     Label2->setFont(render::pixelFont(16, true));
 
-    RadioButton1 = new QRadioButton(QStringLiteral("SAT"), Panel1);
+    RadioButton1 = named(new QRadioButton(QStringLiteral("SAT"), Panel1), "RadioButton1");
     RadioButton1->setGeometry(200, 64, 113, 17);
-    RadioButton2 = new QRadioButton(QStringLiteral("TV"), Panel1);
+    RadioButton2 = named(new QRadioButton(QStringLiteral("TV"), Panel1), "RadioButton2");
     RadioButton2->setGeometry(200, 89, 97, 15);
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
 
-    Label5 = new QLabel(QStringLiteral("Select a memoryposition to view."), Panel1);
+    Label5 = named(new QLabel(QStringLiteral("Select a memoryposition to view."), Panel1), "Label5");
     Label5->setGeometry(8, 128, 235, 16);
     Label5->setFont(render::pixelFont(15, true, true));
     fitText(Label5);
 
-    auto *memoryList = new MemoryList(Panel1);
+    auto *memoryList = named(new MemoryList(Panel1), "ComboBox1");
     ComboBox1 = memoryList;
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -156,7 +167,7 @@ void TForm1::buildWindow()
             ComboBox1Change();
     });
 
-    Panel3 = new QLabel(QStringLiteral("Select instrumentmode."), Panel1);
+    Panel3 = named(new QLabel(QStringLiteral("Select instrumentmode."), Panel1), "Panel3");
     Panel3->setAutoFillBackground(true);
     Panel3->setPalette(Panel2->palette());
     Panel3->setAlignment(Qt::AlignCenter);
@@ -165,14 +176,6 @@ void TForm1::buildWindow()
     setWindowIcon(applicationIcon());
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, ComboBox1);
-
-    const std::pair<QObject *, const char *> names[]
-        = {{MainMenu1, "MainMenu1"}, {Panel1, "Panel1"}, {ComboBox1, "ComboBox1"},       {Label5, "Label5"},
-           {Update1, "Update1"},     {Panel3, "Panel3"}, {Comport1, "Comport1"},         {Search1, "Search1"},
-           {Label1, "Label1"},       {Label2, "Label2"}, {RadioButton1, "RadioButton1"}, {RadioButton2, "RadioButton2"},
-           {Panel2, "Panel2"},       {Image1, "Image1"}};
-    for (const auto &[object, name] : names)
-        object->setObjectName(QLatin1String(name));
 }
 
 void TForm1::buildContextMenu()
@@ -200,10 +203,13 @@ void TForm1::buildContextMenu()
         contextMenu->popup(Panel1->mapToGlobal(at));
     });
     connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
-    connect(m_openRecord, &QAction::triggered, this, [this] { m_recordOpener.openChosen(); });
+    connect(m_openRecord, &QAction::triggered, this, [this] {
+        if (m_commands)
+            m_commands->recordOpener.openChosen();
+    });
     connect(m_openArchive, &QAction::triggered, this, [this] {
-        if (m_parts.form2 && m_parts.form4)
-            ArchiveWindow::openChosen(this, {*m_parts.dialogs, m_messages, *m_parts.form2, *m_parts.form4});
+        if (m_commands)
+            ArchiveWindow::openChosen(this, {m_dialogs, m_messages, m_commands->parts.form2, m_commands->parts.form4});
     });
     Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord, m_openArchive}));
     updateSaveAll();
@@ -226,7 +232,8 @@ void TForm1::saveAllPositions()
         if (const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(i)))
             positions << *number;
     }
-    m_archiver.save(positions);
+    if (m_commands)
+        m_commands->archiver.save(positions);
 }
 
 void TForm1::archiveReadingStarted(const QString &status)
@@ -248,22 +255,18 @@ void TForm1::archiveReadingFinished()
 
 void TForm1::openRecordFiles(const QStringList &paths)
 {
-    m_recordOpener.open(paths);
+    if (m_commands)
+        m_commands->recordOpener.open(paths);
 }
 
-void TForm1::setChartWindows(TForm2 *form2, TForm4 *form4)
+void TForm1::setChartWindows(TForm2 &form2, TForm4 &form4)
 {
-    m_parts.form2 = form2;
-    m_parts.form4 = form4;
-    connect(&m_session, &session::InstrumentSession::answersInDoubt, form2, &TForm2::answersInDoubt,
-            Qt::UniqueConnection);
-    connect(&m_session, &session::InstrumentSession::answersInDoubt, form4, &TForm4::answersInDoubt,
-            Qt::UniqueConnection);
-}
-
-void TForm1::setFileDialogs(FileDialogs &dialogs)
-{
-    m_parts.dialogs = &dialogs;
+    Q_ASSERT(!m_commands);
+    m_commands = std::make_unique<Commands>(*this, CommandParts{m_dialogs, form2, form4});
+    connect(&m_commands->archiver, &PositionArchiver::readingStarted, this, &TForm1::archiveReadingStarted);
+    connect(&m_commands->archiver, &PositionArchiver::readingFinished, this, &TForm1::archiveReadingFinished);
+    connect(&m_session, &session::InstrumentSession::answersInDoubt, &form2, &TForm2::answersInDoubt);
+    connect(&m_session, &session::InstrumentSession::answersInDoubt, &form4, &TForm4::answersInDoubt);
 }
 
 QString TForm1::status() const
@@ -365,8 +368,8 @@ bool TForm1::refuseModeClick()
 session::SwitchSteps TForm1::switchSteps()
 {
     return {[this] {
-                if (m_parts.form2)
-                    m_parts.form2->emptyTrace();
+                if (m_commands)
+                    m_commands->parts.form2.emptyTrace();
             },
             [](bool) {}};
 }
@@ -497,25 +500,25 @@ void TForm1::ComboBox1Change()
     // usable while it waits.
     using Busy = session::InstrumentSession::Busy;
     const int itemIndex = ComboBox1->currentIndex();
-    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_parts.form2
-        || !m_parts.form4 || !modeChosen())
+    if (itemIndex < 0 || m_session.busy() == Busy::Reading || m_session.busy() == Busy::Searching || !m_commands
+        || !modeChosen())
         return;
     const std::optional<int> number = protocol::memoryNumber(ComboBox1->itemText(itemIndex));
     if (m_session.mode() == protocol::Mode::Sat)
-        readRecord(m_parts.form2, QStringLiteral("Reading instrument..."), &session::InstrumentSession::readSatRecord,
-                   number.value_or(-1));
+        readRecord(m_commands->parts.form2, QStringLiteral("Reading instrument..."),
+                   &session::InstrumentSession::readSatRecord, number.value_or(-1));
     else
-        readRecord(m_parts.form4, QStringLiteral("Retrieving data from instrument"),
+        readRecord(m_commands->parts.form4, QStringLiteral("Retrieving data from instrument"),
                    &session::InstrumentSession::readTvRecord, number.value_or(-1));
 }
 
 template<typename View, typename ChartWindow>
-void TForm1::readRecord(ChartWindow *window, const QString &status,
+void TForm1::readRecord(ChartWindow &window, const QString &status,
                         session::ReadResult<View> (session::InstrumentSession::*read)(int), int memoryNumber)
 {
     setEnabled(false);
     setStatus(status);
-    window->show();
+    window.show();
     session::ReadResult<View> view;
     if (memoryNumber >= 0) {
         // As whileBusy() does; GCC 12's AddressSanitizer misreads a lambda
@@ -525,9 +528,9 @@ void TForm1::readRecord(ChartWindow *window, const QString &status,
     }
     setStatus(QString());
     if (view) {
-        window->showRecord(*view, view.answer);
+        window.showRecord(*view, view.answer);
         ComboBox1->setEnabled(true);
-        window->SetFocus();
+        window.SetFocus();
     }
     // After a failed read the chart window keeps the record it showed.
     setEnabled(true);

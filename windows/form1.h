@@ -1,11 +1,11 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 #include "session/instrumentsession.h"
-#include "windows/openrecord.h"
-#include "windows/positionarchiver.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -41,11 +41,15 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    TForm1(session::InstrumentSession &session, serial::MessageSink &messages, QWidget *parent = nullptr);
+    // `dialogs` choose the files and folders of its commands.
+    TForm1(session::InstrumentSession &session, base::MessageSink &messages, FileDialogs &dialogs,
+           QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // The chart windows are created after the first search.
-    void setChartWindows(TForm2 *form2, TForm4 *form4);
+    // The chart windows, made after the main window is painted and given to it
+    // once, before its first search. Its commands beyond the menu bar work from
+    // then on; a main window alone does nothing with them.
+    void setChartWindows(TForm2 &form2, TForm4 &form4);
 
     session::InstrumentSession &instrument() { return m_session; }
 
@@ -54,9 +58,6 @@ public:
 
     QString status() const;
     void setStatus(const QString &text);
-
-    // The dialogs that choose files and folders; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs);
 
     // The commands of the client area's context menu.
     QAction *saveAllAction() const { return m_saveAll; }
@@ -98,11 +99,15 @@ private:
     [[noreturn]] void failDirectoryRead(bool exchangeFailed);
     // A record read into its chart window; a negative number reads nothing and fails.
     template<typename View, typename ChartWindow>
-    void readRecord(ChartWindow *window, const QString &status,
+    void readRecord(ChartWindow &window, const QString &status,
                     session::ReadResult<View> (session::InstrumentSession::*read)(int), int memoryNumber);
 
+    // The chart windows and the commands that work with them.
+    struct Commands;
+
     session::InstrumentSession &m_session;
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
+    FileDialogs &m_dialogs;
     QMenuBar *MainMenu1;
     QFrame *Panel1;
     QComboBox *ComboBox1;
@@ -117,12 +122,10 @@ private:
     QRadioButton *RadioButton2;
     QFrame *Panel2;
     QLabel *Image1;
-    CommandParts m_parts;
     QAction *m_saveAll = nullptr;
     QAction *m_openRecord = nullptr;
     QAction *m_openArchive = nullptr;
-    PositionArchiver m_archiver;
-    RecordOpener m_recordOpener;
+    std::unique_ptr<Commands> m_commands;
 };
 
 }

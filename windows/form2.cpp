@@ -12,8 +12,8 @@
 #include "windows/chartcontextmenu.h"
 #include "windows/chartreference.h"
 #include "windows/copychart.h"
-#include "windows/filedialogs.h"
 #include "windows/fittext.h"
+#include "windows/named.h"
 #include "windows/outersize.h"
 #include "windows/overlaywindow.h"
 
@@ -42,9 +42,10 @@ QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QF
 }
 }
 
-TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
+TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_messages(messages)
+    , m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Spec-Memory"));
     QPalette windowColour = palette();
@@ -52,14 +53,14 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     setPalette(windowColour);
     const QFont windowFont = render::pixelFont(11);
 
-    MainMenu1 = menuBar();
-    Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
-    StatusBar1 = statusBar();
+    MainMenu1 = named(menuBar(), "MainMenu1");
+    Copy1 = named(MainMenu1->addAction(QStringLiteral("&Copy")), "Copy1");
+    StatusBar1 = named(statusBar(), "StatusBar1");
     StatusBar1->setFixedHeight(19);
-    Setup1 = MainMenu1->addMenu(QStringLiteral("&View"));
-    Grid1 = Setup1->addAction(QStringLiteral("Grid"));
+    Setup1 = named(MainMenu1->addMenu(QStringLiteral("&View")), "Setup1");
+    Grid1 = named(Setup1->addAction(QStringLiteral("Grid")), "Grid1");
     Grid1->setCheckable(true);
-    Thick1 = Setup1->addAction(QStringLiteral("Thick"));
+    Thick1 = named(Setup1->addAction(QStringLiteral("Thick")), "Thick1");
     Thick1->setCheckable(true);
 
     auto *client = new QWidget(this);
@@ -68,36 +69,37 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     client->installEventFilter(this);
 
     const QPalette panelColour = QApplication::palette();
-    Panel1 = new QFrame(client);
+    Panel1 = named(new QFrame(client), "Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setPalette(panelColour);
     Panel1->setAutoFillBackground(true);
-    Panel2 = new QFrame(client);
+    Panel2 = named(new QFrame(client), "Panel2");
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setPalette(panelColour);
     Panel2->setAutoFillBackground(true);
     Panel2->resize(481, Panel2->height());
 
     const render::SatChart chart = render::makeSatChart(Panel2, this);
-    sp_XYPlotSpec = chart.plot;
-    sp_XYLine1 = chart.trace;
-    sp_LineMarker1 = chart.marker;
+    sp_XYPlotSpec = named(chart.plot, "sp_XYPlotSpec");
+    sp_XYLine1 = named(chart.trace, "sp_XYLine1");
+    sp_LineMarker1 = named(chart.marker, "sp_LineMarker1");
 
     const QFont font13 = render::pixelFont(13);
-    Label1 = readout(Panel1, QStringLiteral("Start:"), 8, 16, font13);
-    Label4 = readout(Panel1, QStringLiteral("Label4"), 16, 32, windowFont);
-    Label2 = readout(Panel1, QStringLiteral("Stop:"), 8, 56, windowFont);
-    Label5 = readout(Panel1, QStringLiteral("Label5"), 16, 72, windowFont);
-    Label3 = readout(Panel1, QStringLiteral("Span:"), 8, 96, windowFont);
-    Label6 = readout(Panel1, QStringLiteral("Label6"), 16, 112, windowFont);
-    Label7 = readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont);
-    Label8 = readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont);
-    Label9 = readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, render::pixelFont(16, true));
+    Label1 = named(readout(Panel1, QStringLiteral("Start:"), 8, 16, font13), "Label1");
+    Label4 = named(readout(Panel1, QStringLiteral("Label4"), 16, 32, windowFont), "Label4");
+    Label2 = named(readout(Panel1, QStringLiteral("Stop:"), 8, 56, windowFont), "Label2");
+    Label5 = named(readout(Panel1, QStringLiteral("Label5"), 16, 72, windowFont), "Label5");
+    Label3 = named(readout(Panel1, QStringLiteral("Span:"), 8, 96, windowFont), "Label3");
+    Label6 = named(readout(Panel1, QStringLiteral("Label6"), 16, 112, windowFont), "Label6");
+    Label7 = named(readout(Panel1, QStringLiteral("Marker:"), 8, 136, windowFont), "Label7");
+    Label8 = named(readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont), "Label8");
+    Label9 = named(readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, render::pixelFont(16, true)), "Label9");
     fitText(Label9);
-    LabelDelta = readout(Panel1, protocol::deltaText(0, std::nullopt), 8, 200, render::pixelFont(13, true));
+    LabelDelta = named(readout(Panel1, protocol::deltaText(0, std::nullopt), 8, 200, render::pixelFont(13, true)),
+                       "LabelDelta");
     LabelDelta->hide();
 
-    ScrollBar1 = new QScrollBar(Qt::Vertical, client);
+    ScrollBar1 = named(new QScrollBar(Qt::Vertical, client), "ScrollBar1");
     ScrollBar1->setRange(0, 10000);
     ScrollBar1->setValue(protocol::FirstScrollPosition);
     ScrollBar1->setSingleStep(1);
@@ -105,10 +107,10 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     // The marker can be moved from the keyboard as well.
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
 
-    Cursor1 = Setup1->addAction(QStringLiteral("Cursor"));
+    Cursor1 = named(Setup1->addAction(QStringLiteral("Cursor")), "Cursor1");
     Cursor1->setCheckable(true);
     Cursor1->setChecked(true);
-    Help1 = MainMenu1->addAction(QStringLiteral("&Help"));
+    Help1 = named(MainMenu1->addAction(QStringLiteral("&Help")), "Help1");
 
     connect(Copy1, &QAction::triggered, this, &TForm2::Copy1Click);
     connect(sp_XYPlotSpec, &chart::Tsp_XYPlot::doubleClicked, this, &TForm2::sp_XYPlotSpecDblClick);
@@ -118,7 +120,7 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
-    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, files::modeWord(protocol::Mode::Sat));
+    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, dialogs, files::modeWord(protocol::Mode::Sat));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm2::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Sat, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
@@ -127,33 +129,6 @@ TForm2::TForm2(serial::MessageSink &messages, QWidget *parent)
     connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
     m_chartMenu->addOverlayCommand(*m_reference,
                                    [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
-
-    const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},
-                                                        {Copy1, "Copy1"},
-                                                        {StatusBar1, "StatusBar1"},
-                                                        {Setup1, "Setup1"},
-                                                        {Grid1, "Grid1"},
-                                                        {Thick1, "Thick1"},
-                                                        {sp_LineMarker1, "sp_LineMarker1"},
-                                                        {Panel1, "Panel1"},
-                                                        {Panel2, "Panel2"},
-                                                        {sp_XYPlotSpec, "sp_XYPlotSpec"},
-                                                        {Label1, "Label1"},
-                                                        {Label2, "Label2"},
-                                                        {Label3, "Label3"},
-                                                        {Label4, "Label4"},
-                                                        {Label5, "Label5"},
-                                                        {Label6, "Label6"},
-                                                        {Label7, "Label7"},
-                                                        {Label8, "Label8"},
-                                                        {Label9, "Label9"},
-                                                        {LabelDelta, "LabelDelta"},
-                                                        {ScrollBar1, "ScrollBar1"},
-                                                        {Cursor1, "Cursor1"},
-                                                        {Help1, "Help1"},
-                                                        {sp_XYLine1, "sp_XYLine1"}};
-    for (const auto &[object, name] : names)
-        object->setObjectName(QLatin1String(name));
 
     setOuterSize(*this, QSize(610, 500));
 }
@@ -242,14 +217,6 @@ void TForm2::markerToPeak()
     const auto [lo, hi] = std::minmax({freqs->fMin(), freqs->fMax()});
     if (const std::optional<int> peak = render::peakPoint(*sp_XYLine1, lo, hi))
         ScrollBar1->setValue(*peak);
-}
-
-void TForm2::setFileDialogs(FileDialogs &dialogs)
-{
-    m_dialogs = &dialogs;
-    m_chartMenu->setFileDialogs(dialogs);
-    if (m_overlay)
-        m_overlay->setFileDialogs(dialogs);
 }
 
 OverlayWindow &TForm2::overlay()

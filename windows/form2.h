@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "protocol/views.h"
-#include "serial/messagesink.h"
 
 #include <QMainWindow>
 
@@ -54,7 +54,8 @@ class TForm2 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm2(serial::MessageSink &messages, QWidget *parent = nullptr);
+    // `dialogs` choose the files the chart is saved to and the references it loads.
+    TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent = nullptr);
 
     // After a record read: show the window again if the user closed it, and bring it to the front.
     void SetFocus();
@@ -72,9 +73,6 @@ public:
     QSize chartSize();
     // A change of the instrument's mode empties the trace; the rest stays.
     void emptyTrace();
-
-    // The dialogs that choose the files the chart is saved to; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs);
 
     // The reference trace the chart shows, or null.
     const protocol::ReferenceTrace *reference() const;
@@ -110,7 +108,7 @@ private:
     // The marker for a picture's readings; none while "Cursor" is off.
     std::optional<protocol::MarkerReading> markerReading() const;
 
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
     ChartContextMenu *m_chartMenu;
     // The reference trace under the chart's trace.
@@ -140,7 +138,7 @@ private:
     QAction *Help1;
     // The SAT trace series: levels as X, frequencies as Y.
     chart::Tsp_XYLine *sp_XYLine1;
-    FileDialogs *m_dialogs = nullptr;
+    FileDialogs &m_dialogs;
     OverlayWindow *m_overlay = nullptr;
     // Where the marker stands: as the last read left it, or at the point the scroll bar was moved to.
     std::optional<protocol::MarkerReading> m_marker;

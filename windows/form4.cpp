@@ -12,7 +12,7 @@
 #include "windows/chartcontextmenu.h"
 #include "windows/chartreference.h"
 #include "windows/copychart.h"
-#include "windows/filedialogs.h"
+#include "windows/named.h"
 #include "windows/outersize.h"
 #include "windows/overlaywindow.h"
 
@@ -21,45 +21,40 @@
 
 namespace windows {
 
-TForm4::TForm4(serial::MessageSink &messages, QWidget *parent)
+TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_messages(messages)
+    , m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("TV"));
     const QFont windowFont = render::pixelFont(11);
 
-    MainMenu1 = menuBar();
-    Copy1 = MainMenu1->addAction(QStringLiteral("&Copy"));
-    Window1 = MainMenu1->addMenu(QStringLiteral("&Windows"));
-    Main1 = Window1->addAction(QStringLiteral("&Main"));
+    MainMenu1 = named(menuBar(), "MainMenu1");
+    Copy1 = named(MainMenu1->addAction(QStringLiteral("&Copy")), "Copy1");
+    Window1 = named(MainMenu1->addMenu(QStringLiteral("&Windows")), "Window1");
+    Main1 = named(Window1->addAction(QStringLiteral("&Main")), "Main1");
 
     auto *client = new QWidget(this);
     client->setFont(windowFont);
     setCentralWidget(client);
 
     const render::TvChart chart = render::makeTvChart(client, this);
-    sp_XYPlotSpec1 = chart.plot;
-    sp_XYLine1 = chart.trace;
+    sp_XYPlotSpec1 = named(chart.plot, "sp_XYPlotSpec1");
+    sp_XYLine1 = named(chart.trace, "sp_XYLine1");
 
-    StatusBar1 = statusBar();
+    StatusBar1 = named(statusBar(), "StatusBar1");
     StatusBar1->setFixedHeight(19);
 
     connect(sp_XYPlotSpec1, &chart::Tsp_XYPlot::clicked, this, &TForm4::sp_XYPlotSpec1Click);
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
-    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, files::modeWord(protocol::Mode::Tv));
+    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, dialogs, files::modeWord(protocol::Mode::Tv));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
     m_chartMenu->addOverlayCommand(*m_reference,
                                    [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
-
-    const std::pair<QObject *, const char *> names[]
-        = {{MainMenu1, "MainMenu1"},           {Copy1, "Copy1"},           {Window1, "Window1"},      {Main1, "Main1"},
-           {sp_XYPlotSpec1, "sp_XYPlotSpec1"}, {sp_XYLine1, "sp_XYLine1"}, {StatusBar1, "StatusBar1"}};
-    for (const auto &[object, name] : names)
-        object->setObjectName(QLatin1String(name));
 
     setOuterSize(*this, QSize(632, 463), QPoint(235, 285));
 }
@@ -82,14 +77,6 @@ void TForm4::answersInDoubt(quint64 first, quint64 last)
 QSize TForm4::chartSize()
 {
     return laidOutChartSize(*this, *sp_XYPlotSpec1);
-}
-
-void TForm4::setFileDialogs(FileDialogs &dialogs)
-{
-    m_dialogs = &dialogs;
-    m_chartMenu->setFileDialogs(dialogs);
-    if (m_overlay)
-        m_overlay->setFileDialogs(dialogs);
 }
 
 OverlayWindow &TForm4::overlay()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,7 +39,8 @@ class TForm4 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm4(serial::MessageSink &messages, QWidget *parent = nullptr);
+    // `dialogs` choose the files the chart is saved to and the references it loads.
+    TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent = nullptr);
 
     // The window that "&Main" brings to the front.
     void setMainWindow(QWidget *form1);
@@ -56,9 +57,6 @@ public:
     // The chart's size as the window lays it out, shown or not.
     QSize chartSize();
 
-    // The dialogs that choose the files the chart is saved to; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs);
-
     // The reference trace the chart shows, or null.
     const protocol::ReferenceTrace *reference() const;
     // Shows a reference trace, or none, as the chart's menu does.
@@ -73,12 +71,12 @@ public slots:
     void Main1Click();
 
 private:
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     // The chart's context menu, with the record's files.
     ChartContextMenu *m_chartMenu;
     // The reference trace under the chart's trace.
     ChartReference *m_reference;
-    FileDialogs *m_dialogs = nullptr;
+    FileDialogs &m_dialogs;
     OverlayWindow *m_overlay = nullptr;
     QPointer<QWidget> m_form1;
     QMenuBar *MainMenu1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 
 namespace windows {
 
@@ -8,7 +8,7 @@ namespace windows {
 // own event loop (timers keep running meanwhile). An empty caption gives the
 // plain notice box; the help text passes the application's title. Details are
 // shown on request, under the box's "Show Details..." button.
-class MessageBoxes : public serial::MessageSink
+class MessageBoxes : public base::MessageSink
 {
 public:
     void message(const QString &text, const QString &caption = QString()) override;

@@ -11,7 +11,7 @@
 
 namespace windows {
 
-RecordOpener::RecordOpener(serial::MessageSink &messages, QWidget &window, const CommandParts &parts)
+RecordOpener::RecordOpener(base::MessageSink &messages, QWidget &window, const CommandParts &parts)
     : m_messages(messages)
     , m_window(window)
     , m_parts(parts)
@@ -20,28 +20,26 @@ RecordOpener::RecordOpener(serial::MessageSink &messages, QWidget &window, const
 void RecordOpener::openChosen()
 {
     const QString path
-        = m_parts.dialogs->openFileName(&m_window, QStringLiteral("Open Saved Record"), m_parts.dialogs->lastFolder(),
-                                        QStringLiteral("Saved records (*.qcrec);;All files (*)"));
+        = m_parts.dialogs.openFileName(&m_window, QStringLiteral("Open Saved Record"), m_parts.dialogs.lastFolder(),
+                                       QStringLiteral("Saved records (*.qcrec);;All files (*)"));
     if (path.isEmpty())
         return;
-    m_parts.dialogs->setLastFolder(QFileInfo(path).absolutePath());
+    m_parts.dialogs.setLastFolder(QFileInfo(path).absolutePath());
     open({path});
 }
 
 void RecordOpener::open(const QStringList &paths)
 {
-    if (!m_parts.form2 || !m_parts.form4)
-        return;
     for (const QString &path : paths)
         openFile(path);
 }
 
 void RecordOpener::openFile(const QString &path)
 {
-    showRecordFile(*m_parts.form2, *m_parts.form4, m_messages, path, RecordFocus::ChartWindow);
+    showRecordFile(m_parts.form2, m_parts.form4, m_messages, path, RecordFocus::ChartWindow);
 }
 
-bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages, const QString &path, RecordFocus focus)
+bool showRecordFile(TForm2 &form2, TForm4 &form4, base::MessageSink &messages, const QString &path, RecordFocus focus)
 {
     const files::RecordFileResult result = files::readRecordFile(path);
     if (const QString *reason = std::get_if<QString>(&result)) {

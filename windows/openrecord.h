@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 #include "windows/commandparts.h"
 
 #include <QString>
@@ -16,19 +16,18 @@ class RecordOpener
 {
 public:
     // `window` parents the file dialog.
-    RecordOpener(serial::MessageSink &messages, QWidget &window, const CommandParts &parts);
+    RecordOpener(base::MessageSink &messages, QWidget &window, const CommandParts &parts);
 
     // Asks for a record file and shows it.
     void openChosen();
-    // Nothing is shown before the chart windows are there.
     void open(const QStringList &paths);
 
 private:
     void openFile(const QString &path);
 
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     QWidget &m_window;
-    const CommandParts &m_parts;
+    const CommandParts m_parts;
 };
 
 // Where the keyboard goes once a saved record is shown.
@@ -41,7 +40,6 @@ enum class RecordFocus {
 
 // Shows a record file in "Spec-Memory" or "TV", as "Open Saved Record..."
 // does; false when it cannot be opened, after the box that says why.
-bool showRecordFile(TForm2 &form2, TForm4 &form4, serial::MessageSink &messages, const QString &path,
-                    RecordFocus focus);
+bool showRecordFile(TForm2 &form2, TForm4 &form4, base::MessageSink &messages, const QString &path, RecordFocus focus);
 
 }

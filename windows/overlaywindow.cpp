@@ -12,7 +12,7 @@
 
 namespace windows {
 
-OverlayWindow::OverlayWindow(protocol::Mode mode, serial::MessageSink &messages, QWidget *parent)
+OverlayWindow::OverlayWindow(protocol::Mode mode, base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent, Qt::Window)
     , m_messages(messages)
 {
@@ -24,8 +24,8 @@ OverlayWindow::OverlayWindow(protocol::Mode mode, serial::MessageSink &messages,
     m_chart.plot->setObjectName(QStringLiteral("overlayChart"));
     setCentralWidget(m_chart.plot);
 
-    m_chartMenu
-        = new ChartContextMenu(this, m_chart.plot, m_messages, files::modeWord(mode) + QStringLiteral("-overlay"));
+    m_chartMenu = new ChartContextMenu(this, m_chart.plot, m_messages, dialogs,
+                                       files::modeWord(mode) + QStringLiteral("-overlay"));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, [this] { copyChart(m_chart.plot, m_messages); });
     m_clear = m_chartMenu->addCommand(QStringLiteral("Clear Overlay"), QKeySequence());
     m_clear->setEnabled(false);
@@ -64,19 +64,11 @@ bool OverlayWindow::addTrace(protocol::ReferenceTrace trace)
     return true;
 }
 
-void OverlayWindow::setFileDialogs(FileDialogs &dialogs)
+OverlayWindow &OverlayWindow::madeOnce(OverlayWindow *&slot, protocol::Mode mode, base::MessageSink &messages,
+                                       FileDialogs &dialogs, QWidget *chartWindow)
 {
-    m_chartMenu->setFileDialogs(dialogs);
-}
-
-OverlayWindow &OverlayWindow::madeOnce(OverlayWindow *&slot, protocol::Mode mode, serial::MessageSink &messages,
-                                       FileDialogs *dialogs, QWidget *chartWindow)
-{
-    if (!slot) {
-        slot = new OverlayWindow(mode, messages, chartWindow);
-        if (dialogs)
-            slot->setFileDialogs(*dialogs);
-    }
+    if (!slot)
+        slot = new OverlayWindow(mode, messages, dialogs, chartWindow);
     return *slot;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/messagesink.h"
 #include "protocol/views.h"
 #include "render/charts.h"
-#include "serial/messagesink.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -24,7 +24,8 @@ class OverlayWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    OverlayWindow(protocol::Mode mode, serial::MessageSink &messages, QWidget *parent);
+    // `dialogs` choose the files the overlay is saved to.
+    OverlayWindow(protocol::Mode mode, base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent);
 
     protocol::Mode mode() const { return m_chart.mode; }
     const QList<protocol::ReferenceTrace> &traces() const { return m_traces; }
@@ -38,17 +39,14 @@ public:
     // is refused with a box and nothing changes. False when refused.
     bool addTrace(protocol::ReferenceTrace trace);
 
-    // The dialogs that choose the files the overlay is saved to; Qt's own unless set.
-    void setFileDialogs(FileDialogs &dialogs);
-
     // The chart window's overlay in `slot`, made there hidden on first use.
-    static OverlayWindow &madeOnce(OverlayWindow *&slot, protocol::Mode mode, serial::MessageSink &messages,
-                                   FileDialogs *dialogs, QWidget *chartWindow);
+    static OverlayWindow &madeOnce(OverlayWindow *&slot, protocol::Mode mode, base::MessageSink &messages,
+                                   FileDialogs &dialogs, QWidget *chartWindow);
 
 private:
     void showShown();
 
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     render::OverlayChart m_chart;
     ChartContextMenu *m_chartMenu;
     QAction *m_clear;

@@ -15,7 +15,7 @@
 
 namespace windows {
 
-PositionArchiver::PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window,
+PositionArchiver::PositionArchiver(session::InstrumentSession &session, base::MessageSink &messages, QWidget &window,
                                    const CommandParts &parts)
     : m_session(session)
     , m_messages(messages)
@@ -51,16 +51,16 @@ void PositionArchiver::answersInDoubt(quint64 first, quint64 last)
 void PositionArchiver::save(const QList<int> &positions)
 {
     const std::optional<protocol::Mode> chosen = m_session.mode();
-    if (!m_parts.form2 || !m_parts.form4 || !chosen)
+    if (!chosen)
         return;
     const protocol::Mode mode = *chosen;
     const bool sat = mode == protocol::Mode::Sat;
 
-    const QString parent = m_parts.dialogs->existingFolder(&m_window, QStringLiteral("Save All Positions"),
-                                                           m_parts.dialogs->startFolder(QDir::homePath()));
+    const QString parent = m_parts.dialogs.existingFolder(&m_window, QStringLiteral("Save All Positions"),
+                                                          m_parts.dialogs.startFolder(QDir::homePath()));
     if (parent.isEmpty())
         return;
-    m_parts.dialogs->setLastFolder(parent);
+    m_parts.dialogs.setLastFolder(parent);
     const files::NewFolder made
         = files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
     if (made.path.isEmpty()) {
@@ -72,8 +72,8 @@ void PositionArchiver::save(const QList<int> &positions)
 
     emit readingStarted(sat ? QStringLiteral("Reading instrument...")
                             : QStringLiteral("Retrieving data from instrument"));
-    render::ChartPictures pictures(m_parts.form2->viewSettings(), m_parts.form2->chartSize(),
-                                   m_parts.form4->chartSize(), m_parts.form2->reference(), m_parts.form4->reference());
+    render::ChartPictures pictures(m_parts.form2.viewSettings(), m_parts.form2.chartSize(), m_parts.form4.chartSize(),
+                                   m_parts.form2.reference(), m_parts.form4.reference());
     archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
     const archive::ArchiveResult result
         = whileBusy([&job] { return runWithProgressBox(job, QStringLiteral("Save All Positions")); });

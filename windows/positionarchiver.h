@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 #include "session/instrumentsession.h"
 #include "windows/commandparts.h"
 
@@ -22,7 +22,7 @@ class PositionArchiver : public QObject
 public:
     // `window` parents the folder dialog; the chart windows give the archive's
     // pictures their settings, sizes and references.
-    PositionArchiver(session::InstrumentSession &session, serial::MessageSink &messages, QWidget &window,
+    PositionArchiver(session::InstrumentSession &session, base::MessageSink &messages, QWidget &window,
                      const CommandParts &parts);
 
     void save(const QList<int> &positions);
@@ -39,9 +39,9 @@ private:
     void answersInDoubt(quint64 first, quint64 last);
 
     session::InstrumentSession &m_session;
-    serial::MessageSink &m_messages;
+    base::MessageSink &m_messages;
     QWidget &m_window;
-    const CommandParts &m_parts;
+    const CommandParts m_parts;
     QString m_savedFolder;
     QList<std::pair<int, quint64>> m_savedAnswers;
 };

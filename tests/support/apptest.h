@@ -6,6 +6,7 @@
 #include "support/boxrecorder.h"
 #include "support/checktimes.h"
 #include "support/child.h"
+#include "support/scripteddialogs.h"
 #include "support/shorttimings.h"
 #include "support/siminstrument_fixture.h"
 #include "windows/form1.h"
@@ -24,16 +25,18 @@ struct MainWindowOn
 {
     explicit MainWindowOn(SimInstrumentFixture &ports, const serial::Timings &timings = {})
         : session(timings, ports.table(), boxes)
-        , form(session, boxes)
+        , form(session, boxes, dialogs)
     {}
 
     BoxRecorder boxes;
+    ScriptedDialogs dialogs;
     session::InstrumentSession session;
     windows::TForm1 form;
 };
 
-// The three windows on a simulated instrument at COM1, with the fixed waits of
-// the mode switches shortened unless the test needs them real.
+// The three windows on a simulated instrument at COM1, made in the program's
+// order and sharing scripted file dialogs, with the fixed waits of the mode
+// switches shortened unless the test needs them real.
 class AppRig
 {
 public:
@@ -45,12 +48,12 @@ public:
     {
         instrument = &ports.add(1, config);
         session = std::make_unique<session::InstrumentSession>(timings, ports.table(), boxes);
-        form1 = std::make_unique<windows::TForm1>(*session, boxes);
-        form1->FormCreate();
-        form2 = std::make_unique<windows::TForm2>(boxes);
-        form4 = std::make_unique<windows::TForm4>(boxes);
+        form1 = std::make_unique<windows::TForm1>(*session, boxes, dialogs);
+        form2 = std::make_unique<windows::TForm2>(boxes, dialogs);
+        form4 = std::make_unique<windows::TForm4>(boxes, dialogs);
         form4->setMainWindow(form1.get());
-        form1->setChartWindows(form2.get(), form4.get());
+        form1->setChartWindows(*form2, *form4);
+        form1->FormCreate();
     }
 
     ~AppRig()
@@ -102,6 +105,7 @@ public:
     chart::Tsp_XYLine &tvTrace() { return *child<chart::Tsp_XYLine>(form4.get(), "sp_XYLine1"); }
 
     BoxRecorder boxes;
+    ScriptedDialogs dialogs;
     SimInstrumentFixture ports;
     sim::SimulatedInstrument *instrument = nullptr;
     std::unique_ptr<session::InstrumentSession> session;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/child.h"
-#include "windows/filedialogs.h"
+#include "support/scripteddialogs.h"
 #include "windows/form1.h"
 
 #include <QApplication>
@@ -14,28 +14,6 @@
 
 #include <functional>
 
-// The folder dialog answers with a folder of the test's; the other dialogs are not expected.
-class FolderDialog : public windows::FileDialogs
-{
-public:
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        qFatal("unexpected save dialog");
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        qFatal("unexpected open dialog");
-    }
-    QString existingFolder(QWidget *, const QString &, const QString &) override
-    {
-        ++asked;
-        return folder;
-    }
-
-    QString folder;
-    int asked = 0;
-};
-
 // What the user saw while an archive ran.
 struct Watched
 {
@@ -45,10 +23,8 @@ struct Watched
 
 // Starts the archive with its shortcut, as the user does; `during` is called
 // every 5 ms while it runs, with its progress dialog once that is up.
-inline Watched runArchive(windows::TForm1 &f, FolderDialog &dialog,
-                          const std::function<void(QProgressDialog *)> &during = {})
+inline Watched runArchive(windows::TForm1 &f, const std::function<void(QProgressDialog *)> &during = {})
 {
-    f.setFileDialogs(dialog);
     f.activateWindow();
     if (!QTest::qWaitForWindowActive(&f))
         qFatal("the main window does not become active");

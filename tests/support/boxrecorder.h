@@ -1,13 +1,13 @@
 #pragma once
 
-#include "serial/messagesink.h"
+#include "base/messagesink.h"
 
 #include <QStringList>
 
 #include <functional>
 
 // Records every message instead of showing a box.
-class BoxRecorder : public serial::MessageSink
+class BoxRecorder : public base::MessageSink
 {
 public:
     void message(const QString &text, const QString &caption = QString()) override { record(text, caption, {}); }

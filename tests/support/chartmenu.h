@@ -12,6 +12,14 @@
 
 #include <utility>
 
+// A point of a chart's field, `fx` and `fy` its fractions of the field's width
+// and height from the top left corner.
+inline QPoint inField(const chart::Tsp_XYPlot &chart, double fx, double fy)
+{
+    const QRect f = chart.fieldRect();
+    return QPoint(f.left() + int(f.width() * fx), f.top() + int(f.height() * fy));
+}
+
 // Mouse events at `at` on a widget as the window system delivers them, so that
 // a right press also brings its context-menu event.
 inline void windowMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoint at,

@@ -4,6 +4,7 @@
 #include "session/instrumentsession.h"
 #include "support/boxrecorder.h"
 #include "support/child.h"
+#include "support/scripteddialogs.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
@@ -37,8 +38,9 @@ struct ThreeWindows
     }
 
     BoxRecorder boxes;
+    ScriptedDialogs dialogs;
     session::InstrumentSession session{serial::Timings{}, [](int) { return QString(); }, boxes};
-    windows::TForm1 form1{session, boxes};
-    windows::TForm2 form2{boxes};
-    windows::TForm4 form4{boxes};
+    windows::TForm1 form1{session, boxes, dialogs};
+    windows::TForm2 form2{boxes, dialogs};
+    windows::TForm4 form4{boxes, dialogs};
 };

@@ -39,7 +39,7 @@ QByteArray workbookBytes(const files::RecordData &data)
 }
 
 // Every kind of file the program writes, on a disk that is full.
-class TestFiles : public QObject
+class TestFullDisk : public QObject
 {
     Q_OBJECT
 
@@ -135,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFiles)
-#include "tst_files.moc"
+QTEST_MAIN(TestFullDisk)
+#include "tst_fulldisk.moc"
