@@ -821,14 +821,17 @@ private slots:
         QCOMPARE(sat ? shown->GetX(0) : shown->GetY(0),
                  std::visit([](const auto &v) { return v.record.LevelValues[0]; }, row3));
 
-        // The list's context menu, opened with the mouse.
+        // The list's context menu, opened with the mouse; it runs its own event loop.
         QStringList entries;
-        QTimer::singleShot(0, [&] {
-            if (QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
+                poll.stop();
                 entries = entriesOf(menu);
                 choose(menu, "Overlay Selected Positions");
             }
         });
+        poll.start(10);
         const QPoint at = list->visualItemRect(list->topLevelItem(4)).center();
         windowMouse(list->viewport(), QEvent::MouseButtonPress, Qt::RightButton, at);
         windowMouse(list->viewport(), QEvent::MouseButtonRelease, Qt::RightButton, at);
@@ -846,12 +849,14 @@ private slots:
             }
             return rows;
         };
+        // Each named as the list names it, with its time of download to the minute.
         QStringList expected;
         for (int row = 0; row < 8; ++row) {
-            const QString name = list->topLevelItem(row)->text(1);
-            expected << QString("Trace: Memory %1%2, 2026-03-14 09:30 | 248")
+            const QTreeWidgetItem *item = list->topLevelItem(row);
+            const QString name = item->text(1);
+            expected << QString("Trace: Memory %1%2, %3 | 248")
                             .arg(10 + row)
-                            .arg(sat && !name.isEmpty() ? " " + name : QString());
+                            .arg(sat && !name.isEmpty() ? " " + name : QString(), item->text(2).left(16));
         }
         QCOMPARE(legend(), expected);
         QCOMPARE(o.boxes.texts, QStringList());
