@@ -237,10 +237,12 @@ private slots:
         ChartWindowRig::command(plot, "Export Data As CSV...");
         ChartWindowRig::command(plot, "Export Data As Spreadsheet...");
         QCOMPARE(rig.boxes.texts, QStringList());
-        QStringList settings{"# mode: " + QString(sat ? "SAT" : "TV"), "# traces: 8"};
+        QStringList settings{"# mode: " + QString(sat ? "SAT" : "TV"), "# traces: 8"}, documentNames;
         for (int k = 0; k < 8; ++k) {
-            settings << QString("# trace %1: %2").arg(k + 1).arg(legend[k].mid(7))
-                     << QString("# trace %1 downloaded: 2026-12-24T11:%2:00+01:00").arg(k + 1).arg(30 + k);
+            // A document names each trace with its time to the second and its offset from UTC.
+            documentNames << legend[k].mid(7) + ":00+01:00";
+            settings << QString("# trace %1: %2").arg(k + 1).arg(documentNames[k])
+                     << QString("# trace %1 downloaded: 2026-12-24 11:%2:00+01:00").arg(k + 1).arg(30 + k);
         }
         const QStringList header{"frequency_mhz", "trace_1_dbuv", "trace_2_dbuv", "trace_3_dbuv", "trace_4_dbuv",
                                  "trace_5_dbuv",  "trace_6_dbuv", "trace_7_dbuv", "trace_8_dbuv"};
@@ -261,10 +263,20 @@ private slots:
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         QCOMPARE(book.sheetNames(), QStringList{base});
         const WorkbookReader::Cells cells = book.cells(base);
-        for (int s = 0; s < settings.size(); ++s) {
-            const QString line = settings[s].mid(2);
-            QCOMPARE(text(cells, s + 1, 1) + ": " + text(cells, s + 1, 2), line);
+        // Each setting's row: its label, its value's type and value, and a time's offset beside it.
+        QList<QStringList> expectedRows{{"mode", "s", sat ? "SAT" : "TV", ""}, {"traces", "s", "8", ""}};
+        for (int k = 0; k < 8; ++k) {
+            expectedRows << QStringList{QString("trace %1").arg(k + 1), "s", documentNames[k], ""}
+                         << QStringList{QString("trace %1 downloaded").arg(k + 1), "d",
+                                        QString("2026-12-24T11:%1:00").arg(30 + k), "+01:00"};
         }
+        QList<QStringList> rows;
+        for (int row = 1; row <= expectedRows.size(); ++row) {
+            const WorkbookReader::Cell value = cells.value({row, 2});
+            rows << QStringList{text(cells, row, 1), value.type, value.value.toString(),
+                                cells.contains({row, 3}) ? text(cells, row, 3) : QString()};
+        }
+        QCOMPARE(rows, expectedRows);
         const int headerRow = int(settings.size()) + 2;
         for (int c = 0; c < header.size(); ++c)
             QCOMPARE(text(cells, headerRow, c + 1), header[c]);
@@ -281,7 +293,7 @@ private slots:
             names << series["name"].toString();
             colours << series["colour"].toString().toLower();
         }
-        QCOMPARE(names, legend);
+        QCOMPARE(names, QStringList(documentNames).replaceInStrings(QRegularExpression("^"), "Trace: "));
         QCOMPARE(colours, kColours);
 
         // "Clear Overlay" empties it; there is nothing left to export.

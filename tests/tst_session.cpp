@@ -105,90 +105,6 @@ private slots:
         QVERIFY2(took >= floorMs - 5 && took < floorMs + 1500, qPrintable(QString::number(took)));
     }
 
-    // The wire timing of a read that never gets its response, against the
-    // figures of the two timing profiles.
-    void unansweredCommand_data()
-    {
-        QTest::addColumn<bool>("sat");
-        QTest::addColumn<bool>("echoes");
-        QTest::addColumn<bool>("listLoaded");
-        QTest::addColumn<QStringList>("expectedBoxes");
-        QTest::addColumn<int>("firstMs"); // the call's start to the first command
-        QTest::addColumn<int>("periodMs"); // one command to the next
-        QTest::addColumn<int>("echoMs"); // a command to its terminator
-        QTest::addColumn<int>("lastMs"); // the last bytes sent to the call's end
-        const QStringList sat{"ERROR Reading SAT-mode."};
-        const QStringList tv{"ERROR Reading TV-mode"};
-        // Silent: each attempt is one drain tick and the seven echo ticks after
-        // which the echo wait gives up. The terminator is never sent, so no
-        // answer can be on its way: 2.0 s in SAT, 8.5 s in TV.
-        QTest::newRow("SAT, silent, no list yet")
-            << true << false << false << QStringList{} << 50 << 50 + 7 * 50 << -1 << 7 * 50;
-        QTest::newRow("SAT, silent, list loaded") << true << false << true << sat << 50 << 50 + 7 * 50 << -1 << 7 * 50;
-        QTest::newRow("TV, silent") << false << false << true << tv << 1000 << 1000 + 7 * 100 << -1 << 7 * 100;
-        // Echo without response: the echo tick that finds the echo, the 22
-        // response ticks after which the response wait gives up, and the 3 s
-        // of quiet before the next attempt.
-        QTest::newRow("SAT, echo without response")
-            << true << true << true << sat << 50 << 50 + 22 * 50 + 3000 << 50 << 22 * 50;
-        QTest::newRow("TV, echo without response")
-            << false << true << true << tv << 1000 << 100 + 22 * 50 + 3000 << 100 << 22 * 50;
-    }
-
-    void unansweredCommand()
-    {
-        QFETCH(bool, sat);
-        QFETCH(bool, echoes);
-        QFETCH(bool, listLoaded);
-        QFETCH(QStringList, expectedBoxes);
-        QFETCH(int, firstMs);
-        QFETCH(int, periodMs);
-        QFETCH(int, echoMs);
-        QFETCH(int, lastMs);
-        connectTo();
-        switchTo(sat ? protocol::Mode::Sat : protocol::Mode::Tv);
-        if (listLoaded)
-            QVERIFY(session->readDirectory());
-        QCOMPARE(session->listLoaded(), listLoaded);
-        setFaults([&](sim::Faults &f) {
-            f.silent = !echoes;
-            f.stopAfterBytes = 0;
-        });
-        instrument->clearLogs();
-        QElapsedTimer clock;
-        clock.start();
-        // The TV directory read starts by forgetting the list; a record read does not.
-        const std::optional<session::Failure> failure
-            = sat ? whyFailed(session->readDirectory()) : whyFailed(session->readTvRecord(3));
-        const qint64 end = clock.elapsed();
-        QCOMPARE(failure, std::optional(session::Failure::Exchange));
-
-        // Five attempts, each the command and, once it is echoed, the terminator.
-        const QByteArray command = sat ? "MS?" : "MS03";
-        QByteArrayList attempt{command};
-        if (echoes)
-            attempt << "\r";
-        QByteArrayList pieces;
-        for (int i = 0; i < 5; ++i)
-            pieces += attempt;
-        const QList<qint64> at = arrivalTimes(*instrument, pieces, clock.msecsSinceReference());
-        QVERIFY2(!at.isEmpty(), instrument->received().toPercentEncoding().constData());
-        QList<qint64> periods;
-        QList<qint64> echoWaits;
-        for (qsizetype i = attempt.size(); i < at.size(); i += attempt.size())
-            periods << at[i] - at[i - attempt.size()];
-        for (qsizetype i = 1; echoes && i < at.size(); i += 2)
-            echoWaits << at[i] - at[i - 1];
-        checkTimes("first command", QList<qint64>() << at.first(), firstMs);
-        checkTimes("command to command", periods, periodMs);
-        if (echoes)
-            checkTimes("command to terminator", echoWaits, echoMs);
-        checkTimes("last bytes to the end", QList<qint64>() << end - at.last(), lastMs);
-
-        QCOMPARE(boxes.texts, expectedBoxes);
-        QVERIFY(link().received().isEmpty());
-    }
-
     void shortResponseIsRetried()
     {
         connectTo();
@@ -399,7 +315,7 @@ private slots:
         QCOMPARE(instrument->received(), QByteArray("MS05\r"));
         QCOMPARE(sat->memoryNumber, 5);
         QVERIFY(sat->caption.startsWith("Memory:05"));
-        QVERIFY(sat->readouts.start.endsWith("MHz"));
+        QCOMPARE(sat->readouts.start, qint64(sat->record.StartFreq) + sat->record.FreqOffset);
         QCOMPARE(sat->response.size() >= protocol::RecordLength, true);
         QCOMPARE(protocol::decodeSatRecord(sat->response)->FreqValues, sat->record.FreqValues);
 

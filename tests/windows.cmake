@@ -7,13 +7,16 @@ set(QC_TEST_ENV "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=qt.qpa.*=false" "Q
 
 qc_add_test(tst_directory qc_protocol)
 qc_add_test(tst_record qc_protocol)
+qc_add_test(tst_readingtext qc_protocol)
 qc_add_test(tst_chart qc_chart)
 qc_add_test(tst_recordfile qc_files qc_sim)
 qc_add_test(tst_formats qc_files qc_sim)
 qc_add_test(tst_steppedjob qc_jobs qc_files)
 qc_add_test(tst_filedialogs qc_windows)
 qc_add_test(tst_link qc_serial qc_sim)
+qc_add_test(tst_linetimes qc_session qc_sim)
 qc_add_test(tst_engineport qc_session qc_sim)
+qc_add_test(tst_oneprogram qc_app)
 
 # Read back by Linux's own readers, which Wine starts for them.
 if(CMAKE_CROSSCOMPILING_EMULATOR)

@@ -1,8 +1,8 @@
 #include "windows/overlaywindow.h"
 
 #include "chart/xyplot.h"
-#include "files/names.h"
 #include "files/recorddata.h"
+#include "protocol/readingtext.h"
 #include "render/pictures.h"
 #include "windows/chartcontextmenu.h"
 #include "windows/copychart.h"
@@ -19,13 +19,13 @@ OverlayWindow::OverlayWindow(protocol::Mode mode, base::MessageSink &messages, F
     // Closing the main window ends the program, whatever else is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("Overlay"));
-    setWindowTitle(files::modeWord(mode) + QStringLiteral(" Overlay"));
+    setWindowTitle(protocol::modeWord(mode) + QStringLiteral(" Overlay"));
     m_chart = render::makeOverlayChart(mode, this, this);
     m_chart.plot->setObjectName(QStringLiteral("overlayChart"));
     setCentralWidget(m_chart.plot);
 
     m_chartMenu = new ChartContextMenu(this, m_chart.plot, m_messages, dialogs,
-                                       files::modeWord(mode) + QStringLiteral("-overlay"));
+                                       protocol::modeWord(mode) + QStringLiteral("-overlay"));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, [this] { copyChart(m_chart.plot, m_messages); });
     m_clear = m_chartMenu->addCommand(QStringLiteral("Clear Overlay"), QKeySequence());
     m_clear->setEnabled(false);
@@ -55,7 +55,7 @@ bool OverlayWindow::addTrace(protocol::ReferenceTrace trace)
     if (m_traces.size() >= files::MaxOverlayTraces) {
         m_messages.message(QStringLiteral("Cannot add %1 to the overlay: it draws %2 traces already, the most it "
                                           "can. \"Clear Overlay\" in its chart's menu empties it.")
-                               .arg(trace.name)
+                               .arg(protocol::traceName(trace, protocol::TextStyle::Window))
                                .arg(files::MaxOverlayTraces));
         return false;
     }
