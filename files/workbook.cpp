@@ -226,17 +226,19 @@ void Builder::recordSheet(const RecordData &record)
         ++row;
     }
     const lxw_row_t header = row + 1;
-    headerRow(sheet, header, record.columns());
+    const QStringList columns = record.columns();
+    headerRow(sheet, header, columns);
     const lxw_row_t first = header + 1;
     for (qsizetype i = 0; i < record.freqs.size(); ++i) {
         const lxw_row_t at = first + lxw_row_t(i);
         number(sheet, at, 0, record.freqs[i]);
-        number(sheet, at, 1, record.levels[i]);
-        if (record.hasReference() && record.reference[i])
-            number(sheet, at, 2, *record.reference[i]);
+        for (qsizetype c = 1; c < columns.size(); ++c) {
+            if (const std::optional<double> level = record.level(i, c))
+                number(sheet, at, lxw_col_t(c), *level);
+        }
     }
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));
-    check(worksheet_set_column(sheet, 1, 2, 14, nullptr));
+    check(worksheet_set_column(sheet, 1, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
     // Printed, the first page shows the settings, the first points and the whole chart.
     worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);
@@ -250,7 +252,7 @@ void Builder::chart(lxw_worksheet *sheet, const RecordData &record, lxw_row_t fi
     if (!check(chart ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED))
         return;
     const char *sheetName = keep(record.baseName);
-    // The colours of the chart windows: a black trace over a light blue reference.
+    // The colours of the chart windows: a black trace over a light blue reference, an overlay's own.
     const auto addSeries = [&](lxw_col_t column, const QString &name, lxw_color_t color) {
         lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
         if (!check(series ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED))
@@ -259,11 +261,16 @@ void Builder::chart(lxw_worksheet *sheet, const RecordData &record, lxw_row_t fi
         chart_series_set_values(series, sheetName, first, column, last, column);
         chart_series_set_name(series, keep(name));
         lxw_chart_line line{};
-        line.color = color;
+        // libxlsxwriter takes 0 for no colour at all, and black as a constant of its own.
+        line.color = color == 0 ? lxw_color_t(LXW_COLOR_BLACK) : color;
         line.width = 1;
         chart_series_set_line(series, &line);
     };
-    if (record.hasReference()) {
+    if (record.isOverlay()) {
+        for (qsizetype i = 0; i < record.traces.size(); ++i)
+            addSeries(lxw_col_t(i + 1), QStringLiteral("Trace: ") + record.traces[i].name, OverlayColours[i]);
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    } else if (record.hasReference()) {
         addSeries(1, QStringLiteral("Trace: ") + record.traceName, LXW_COLOR_BLACK);
         addSeries(2, QStringLiteral("Reference: ") + record.referenceName, 0x3090ff);
         chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);

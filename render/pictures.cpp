@@ -2,6 +2,7 @@
 
 #include "chart/picture.h"
 #include "chart/xyplot.h"
+#include "files/recorddata.h"
 #include "protocol/readingtext.h"
 
 #include <QBuffer>
@@ -41,6 +42,13 @@ QStringList judgementRow(const protocol::Judgement &judgement)
 {
     return {QStringLiteral("Limits: ") + protocol::limitsText(judgement.limits),
             QStringLiteral("Verdict at ") + judgement.readAt + QStringLiteral(": ") + protocol::verdictText(judgement)};
+}
+
+QStringList unitsRow(protocol::Mode mode)
+{
+    return {mode == protocol::Mode::Sat
+                ? QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")
+                : QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")};
 }
 
 // This program, with its version once the application has one.
@@ -159,7 +167,7 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
     }
     if (judgement)
         strip.rows.append(judgementRow(*judgement));
-    strip.rows.append({QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")});
+    strip.rows.append(unitsRow(protocol::Mode::Sat));
     return strip;
 }
 
@@ -181,8 +189,14 @@ ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::Refere
         strip.rows.append({referenceField(*reference)});
     if (judgement)
         strip.rows.append(judgementRow(*judgement));
-    strip.rows.append({QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")});
+    strip.rows.append(unitsRow(protocol::Mode::Tv));
     return strip;
+}
+
+ReadoutStrip overlayReadoutStrip(protocol::Mode mode, qsizetype traceCount)
+{
+    const QString name = files::overlayName(traceCount);
+    return {{{protocol::modeWord(mode), name}, unitsRow(mode)}, protocol::documentTitle(mode, name)};
 }
 
 QSize recordPictureSize(const chart::Tsp_XYPlot &chart, const ReadoutStrip &strip)

@@ -46,6 +46,10 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
 ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference,
                             const std::optional<protocol::Judgement> &judgement = std::nullopt);
 
+// An overlay's strip: the mode and how many traces it draws, and the axes'
+// units; its legend names the traces.
+ReadoutStrip overlayReadoutStrip(protocol::Mode mode, qsizetype traceCount);
+
 // A record's picture: the chart at its size as the screen shows it, with the
 // strip under it at the chart's width; a strip without rows leaves the chart alone.
 QSize recordPictureSize(const chart::Tsp_XYPlot &chart, const ReadoutStrip &strip);

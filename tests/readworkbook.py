@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads a workbook with openpyxl, a reader that is not its writer, and prints
 what the tests compare as JSON: each sheet's cells with their type, value and
-number format, and its charts with their kind, title, axes and series."""
+number format, and its charts with their kind, title, axes and series (name,
+ranges and line colour)."""
 import datetime
 import json
 import sys
@@ -16,12 +17,21 @@ def text_of(title):
     return "".join(run.t for p in title.tx.rich.p for run in (p.r or []))
 
 
+def colour_of(series):
+    """The line's colour as RRGGBB, or None."""
+    properties = series.graphicalProperties
+    line = properties.line if properties is not None else None
+    fill = line.solidFill if line is not None else None
+    return fill.srgbClr if fill is not None else None
+
+
 def series_of(series):
     name = None
     if series.tx is not None:
         name = series.tx.v if series.tx.strRef is None else series.tx.strRef.f
     return {
         "name": name,
+        "colour": colour_of(series),
         "x": series.xVal.numRef.f if series.xVal is not None and series.xVal.numRef is not None else None,
         "y": series.yVal.numRef.f if series.yVal is not None and series.yVal.numRef is not None else None,
     }

@@ -156,7 +156,7 @@ private slots:
                                         "Save All Positions... (Ctrl+Shift+S)\n"
                                         "Open Saved Record... (Ctrl+O)\n"
                                         "Open Archive... (Ctrl+Shift+O)";
-        // Both charts offer the same, and "Spec-Memory" one more command.
+        // Both charts offer the same, and "Spec-Memory" one more command before the overlay's.
         const QString chartCommands = "Right-click for:\n"
                                       "Copy\n"
                                       "Save Picture As... (Ctrl+S)\n"
@@ -166,8 +166,8 @@ private slots:
                                       "Load Reference...\n"
                                       "Clear Reference\n"
                                       "Limits...";
-        QTest::newRow("Spec-Memory") << "Form2" << chartCommands + "\nMarker to Peak (Ctrl+M)";
-        QTest::newRow("TV") << "Form4" << chartCommands;
+        QTest::newRow("Spec-Memory") << "Form2" << chartCommands + "\nMarker to Peak (Ctrl+M)\nAdd To Overlay (Ctrl+L)";
+        QTest::newRow("TV") << "Form4" << chartCommands + "\nAdd To Overlay (Ctrl+L)";
     }
 
     void toolTipsNameTheContextMenus()

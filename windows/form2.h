@@ -35,6 +35,7 @@ class ChartContextMenu;
 class ChartLimits;
 class ChartReference;
 class FileDialogs;
+class OverlayWindow;
 
 // The SAT spectrum window: the chart with frequency down the left axis and level
 // along the bottom, a marker moved by the scroll bar, and the readout panel.
@@ -82,6 +83,9 @@ public:
     // The limits the window judges SAT records against, or none; "Limits..." sets them.
     const std::optional<protocol::Limits> &limits() const;
     void setLimits(const std::optional<protocol::Limits> &limits);
+
+    // The SAT traces drawn together, made hidden on first use.
+    OverlayWindow &overlay();
 
     static QString helpText();
 
@@ -147,6 +151,8 @@ private:
     QAction *Help1;
     // The SAT trace series: levels as X, frequencies as Y.
     chart::Tsp_XYLine *sp_XYLine1;
+    FileDialogs &m_dialogs;
+    OverlayWindow *m_overlay = nullptr;
     // Where the marker stands: as the last read left it, or at the point the scroll bar was moved to.
     std::optional<protocol::MarkerReading> m_marker;
 };

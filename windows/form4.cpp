@@ -15,6 +15,7 @@
 #include "windows/copychart.h"
 #include "windows/named.h"
 #include "windows/outersize.h"
+#include "windows/overlaywindow.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -25,6 +26,7 @@ namespace windows {
 TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_messages(messages)
+    , m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("TV"));
     const QFont windowFont = render::pixelFont(11);
@@ -64,6 +66,8 @@ TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     m_chartMenu->addLimitsCommand(*m_limits);
     connect(m_limits, &ChartLimits::limitsChanged, this, &TForm4::updateVerdict);
     connect(m_limits, &ChartLimits::limitsChanged, this, &TForm4::limitsChanged);
+    m_chartMenu->addOverlayCommand(*m_reference,
+                                   [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
 
     setOuterSize(*this, QSize(632, 463), QPoint(235, 285));
 }
@@ -109,6 +113,11 @@ void TForm4::answersInDoubt(quint64 first, quint64 last)
 QSize TForm4::chartSize()
 {
     return laidOutChartSize(*this, *sp_XYPlotSpec1);
+}
+
+OverlayWindow &TForm4::overlay()
+{
+    return OverlayWindow::madeOnce(m_overlay, protocol::Mode::Tv, m_messages, m_dialogs, this);
 }
 
 const protocol::ReferenceTrace *TForm4::reference() const

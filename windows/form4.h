@@ -30,6 +30,7 @@ class ChartContextMenu;
 class ChartLimits;
 class ChartReference;
 class FileDialogs;
+class OverlayWindow;
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
 // Its components carry their names as object names:
@@ -69,6 +70,9 @@ public:
     const std::optional<protocol::Limits> &limits() const;
     void setLimits(const std::optional<protocol::Limits> &limits);
 
+    // The TV traces drawn together, made hidden on first use.
+    OverlayWindow &overlay();
+
 signals:
     void limitsChanged();
 
@@ -90,6 +94,8 @@ private:
     ChartLimits *m_limits;
     // The record shown, which the limits judge.
     std::optional<protocol::TvView> m_view;
+    FileDialogs &m_dialogs;
+    OverlayWindow *m_overlay = nullptr;
     QPointer<QWidget> m_form1;
     QMenuBar *MainMenu1;
     QAction *Copy1;
