@@ -287,7 +287,8 @@ void Builder::indexSheet(const QList<ArchiveEntry> &entries)
     check(worksheet_set_column(sheet, 0, 0, 10, nullptr));
     // A width counts digits of the sheet's font, and a capital is wider than a
     // digit: a fifth more per character, and a margin, keep the longest name
-    // and file name whole (a TV caption runs to some sixty characters).
+    // and file name whole (a TV caption runs to some sixty characters), up to
+    // the widest column a sheet has.
     for (qsizetype i = 0; i < longest.size(); ++i) {
         const double width = std::min(1.2 * double(longest[i]) + 2, 255.0);
         check(worksheet_set_column(sheet, lxw_col_t(i + 1), lxw_col_t(i + 1), width, nullptr));
