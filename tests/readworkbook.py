@@ -3,6 +3,7 @@
 what the tests compare as JSON: each sheet's cells with their type, value and
 number format, its charts with their kind, title, axes and series, its column
 widths and how it prints."""
+import datetime
 import json
 import sys
 
@@ -68,8 +69,10 @@ def main():
         for row in sheet.iter_rows():
             for cell in row:
                 if cell.value is not None:
+                    # A date cell ("d") as ISO 8601, without a zone, as the workbook keeps it.
+                    value = cell.value.isoformat() if isinstance(cell.value, datetime.datetime) else cell.value
                     cells.append({"row": cell.row, "column": cell.column, "type": cell.data_type,
-                                  "value": cell.value, "format": cell.number_format})
+                                  "value": value, "format": cell.number_format})
         widths = {letter: d.width for letter, d in sheet.column_dimensions.items() if d.customWidth}
         sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts],
                        "widths": widths, "print": print_of(sheet)})
