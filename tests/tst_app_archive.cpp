@@ -1,5 +1,6 @@
 #include "files/names.h"
 #include "files/recordfile.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
@@ -407,7 +408,7 @@ private slots:
             QCOMPARE(named, withReference);
             QCOMPARE(blue > 0, withReference);
             if (row == 2 && withReference) {
-                QVERIFY(texts.contains("Reference: " + reference->name));
+                QVERIFY(texts.contains("Reference: " + protocol::traceName(*reference, protocol::TextStyle::Document)));
                 QVERIFY2(blue >= 20, qPrintable(QString::number(blue)));
             }
         }
