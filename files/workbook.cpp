@@ -42,7 +42,8 @@ namespace {
     call(format_set_bold) call(format_set_num_format) call(format_set_align) \
     call(worksheet_write_string) call(worksheet_write_number) call(worksheet_write_datetime) \
     call(worksheet_set_column) \
-    call(worksheet_set_landscape) call(worksheet_fit_to_pages) call(worksheet_insert_chart_opt) \
+    call(worksheet_set_landscape) call(worksheet_fit_to_pages) call(worksheet_repeat_rows) \
+    call(worksheet_insert_chart_opt) \
     call(chart_add_series) call(chart_series_set_categories) call(chart_series_set_values) \
     call(chart_series_set_name) call(chart_series_set_line) call(chart_legend_set_position) \
     call(chart_title_set_name) call(chart_title_set_name_font) \
@@ -302,18 +303,35 @@ void Builder::indexSheet(const QList<ArchiveEntry> &entries)
     lxw_worksheet *sheet = this->sheet(QStringLiteral("index"));
     if (!sheet)
         return;
-    headerRow(sheet, 0, archiveIndexColumns());
+    const QStringList header = archiveIndexColumns();
+    headerRow(sheet, 0, header);
+    // The longest text of each column after the position's.
+    QList<qsizetype> longest;
+    for (qsizetype col = 1; col < header.size(); ++col)
+        longest << header[col].size();
     lxw_row_t row = 1;
     for (const ArchiveEntry &e : entries) {
         number(sheet, row, 0, e.position, m_position);
-        text(sheet, row, 1, e.name);
-        text(sheet, row, 2, e.recordFile);
-        text(sheet, row, 3, e.csvFile);
-        text(sheet, row, 4, e.pictureFile);
+        const QStringList fields{e.name, e.recordFile, e.csvFile, e.pictureFile};
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            text(sheet, row, lxw_col_t(i + 1), fields[i]);
+            longest[i] = std::max(longest[i], fields[i].size());
+        }
         ++row;
     }
     check(worksheet_set_column(sheet, 0, 0, 10, nullptr));
-    check(worksheet_set_column(sheet, 1, 4, 28, nullptr));
+    // A width counts digits of the sheet's font, and a capital is wider than a
+    // digit: a fifth more per character, and a margin, keep the longest name
+    // and file name whole (a TV caption runs to some sixty characters), up to
+    // the widest column a sheet has.
+    for (qsizetype i = 0; i < longest.size(); ++i) {
+        const double width = std::min(1.2 * double(longest[i]) + 2, 255.0);
+        check(worksheet_set_column(sheet, lxw_col_t(i + 1), lxw_col_t(i + 1), width, nullptr));
+    }
+    // Printed: one page wide, as many long as the positions take, each with the header row.
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    check(worksheet_repeat_rows(sheet, 0, 0));
 }
 
 // The workbook is built in a folder of its own in the system's temporary folder, whose

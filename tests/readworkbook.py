@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads a workbook with openpyxl, a reader that is not its writer, and prints
 what the tests compare as JSON: each sheet's cells with their type, value and
-number format, and its charts with their kind, title, axes and series (name,
-ranges and line colour)."""
+number format, its charts with their kind, title, axes and series (name, ranges
+and line colour), its column widths and how it prints."""
 import datetime
 import json
 import sys
@@ -52,6 +52,24 @@ def chart_of(chart):
     }
 
 
+def print_of(sheet):
+    """The page set-up: orientation, fit to pages, the rows repeated on every page."""
+    fit = sheet.sheet_properties.pageSetUpPr
+    setup = sheet.page_setup
+
+    def pages(value):
+        # An absent count is the format's default, one page.
+        return 1 if value is None else int(value)
+
+    return {
+        "orientation": setup.orientation,
+        "fitToPage": bool(fit is not None and fit.fitToPage),
+        "fitToWidth": pages(setup.fitToWidth),
+        "fitToHeight": pages(setup.fitToHeight),
+        "titleRows": sheet.print_title_rows,
+    }
+
+
 def main():
     book = openpyxl.load_workbook(sys.argv[1])
     sheets = []
@@ -64,7 +82,9 @@ def main():
                     value = cell.value.isoformat() if isinstance(cell.value, datetime.datetime) else cell.value
                     cells.append({"row": cell.row, "column": cell.column, "type": cell.data_type,
                                   "value": value, "format": cell.number_format})
-        sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts]})
+        widths = {letter: d.width for letter, d in sheet.column_dimensions.items() if d.customWidth}
+        sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts],
+                       "widths": widths, "print": print_of(sheet)})
     json.dump({"sheets": sheets}, sys.stdout)
 
 

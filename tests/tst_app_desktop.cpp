@@ -154,6 +154,7 @@ private slots:
         QTest::newRow("main window") << "Form1"
                                      << "Right-click for:\n"
                                         "Save All Positions... (Ctrl+Shift+S)\n"
+                                        "Save All Positions With Reference...\n"
                                         "Open Saved Record... (Ctrl+O)\n"
                                         "Open Archive... (Ctrl+Shift+O)";
         // Both charts offer the same, and "Spec-Memory" one more command before the overlay's.

@@ -320,7 +320,7 @@ class TestScreenReader : public QObject
         std::optional<Node> popup;
         if (!QTest::qWaitFor([&] { return (popup = m_bus->openPopup(since)).has_value(); }, 5000))
             return {QStringLiteral("<no menu>")};
-        const QStringList names = entries(*popup);
+        QStringList names = entries(*popup);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")}, m_desktop->display());
         if (!QTest::qWaitFor([&] { return !m_bus->showing(*popup); }, 5000))
             return {QStringLiteral("<menu stays open>")};
@@ -330,7 +330,7 @@ class TestScreenReader : public QObject
     // The window on top and active, as a user's click on its title bar leaves it.
     std::optional<Node> raised(const QString &title)
     {
-        const std::optional<Node> frame = m_bus->window(title);
+        std::optional<Node> frame = m_bus->window(title);
         if (!frame
             || !xdotool({QStringLiteral("search"), QStringLiteral("--name"),
                          '^' + QRegularExpression::escape(title) + '$', QStringLiteral("windowactivate"),
@@ -385,7 +385,8 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("first");
         QTest::newRow("main window") << "Quorvan Color V2.2"
-                                     << QStringList{"Save All Positions...", "Open Saved Record...", "Open Archive..."};
+                                     << QStringList{"Save All Positions...", "Save All Positions With Reference...",
+                                                    "Open Saved Record...", "Open Archive..."};
         QTest::newRow("Spec-Memory") << "Spec-Memory"
                                      << QStringList{"Copy", "Save Picture As...", "Export Data As CSV...",
                                                     "Export Data As Spreadsheet..."};
