@@ -219,13 +219,13 @@ private slots:
         QTest::mouseClick(judge, Qt::LeftButton, {}, QPoint(4, judge->height() / 2));
         QVERIFY(minimum->isEnabled());
         QVERIFY(!maximum->isEnabled());
-        typeLevel(minimum, "45.5");
+        typeLevel(minimum, 45.5);
         QTest::mouseClick(hasMaximum, Qt::LeftButton, {}, QPoint(4, hasMaximum->height() / 2));
         QVERIFY(maximum->isEnabled());
         // A maximum below the minimum cannot be taken.
-        typeLevel(maximum, "40");
+        typeLevel(maximum, 40);
         QVERIFY(!ok->isEnabled());
-        typeLevel(maximum, "70");
+        typeLevel(maximum, 70);
         QVERIFY(ok->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
@@ -319,11 +319,12 @@ private slots:
     }
 
 private:
-    static void typeLevel(QDoubleSpinBox *box, const char *text)
+    // Typed as the user types it, with the decimal separator of the box's language.
+    static void typeLevel(QDoubleSpinBox *box, double level)
     {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClicks(box, box->locale().toString(level, 'f', 1));
     }
 
     template<typename Form>
