@@ -122,10 +122,14 @@ class TestLimits : public QObject
 private slots:
     void initTestCase()
     {
-        // The limits this test sets stay in a settings folder of its own.
+        // The limits this test sets stay in settings of its own: a folder of its
+        // own, and on Windows a registry key no other test's program has.
         QVERIFY(m_config.isValid());
+        QCoreApplication::setOrganizationName(QStringLiteral("QuorvanColorTestLimits"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+#ifndef Q_OS_WIN
         QVERIFY(QSettings().fileName().startsWith(m_config.path()));
+#endif
     }
 
     void init()
