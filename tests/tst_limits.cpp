@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -197,6 +198,31 @@ private slots:
             check<windows::TForm2>(minimumOffset, maximumOffset, verdict);
         else
             check<windows::TForm4>(minimumOffset, maximumOffset, verdict);
+    }
+
+    // The SAT verdict follows the marker as the scroll bar moves it, and stays
+    // at the marker where it was left while "Cursor" is off.
+    void verdictFollowsTheMarker()
+    {
+        ChartWindowFixture<windows::TForm2> fx;
+        const protocol::SatView view = fx.showRecord();
+        auto *scrollBar = fx.form->findChild<QScrollBar *>(QStringLiteral("ScrollBar1"));
+        QVERIFY(scrollBar);
+        const int at = scrollBar->value();
+        const double level = view.record.LevelValues[size_t(at)];
+        fx.form->setLimits(protocol::Limits{level, std::nullopt});
+        QCOMPARE(verdictShown(fx.form.get()), QStringLiteral("Pass"));
+        int lower = 0;
+        while (lower < 247 && view.record.LevelValues[size_t(lower)] >= level - 0.05)
+            ++lower;
+        QVERIFY(lower < 247);
+        scrollBar->setValue(lower);
+        QCOMPARE(verdictShown(fx.form.get()), QStringLiteral("Fail"));
+        fx.form->findChild<QAction *>(QStringLiteral("Cursor1"))->trigger();
+        QCOMPARE(verdictShown(fx.form.get()), QStringLiteral("Fail"));
+        fx.form->findChild<QAction *>(QStringLiteral("Cursor1"))->trigger();
+        scrollBar->setValue(at);
+        QCOMPARE(verdictShown(fx.form.get()), QStringLiteral("Pass"));
     }
 
     // "Limits..." opens a dialog of real widgets; what it is set to is the
