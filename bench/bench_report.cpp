@@ -19,12 +19,15 @@
 #include "windows/archivewindow.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/reportdetails.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -59,6 +62,8 @@ int main(int argc, char **argv)
     const QString folder = dir.filePath(QStringLiteral("SAT-BENCH"));
     QDir().mkpath(folder);
     writeArchive(folder);
+    // The details the report keeps go to the benchmark's folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
     StderrSink sink;
     BenchDialogs dialog;
@@ -72,6 +77,14 @@ int main(int argc, char **argv)
     wait.start();
     while (!window->picturesDrawn() && wait.elapsed() < 30000)
         QCoreApplication::processEvents();
+
+    // The report's details are taken as they stand, at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *details = qobject_cast<windows::ReportDetailsDialog *>(QApplication::activeModalWidget()))
+            details->accept();
+    });
+    answer.start(0);
 
     std::vector<double> reports, singles;
     StallProbe probe;
@@ -95,7 +108,7 @@ int main(int argc, char **argv)
         window->reportAction()->trigger();
         probe.stop();
         reports.push_back(clock.nsecsElapsed() / 1e6);
-        if (!sink.last.isEmpty() || !QFile::exists(dialog.path)) {
+        if (!sink.last.startsWith(QStringLiteral("Report saved as ")) || !QFile::exists(dialog.path)) {
             std::fprintf(stderr, "the report was not written\n");
             return 1;
         }

@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <numeric>
@@ -68,11 +69,55 @@ QRectF pictureBox(const QRectF &area, double top, QSize chart)
 
 // The text, or as much of it as fits with "…" in the middle. A column is as
 // wide as its widest text, give or take a rounding, which must not elide it.
-QString fitted(const QFontMetricsF &metrics, const QString &text, double width)
+QString fitted(const QFontMetricsF &metrics, const QString &text, double width,
+               Qt::TextElideMode mode = Qt::ElideMiddle)
 {
     constexpr double rounding = 0.5;
-    return metrics.horizontalAdvance(text) <= width + rounding ? text
-                                                               : metrics.elidedText(text, Qt::ElideMiddle, width);
+    return metrics.horizontalAdvance(text) <= width + rounding ? text : metrics.elidedText(text, mode, width);
+}
+
+// The most lines the notes take on the first page, so that the table keeps its room.
+constexpr int NoteLines = 6;
+// More of the notes than that many lines can ever show, so that a huge text costs no time to lay out.
+constexpr qsizetype NoteCharacters = 4000;
+
+bool breaksLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The user's text as one line: every line break, tab or other control
+// character a space, so that none reaches the page as a glyph of its own.
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || breaksLine(c))
+            c = u' ';
+    }
+    return text.trimmed();
+}
+
+// The notes as their lines, each made one line as above.
+QStringList noteLines(const QString &notes)
+{
+    QStringList lines;
+    QString text = notes.left(NoteCharacters);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || breaksLine(text[i])) {
+            lines << oneLine(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    if (notes.size() > NoteCharacters && !lines.isEmpty())
+        lines.last() += QChar(0x2026);
+    return lines;
 }
 
 QString localTime(const QDateTime &time)
@@ -165,6 +210,31 @@ QStringList readingRules(protocol::Mode mode)
                 "Nearest point: the measured point nearest the record's marker; Level and \u0394 are read there.")};
 }
 
+SummaryTable summaryTable(const ReportContent &content)
+{
+    const files::OpenedArchive &a = content.archive;
+    const bool sat = a.mode == protocol::Mode::Sat;
+    const bool judged = std::any_of(content.verdicts.begin(), content.verdicts.end(),
+                                    [](const std::optional<QString> &verdict) { return verdict.has_value(); });
+    SummaryTable table;
+    table.header = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
+        + readingColumns(a.mode);
+    if (content.comparison)
+        table.header << QStringLiteral("\u0394");
+    if (judged)
+        table.header << QStringLiteral("Verdict");
+    for (qsizetype i = 0; i < a.positions.size(); ++i) {
+        const files::ArchivedPosition &p = a.positions[i];
+        QStringList row = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p);
+        if (content.comparison)
+            row << deltaText(p, content.comparison->references.value(i));
+        if (judged)
+            row << content.verdicts.value(i).value_or(QString());
+        table.rows << row;
+    }
+    return table;
+}
+
 QPageSize reportPageSize(const QLocale &locale)
 {
     return QPageSize(locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
@@ -233,8 +303,8 @@ public:
     }
 
 private:
-    const files::OpenedArchive &archive() const { return m_job.m_archive; }
-    const files::ArchiveComparison *comparison() const { return m_job.m_comparison; }
+    const files::OpenedArchive &archive() const { return m_job.m_content.archive; }
+    const files::ArchiveComparison *comparison() const { return m_job.m_content.comparison; }
     std::optional<protocol::ReferenceTrace> reference(int index) const
     {
         return comparison() ? comparison()->references.value(index) : std::nullopt;
@@ -243,45 +313,114 @@ private:
     // Of the painter's font on the page, in fractions of a unit.
     QFontMetricsF fontMetrics() const { return QFontMetricsF(m_painter.font(), &m_writer); }
 
-    // One line of text from the left edge; the height it took.
-    double line(const QString &text, double y, const QFont &font, double left = 0)
+    // One line of text from the left edge, cut to the page's width; the height it took.
+    double line(const QString &text, double y, const QFont &font, double left = 0,
+                Qt::TextElideMode mode = Qt::ElideMiddle)
     {
         m_painter.setFont(font);
         const QFontMetricsF metrics = fontMetrics();
-        m_painter.drawText(QPointF(left, y + metrics.ascent()), fitted(metrics, text, m_area.width() - left));
+        m_painter.drawText(QPointF(left, y + metrics.ascent()), fitted(metrics, text, m_area.width() - left, mode));
         return metrics.lineSpacing();
     }
 
-    // Name and value pairs in two columns.
-    double pairs(const QList<std::pair<QString, QString>> &rows, double y)
+    using Pairs = QList<std::pair<QString, QString>>;
+
+    // Where the values of these pairs start, right of their widest name.
+    double valueLeft(const Pairs &rows)
     {
-        const QFont font = reportFont(BodyPoints);
-        m_painter.setFont(font);
+        m_painter.setFont(reportFont(BodyPoints));
         double keyWidth = 0;
         for (const auto &[name, value] : rows)
             keyWidth = std::max(keyWidth, fontMetrics().horizontalAdvance(name + QStringLiteral(":")));
+        return keyWidth + points(BodyPoints);
+    }
+
+    // Name and value pairs in two columns, the values from `left`; the height they took.
+    double pairs(const Pairs &rows, double y, std::optional<double> left = std::nullopt,
+                 Qt::TextElideMode mode = Qt::ElideMiddle)
+    {
+        const QFont font = reportFont(BodyPoints);
+        const double valuesAt = left ? *left : valueLeft(rows);
         const double top = y;
         for (const auto &[name, value] : rows) {
             line(name + QStringLiteral(":"), y, font);
-            y += line(value, y, font, keyWidth + points(BodyPoints));
+            y += line(value, y, font, valuesAt, mode);
         }
         return y - top;
+    }
+
+    // The notes from `left`, wrapped, in at most a few lines, the last cut with "…" where more is left.
+    double notes(const QStringList &paragraphs, double y, double left)
+    {
+        const QFont font = reportFont(BodyPoints);
+        m_painter.setFont(font);
+        const QFontMetricsF metrics = fontMetrics();
+        const double width = m_area.width() - left;
+        QStringList lines;
+        bool more = false;
+        for (const QString &paragraph : paragraphs) {
+            if (lines.size() == NoteLines) {
+                more = true;
+                break;
+            }
+            QTextLayout layout(paragraph, font, &m_writer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine text = layout.createLine(); text.isValid(); text = layout.createLine()) {
+                text.setLineWidth(width);
+                if (lines.size() == NoteLines - 1) {
+                    // The rest of the paragraph on the last line, as much of it as fits.
+                    const QString rest = paragraph.mid(text.textStart());
+                    lines << rest;
+                    more = more || layout.createLine().isValid() || metrics.horizontalAdvance(rest) > width;
+                    break;
+                }
+                lines << paragraph.mid(text.textStart(), text.textLength()).trimmed();
+            }
+            layout.endLayout();
+        }
+        if (more && !lines.isEmpty())
+            lines.last() = metrics.elidedText(lines.last().trimmed() + QChar(0x2026), Qt::ElideRight, width);
+        line(QStringLiteral("Notes:"), y, font);
+        for (const QString &text : std::as_const(lines)) {
+            m_painter.drawText(QPointF(left, y + metrics.ascent()), text);
+            y += metrics.lineSpacing();
+        }
+        return lines.size() * metrics.lineSpacing();
     }
 
     void firstPage()
     {
         const files::OpenedArchive &a = archive();
+        const ReportDetails &given = m_job.m_content.details;
         double y = 0;
         y += line(m_job.title(), y, reportFont(18, true)) * 1.4;
+        Pairs details;
+        for (const auto &[name, text] :
+             {std::pair{QStringLiteral("Customer"), given.customer}, std::pair{QStringLiteral("Site"), given.site},
+              std::pair{QStringLiteral("Technician"), given.technician}}) {
+            if (const QString shown = oneLine(text); !shown.isEmpty())
+                details.append({name, shown});
+        }
+        const QStringList noted = noteLines(given.notes);
         const auto [first, last] = a.downloadSpan();
-        QList<std::pair<QString, QString>> facts{
-            {QStringLiteral("Mode"), files::modeWord(a.mode)},
-            {QStringLiteral("Folder"), QDir::toNativeSeparators(a.folder)},
-            {QStringLiteral("Downloaded"), QStringLiteral("%1 to %2").arg(localTime(first), localTime(last))},
-            {QStringLiteral("Positions"), QString::number(a.positions.size())}};
+        Pairs facts{{QStringLiteral("Mode"), files::modeWord(a.mode)},
+                    {QStringLiteral("Folder"), QDir::toNativeSeparators(a.folder)},
+                    {QStringLiteral("Downloaded"), QStringLiteral("%1 to %2").arg(localTime(first), localTime(last))},
+                    {QStringLiteral("Positions"), QString::number(a.positions.size())}};
         if (comparison())
             facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
-        y += pairs(facts, y);
+        // The details and the archive's facts share one column of values.
+        const double left = valueLeft(details + facts + Pairs{{QStringLiteral("Notes"), QString()}});
+        // A name that does not fit keeps its beginning.
+        y += pairs(details, y, left, Qt::ElideRight);
+        if (!noted.isEmpty())
+            y += notes(noted, y, left);
+        if (!details.isEmpty() || !noted.isEmpty())
+            y += points(BodyPoints) / 2;
+        y += pairs(facts, y, left);
         y += points(BodyPoints);
         y += rules(archive().mode, y);
         table(y);
@@ -289,22 +428,9 @@ private:
 
     void table(double top)
     {
-        const files::OpenedArchive &a = archive();
-        const bool sat = a.mode == protocol::Mode::Sat;
-        QStringList header
-            = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
-            + readingColumns(a.mode);
-        if (comparison())
-            header << QStringLiteral("\u0394");
-        QList<QStringList> rows;
-        for (qsizetype i = 0; i < a.positions.size(); ++i) {
-            const files::ArchivedPosition &p = a.positions[i];
-            QStringList row
-                = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p);
-            if (comparison())
-                row << deltaText(p, reference(int(i)));
-            rows << row;
-        }
+        const SummaryTable summary = summaryTable(m_job.m_content);
+        const QStringList &header = summary.header;
+        const QList<QStringList> &rows = summary.rows;
 
         // Every position on this one page, every text whole: the font gets
         // smaller as the rows get more or the captions longer.
@@ -436,11 +562,10 @@ private:
     QRectF m_area;
 };
 
-ReportJob::ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison,
-                     ChartPictures &pictures, const QPageSize &pageSize, const QString &path, QObject *parent)
+ReportJob::ReportJob(ReportContent content, ChartPictures &pictures, const QPageSize &pageSize, const QString &path,
+                     QObject *parent)
     : Job(parent)
-    , m_archive(archive)
-    , m_comparison(comparison)
+    , m_content(std::move(content))
     , m_pictures(pictures)
     , m_pageSize(pageSize)
 {
@@ -463,7 +588,8 @@ ReportJob::~ReportJob() = default;
 
 QString ReportJob::title() const
 {
-    return QStringLiteral("Archive %1 (%2)").arg(folderName(m_archive.folder), files::modeWord(m_archive.mode));
+    return QStringLiteral("Archive %1 (%2)")
+        .arg(folderName(m_content.archive.folder), files::modeWord(m_content.archive.mode));
 }
 
 void ReportJob::showProgress(int done)

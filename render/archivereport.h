@@ -50,6 +50,41 @@ QPageSize reportPageSize(const QLocale &locale = QLocale());
 // under it, scaled to fit `box` and centred in it.
 void paintPicture(QPainter &painter, const RecordPicture &picture, const QRectF &box);
 
+// What heads a report, as the user gave it: who it is for, where and by whom
+// the archive was measured, and notes. Each is drawn as plain text, never as
+// markup; a field other than the notes is one line, its line breaks spaces.
+struct ReportDetails
+{
+    QString customer;
+    QString site;
+    QString technician;
+    QString notes;
+
+    bool operator==(const ReportDetails &) const = default;
+};
+
+// What a report is made of. The archive and the comparison outlive the report.
+struct ReportContent
+{
+    const files::OpenedArchive &archive;
+    // Null when the archive is compared with none.
+    const files::ArchiveComparison *comparison = nullptr;
+    ReportDetails details;
+    // A verdict for each position, in the archive's order, where a limit judged
+    // it; empty, or no value at all, where none did.
+    QList<std::optional<QString>> verdicts;
+};
+
+// The first page's table: a row per position, in the archive's order, with its
+// position, name or caption and readings, then the difference to the compared
+// archive when there is one, then the verdict when any position has one.
+struct SummaryTable
+{
+    QStringList header;
+    QList<QStringList> rows;
+};
+SummaryTable summaryTable(const ReportContent &content);
+
 // How the writing of a report ended.
 struct ReportResult
 {
@@ -58,9 +93,9 @@ struct ReportResult
     std::optional<QString> writeError;
 };
 
-// Writes an archive's report as PDF: a first page with the mode, the folder,
-// the time span of the downloads, the compared archive and a table of every
-// position; then a page for each position with its picture, readout strip
+// Writes an archive's report as PDF: a first page with the details, the mode,
+// the folder, the time span of the downloads, the compared archive and the
+// summary table; then a page for each position with its picture, readout strip
 // included, and its settings. One
 // page is drawn per pass of the event loop, so the windows stay served while
 // it is written, and the file is written whole at the end, or not at all
@@ -68,12 +103,12 @@ struct ReportResult
 class ReportJob : public jobs::Job<ReportResult>
 {
 public:
-    // The comparison may be null; the pictures are drawn with `pictures`, as the archive's are.
-    ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison, ChartPictures &pictures,
-              const QPageSize &pageSize, const QString &path, QObject *parent = nullptr);
+    // The pictures are drawn with `pictures`, as the archive's are.
+    ReportJob(ReportContent content, ChartPictures &pictures, const QPageSize &pageSize, const QString &path,
+              QObject *parent = nullptr);
     ~ReportJob() override;
 
-    int pageCount() const { return int(m_archive.positions.size()) + 1; }
+    int pageCount() const { return int(m_content.archive.positions.size()) + 1; }
     QString title() const;
 
 protected:
@@ -84,8 +119,7 @@ private:
 
     void showProgress(int done);
 
-    const files::OpenedArchive &m_archive;
-    const files::ArchiveComparison *m_comparison;
+    const ReportContent m_content;
     ChartPictures &m_pictures;
     QPageSize m_pageSize;
     QBuffer m_buffer;

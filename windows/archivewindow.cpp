@@ -9,6 +9,7 @@
 #include "windows/form4.h"
 #include "windows/outersize.h"
 #include "windows/progressbox.h"
+#include "windows/reportdetails.h"
 
 #include <QAction>
 #include <QDir>
@@ -346,6 +347,9 @@ void ArchiveWindow::saveReport()
 {
     if (!m_form2 || !m_form4)
         return;
+    std::optional<render::ReportDetails> details = ReportDetailsDialog::ask(this);
+    if (!details)
+        return;
     const QString name = QFileInfo(m_archive.folder).fileName() + QStringLiteral(".pdf");
     const QString folder = m_dialogs.startFolder(parentFolder(m_archive.folder));
     const QString path = m_dialogs.saveFileName(this, QStringLiteral("Save Report As PDF"), QDir(folder).filePath(name),
@@ -355,12 +359,17 @@ void ArchiveWindow::saveReport()
     m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
 
     render::ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
-    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize(), path);
+    render::ReportJob job({m_archive, m_comparison ? &*m_comparison : nullptr, std::move(*details), {}}, pictures,
+                          render::reportPageSize(), path);
     const render::ReportResult result = runWithProgressBox(job, QStringLiteral("Save Report As PDF"));
     // A cancel leaves nothing behind, and a file that was there as it was.
+    if (result.cancelled)
+        return;
     if (result.writeError)
         m_messages.message(
             QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *result.writeError));
+    else
+        m_messages.message(QStringLiteral("Report saved as %1").arg(QDir::toNativeSeparators(path)));
 }
 
 }
