@@ -4,6 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# How many jobs the build and the tests run at once: QC_JOBS, or one per processor.
+jobs=${QC_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "$0: QC_JOBS must be a number of jobs, 1 or more, not '$jobs'" >&2
+    exit 2
+fi
+
 # libxlsxwriter writes the workbooks; python3-openpyxl reads them back in the tests.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev
           qt6-charts-dev libqt6opengl6-dev libgl-dev libxlsxwriter-dev python3-openpyxl
@@ -23,14 +30,14 @@ scripts/install-packages.sh "${packages[@]}"
 # CI takes the "ci" preset: the same build with warnings as errors.
 preset=${QC_PRESET:-default}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)"
+cmake --build --preset "$preset" -j"$jobs"
 
 case "${1:-run}" in
 run)
     exec ./build/app/quorvan-color
     ;;
 test)
-    ctest --preset "$preset" -j"$(nproc)"
+    ctest --preset "$preset" -j"$jobs"
     ;;
 *)
     echo "usage: $0 [run|test]" >&2

@@ -106,9 +106,11 @@ public:
         return line;
     }
 
-private:
+    // Also the name under which the program or the demo listens for later starts: the demo
+    // never takes a start of the program, nor the program one of the demo.
     const char *name() const { return m_of == CommandLineOf::Program ? "quorvan-color" : "quorvan-color-demo"; }
 
+private:
     CommandLineOf m_of;
     // On Windows the port numbers are the COM ports themselves, with no table to stand in for.
     bool m_takesPort = false;
@@ -149,8 +151,17 @@ int runWithCommandLine(int argc, char *argv[], CommandLineOf of,
         return parser.fail();
     if (parser.answersAtOnce())
         return parser.answer();
+    CommandLine line = parser.commandLine();
+    const std::unique_ptr<OneProgram> first = OneProgram::claim(QString::fromLatin1(parser.name()), line.recordFiles);
+    if (!first) {
+        if (!line.port.isEmpty())
+            std::fprintf(stderr, "%s: The files went to the program that runs already; '--port' is left unused.\n",
+                         parser.name());
+        return 0;
+    }
+    line.oneProgram = first.get();
     parser.warnOfAMissingPort();
-    return run(application, parser.commandLine());
+    return run(application, line);
 }
 
 }

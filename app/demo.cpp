@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
                                        config.paced = true;
                                        ProgramParts parts;
                                        parts.recordFiles = line.recordFiles;
+                                       parts.oneProgram = line.oneProgram;
                                        parts.desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor.Demo");
 #ifdef Q_OS_WIN
                                        parts.port = [config] { return std::make_unique<sim::EnginePort>(config); };

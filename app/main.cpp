@@ -7,6 +7,7 @@ int main(int argc, char *argv[])
                                    [](Application &application, const app::CommandLine &line) {
                                        ProgramParts parts;
                                        parts.recordFiles = line.recordFiles;
+                                       parts.oneProgram = line.oneProgram;
                                        if (!line.port.isEmpty())
                                            parts.ports = serial::withFirstPort(line.port);
                                        return runProgram(application, parts);

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/application.h"
+#include "app/oneprogram.h"
 #include "serial/systemport.h"
 #include "windows/banner.h"
 #include "windows/filedialogs.h"
@@ -39,6 +40,23 @@ void runWindows(QApplication &app, const ProgramParts &parts, base::MessageSink 
     form1.setChartWindows(form2, form4);
     form1.FormCreate();
     form1.openRecordFiles(parts.recordFiles);
+    if (parts.oneProgram) {
+        parts.oneProgram->setReceiver([&form1](const QStringList &files) {
+            if (!files.isEmpty()) {
+                form1.openRecordFiles(files);
+                return;
+            }
+            // A start without files asks for the program, which comes to the front.
+            form1.setWindowState(form1.windowState() & ~Qt::WindowMinimized);
+            form1.show();
+            form1.raise();
+            form1.activateWindow();
+        });
+    }
+    const auto stopReceiving = qScopeGuard([&parts] {
+        if (parts.oneProgram)
+            parts.oneProgram->setReceiver({});
+    });
     if (started)
         started(form1, form2, form4);
 

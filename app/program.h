@@ -12,6 +12,9 @@
 #include <memory>
 
 class QApplication;
+namespace app {
+class OneProgram;
+}
 namespace windows {
 class TForm1;
 class TForm2;
@@ -38,6 +41,8 @@ struct ProgramParts
     base::MessageSink *messages = nullptr;
     // Saved record files to show once the windows exist, as the command line names them.
     QStringList recordFiles;
+    // Where later starts hand their files, shown as those of the command line; null: none.
+    app::OneProgram *oneProgram = nullptr;
     // The desktop entry that the windows belong to.
     QString desktopEntry = QStringLiteral("org.quorvancolor.QuorvanColor");
 };

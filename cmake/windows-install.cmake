@@ -3,7 +3,7 @@
 # the plugins the programs load, the compiler's runtime and zlib. The test
 # windows_deployment keeps the list whole: every DLL that an installed program
 # or plugin imports is installed or comes with Windows.
-set(QC_QT_LIBRARIES Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg)
+set(QC_QT_LIBRARIES Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::Network)
 install(IMPORTED_RUNTIME_ARTIFACTS ${QC_QT_LIBRARIES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QC_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Qt looks for its plugins beside the program too.

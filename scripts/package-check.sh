@@ -153,9 +153,18 @@ for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo \
          usr/share/metainfo/$app_id.metainfo.xml \
          usr/share/man/man1/quorvan-color.1.gz usr/share/man/man1/quorvan-color-demo.1.gz \
          usr/share/doc/quorvan-color/copyright usr/share/doc/quorvan-color/changelog.Debian.gz \
+         usr/share/doc/quorvan-color/USING.md.gz usr/share/doc/quorvan-color/images/saved-picture.png \
+         usr/share/doc/quorvan-color/images/workbook.png \
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/quorvan-color.svg; do
     [ -f "$contents/$f" ] || fail "$f is missing from the package"
+done
+# The user guide is the one of the sources, and each manual page names it where the package puts it.
+guide=usr/share/doc/quorvan-color/USING.md.gz
+zcat "$contents/$guide" | cmp -s - "$(dirname "$0")/../docs/USING.md" || fail "$guide is not docs/USING.md"
+for page in quorvan-color quorvan-color-demo; do
+    named=$(zcat "$contents/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep -o '/usr/share/doc/[^ ,)]*' | sort -u)
+    [ "$named" = "/$guide" ] || fail "the manual page $page(1) names '$named' for the user guide, not /$guide"
 done
 for side in 16 24 32 48 64 128 256; do
     png=$contents/usr/share/icons/hicolor/${side}x${side}/apps/quorvan-color.png

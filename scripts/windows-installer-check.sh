@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Windows installer silently into a fresh Wine prefix, starts the
 # installed program with the simulated meter on COM1 (a pseudo-terminal that
-# Wine maps) and the demo, opens a saved record through its file type, and uninstalls it,
+# Wine maps) and the demo, opens a saved record through its file type (a second
+# time while the program runs, which takes it), and uninstalls it,
 # checking that nothing of it is left. Runs under its own Xvfb display.
 # Usage: scripts/windows-installer-check.sh <quorvan-color-<version>-win64.exe> <quorvan-sim>
 set -euo pipefail
@@ -91,6 +92,13 @@ step "a saved record opens through its file type"
 cp "$record" "$WINEPREFIX/drive_c/SAT-05.qcrec"
 "$wine" start 'C:\SAT-05.qcrec' >/dev/null 2>&1 &
 wait_for '[ -n "$(window "Spec-Memory")" ]' 60 || fail "the record did not open in the Spec-Memory window"
+
+step "a record opened while the program runs goes to that program"
+# The second start hands the record over and ends; there is still one main window.
+timeout 60 "$wine" start /wait 'C:\SAT-05.qcrec' >/dev/null 2>&1 || fail "the second start did not end"
+# A window that goes away while xdotool searches ends that search, so it is asked again.
+main_windows() { (xdotool search --name "^Quorvan Color V2.2\$" 2>/dev/null || true) | wc -l; }
+wait_for '[ "$(main_windows)" -eq 1 ]' 10 || fail "$(main_windows) main windows after the second start, not one"
 "$wineserver" -k
 "$wineserver" -w
 

@@ -20,7 +20,9 @@ host_qt=/usr
 host_qt_cmake=/usr/lib/x86_64-linux-gnu/cmake
 qtbase_options=(
     -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF
+    # Qt Network for its local socket alone, through which a second start hands its files to the first.
+    -DFEATURE_ssl=OFF -DFEATURE_schannel=OFF -DFEATURE_openssl=OFF
     # The +dfsg source has no src/3rdparty/wintab, which the Windows platform plugin needs for tablets.
     -DFEATURE_tabletevent=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF

@@ -2,9 +2,6 @@
 
 #include "serial/porttable.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -13,21 +10,35 @@
 
 namespace serial {
 
-Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent)
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, Pacer &pacer, QObject *parent)
     : QObject(parent)
+    , m_pacer(pacer)
     , m_timings(timings)
     , m_port(std::move(port))
     , m_sink(sink)
     , m_ledger(timings.answerForgetMs)
 {
-    m_clock.start();
-    Timer1.setInterval(20);
-    connect(&Timer1, &QTimer::timeout, this, &Link::Timer1Timer);
-    Timer2.setTimerType(Qt::PreciseTimer);
-    connect(&Timer2, &QTimer::timeout, this, &Link::Timer2Timer);
+    m_pacer.setTick(20, [this] { Timer1Timer(); });
 }
 
-Link::~Link() = default;
+Link::Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent)
+    : QObject(parent)
+    , m_ownPacer(makeRealPacer())
+    , m_pacer(*m_ownPacer)
+    , m_timings(timings)
+    , m_port(std::move(port))
+    , m_sink(sink)
+    , m_ledger(timings.answerForgetMs)
+{
+    m_pacer.setTick(20, [this] { Timer1Timer(); });
+}
+
+Link::~Link()
+{
+    // A pacer of the caller's outlives the link and must not tick into it.
+    m_pacer.stopTick();
+    m_pacer.setTick(20, {});
+}
 
 void Link::closePort()
 {
@@ -115,37 +126,10 @@ bool Link::SendString(const char *text)
     return SendBytes(text, int(std::strlen(text)));
 }
 
-namespace {
-// A wait's processEvents returns once the event loop is woken. Windows' event
-// dispatcher does not count the timer events it sends first as events, and
-// would block on with nothing more to come.
-void wakeEventLoop()
-{
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
-}
-}
-
-void Link::Timer2Timer()
-{
-    Timer2.stop();
-    wakeEventLoop();
-}
-
 void Link::Delay(int ms)
 {
-    Timer2.stop();
-    Timer2.setInterval(ms);
-    Timer2.start();
-    // Blocks on the event queue between events: the windows stay live, the
-    // timers run, and no processor is kept busy. One Timer2 serves every wait,
-    // so a wait started inside this one ends both.
-    QScopedValueRollback depth(m_delayDepth, m_delayDepth + 1);
-    while (Timer2.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // The wait around this one is inside a processEvents of its own, which must return too.
-    if (m_delayDepth > 1)
-        wakeEventLoop();
+    // One deadline serves every wait, so a wait started inside this one ends both.
+    m_pacer.wait(ms);
 }
 
 Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
@@ -153,7 +137,7 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
     closePort();
     bool anyOpened = false;
     for (int n = FirstPortNumber; n <= LastPortNumber; ++n) {
-        Timer1.stop();
+        m_pacer.stopTick();
         onPort(n);
         if (m_port->open(n) != Port::OpenResult::Opened)
             continue;
@@ -172,7 +156,7 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
             if (waiting && *waiting > 0) {
                 const qint64 got = m_port->read(ComBuf.data(), std::min<qint64>(*waiting, ComBufSize));
                 if (got > 0 && std::memchr(ComBuf.data(), '>', size_t(got))) {
-                    Timer1.start();
+                    m_pacer.startTick();
                     return SearchResult::Found;
                 }
             }
@@ -185,8 +169,8 @@ Link::SearchResult Link::findInstrument(const std::function<void(int)> &onPort)
 
 bool Link::drain(int tickMs, int quietMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const qint64 start = now();
+    const auto elapsed = [&] { return now() - start; };
     // When the line was last seen busy and last seen quiet for a whole tick;
     // the start of the drain counts as busy.
     qint64 busyAt = 0;
@@ -201,12 +185,12 @@ bool Link::drain(int tickMs, int quietMs)
         int nextTickMs = tickMs;
         if (ComBufPointer != 0) {
             // A line that never falls silent for a whole tick.
-            if (elapsed.elapsed() - quietAt >= m_timings.drainLimitMs)
+            if (elapsed() - quietAt >= m_timings.drainLimitMs)
                 return false;
             ComBufPointer = 0;
-            busyAt = elapsed.elapsed();
+            busyAt = elapsed();
         } else {
-            quietAt = elapsed.elapsed();
+            quietAt = elapsed();
             const qint64 quiet = quietAt - busyAt;
             // A line with bursts more often than the quiet asked for settles,
             // after the drain's bound, for one quiet tick; the checks of a
@@ -244,14 +228,14 @@ bool Link::waitForEcho(const QByteArray &command, int tickMs, int stallLimit)
 
 bool Link::waitForTail(int tickMs, QByteArray &response)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const qint64 start = now();
+    const auto elapsed = [&] { return now() - start; };
     qint64 quietFrom = 0;
     // What follows is taken out of the buffer tick by tick, so that an answer
     // behind the response neither wraps the count nor draws its warnings.
     response.append(ComBuf.data(), ComBufPointer);
     ComBufPointer = 0;
-    while (elapsed.elapsed() - quietFrom < m_timings.responseTailQuietMs) {
+    while (elapsed() - quietFrom < m_timings.responseTailQuietMs) {
         Delay(tickMs);
         if (m_cancelled)
             return false;
@@ -260,9 +244,9 @@ bool Link::waitForTail(int tickMs, QByteArray &response)
             m_ledger.took(ComBufPointer);
             ComBufPointer = 0;
             // A response that never ends is no response.
-            if (elapsed.elapsed() >= m_timings.drainLimitMs || response.size() >= ComBufSize)
+            if (elapsed() >= m_timings.drainLimitMs || response.size() >= ComBufSize)
                 return false;
-            quietFrom = elapsed.elapsed();
+            quietFrom = elapsed();
         }
     }
     return true;
@@ -274,7 +258,7 @@ void Link::cancelExchange()
         return;
     m_cancelled = true;
     // Ends the paced wait under way, and with it every wait around it.
-    Timer2.stop();
+    m_pacer.endWait();
 }
 
 Link::LineState Link::lineState() const

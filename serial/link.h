@@ -2,15 +2,14 @@
 
 #include "base/messagesink.h"
 #include "serial/answerledger.h"
+#include "serial/pacer.h"
 #include "serial/port.h"
 #include "serial/timing.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -38,11 +37,16 @@ public:
     // that comes is the command's own. Doubtful: it may be another's.
     enum class LineState { InStep, Doubtful };
 
-    // The link owns the port; its boxes and warnings go to the sink.
+    // The link owns the port; its boxes and warnings go to the sink. It
+    // waits, ticks and tells the time on the pacer, which outlives it.
+    Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, Pacer &pacer,
+         QObject *parent = nullptr);
+    // On a real pacer of its own.
     Link(const Timings &timings, std::unique_ptr<Port> port, base::MessageSink &sink, QObject *parent = nullptr);
     ~Link() override;
 
     const Timings &timings() const { return m_timings; }
+    Pacer &pacer() const { return m_pacer; }
 
     Port &port() { return *m_port; }
     bool portOpen() const { return m_port->isOpen(); }
@@ -54,7 +58,7 @@ public:
     // The receive tick: appends what the port holds to what was received.
     void Timer1Timer();
     // True after a search that found the instrument, until the next search starts.
-    bool receiving() const { return Timer1.isActive(); }
+    bool receiving() const { return m_pacer.ticking(); }
     // Drops what was received so far.
     void discardInput() { ComBufPointer = 0; }
     // What was received since it was last discarded; valid until the event loop runs again.
@@ -64,7 +68,7 @@ public:
     bool SendString(const char *text);
     void Delay(int ms);
     // True while a paced wait runs, at any depth.
-    bool waiting() const { return m_delayDepth > 0; }
+    bool waiting() const { return m_pacer.waiting(); }
 
     // Drain, command, echo, "\r", response; up to five attempts. On success
     // response() holds the answer, and nothing received is left over.
@@ -118,7 +122,6 @@ signals:
     void answersInDoubt(quint64 first, quint64 last);
 
 private:
-    void Timer2Timer();
     void warn(const char *text);
     // What the response wait took: nothing whole, a new answer, or a copy of another command's.
     enum class Response { None, New, Copy };
@@ -135,23 +138,21 @@ private:
     bool waitForEcho(const QByteArray &command, int tickMs, int stallLimit);
     void strayAnswer(qint64 fromMs);
     void collect();
-    qint64 now() const { return m_clock.elapsed(); }
+    qint64 now() const { return m_pacer.now(); }
 
     std::array<char, ComBufSize> ComBuf{};
     qint32 ComBufPointer = 0;
-    QTimer Timer1;
-    QTimer Timer2;
 
+    std::unique_ptr<Pacer> m_ownPacer;
+    Pacer &m_pacer;
     Timings m_timings;
     std::unique_ptr<Port> m_port;
     base::MessageSink &m_sink;
     std::array<char, TickReadLimit> m_scratch{};
     bool m_warningOpen = false;
-    int m_delayDepth = 0;
     int m_responseLength = 0;
     bool m_exchanging = false;
     bool m_cancelled = false;
-    QElapsedTimer m_clock;
     AnswerLedger m_ledger;
     // What the answers seen say of the line, the answers owed aside: doubtful
     // when one may not have been its own command's, as it did not decode, ran

@@ -21,6 +21,15 @@ InstrumentSession::InstrumentSession(const serial::Timings &timings, std::unique
     connect(&m_link, &serial::Link::answersInDoubt, this, &InstrumentSession::answersInDoubt);
 }
 
+InstrumentSession::InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port,
+                                     base::MessageSink &sink, serial::Pacer &pacer, QObject *parent)
+    : QObject(parent)
+    , m_sink(sink)
+    , m_link(timings, std::move(port), sink, pacer)
+{
+    connect(&m_link, &serial::Link::answersInDoubt, this, &InstrumentSession::answersInDoubt);
+}
+
 InstrumentSession::~InstrumentSession() = default;
 
 void InstrumentSession::shutDown()
@@ -146,7 +155,7 @@ ReadResult<View> InstrumentSession::readRecord(protocol::Mode mode, int memoryNu
     const bool twoAnswers = response->size() - protocol::RecordLength >= serial::AnswerLedger::MinAnswerBytes;
     std::optional<View> shown;
     if (!twoAnswers)
-        shown = view(memoryNumber, response->first(protocol::RecordLength), QDateTime::currentDateTime());
+        shown = view(memoryNumber, response->first(protocol::RecordLength), m_link.pacer().dateTime());
     // A response that does not decode, or is a record of the other mode, is a
     // failed read, as a missing one is; it may have been another command's
     // answer or pieced together from two.

@@ -81,11 +81,16 @@ public:
     // On a port of the caller's.
     InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port, base::MessageSink &sink,
                       QObject *parent = nullptr);
+    // On a port and a pacer of the caller's; the pacer outlives the session.
+    InstrumentSession(const serial::Timings &timings, std::unique_ptr<serial::Port> port, base::MessageSink &sink,
+                      serial::Pacer &pacer, QObject *parent = nullptr);
     ~InstrumentSession() override;
 
     const serial::Timings &timings() const { return m_link.timings(); }
     serial::Link &link() { return m_link; }
     const serial::Link &link() const { return m_link; }
+    // The line's clock, which the session's callers take their time from too.
+    const serial::Clock &clock() const { return m_link.pacer(); }
 
     // None until a mode has been chosen.
     std::optional<protocol::Mode> mode() const { return m_mode; }

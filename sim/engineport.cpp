@@ -5,11 +5,19 @@
 
 namespace sim {
 
-EnginePort::EnginePort(const Config &config, int portNumber)
+EnginePort::EnginePort(const Config &config, int portNumber, const serial::Clock *clock)
     : m_engine(config)
+    , m_clock(clock)
     , m_portNumber(portNumber)
 {
-    m_clock.start();
+    m_ownClock.start();
+}
+
+void EnginePort::setFaults(const Faults &faults)
+{
+    Config c = m_engine.config();
+    c.faults = faults;
+    m_engine.setConfig(c);
 }
 
 serial::OpenResult EnginePort::open(int portNumber)
@@ -37,14 +45,48 @@ bool EnginePort::writeSettings(const serial::LineSettings &settings)
 
 void EnginePort::receive()
 {
-    const bool unplug
-        = m_schedule.pump(m_clock.elapsed(), m_engine.config().paced, [this](const char *data, qsizetype n) {
-              m_received.append(data, n);
-              return n;
-          });
+    if (m_unplugged)
+        return;
+    const auto arrive = [this](const char *data, qsizetype n) {
+        m_received.append(data, n);
+        m_sent.append(data, n);
+        return n;
+    };
+    const qint64 t = now();
     // The line is gone; what came before it stays to be read.
-    if (unplug)
+    if (m_schedule.pump(t, m_engine.config().paced, arrive)) {
         m_unplugged = true;
+        m_noise.stop();
+        return;
+    }
+    m_noise.pump(t, arrive);
+}
+
+void EnginePort::startBabble(int bytesPerSecond)
+{
+    receive();
+    if (m_noise.startBabble(now(), bytesPerSecond))
+        m_schedule.restartClock(now());
+}
+
+void EnginePort::stopBabble()
+{
+    // What it sent until now stays on the line.
+    receive();
+    m_noise.stopBabble();
+}
+
+void EnginePort::setBursts(int periodMs, int bytes, const QByteArray &text)
+{
+    receive();
+    m_noise.setBursts(now(), periodMs, bytes, text);
+}
+
+void EnginePort::clearLogs()
+{
+    m_log.clear();
+    m_logTimes.clear();
+    m_sent.clear();
 }
 
 std::optional<qint64> EnginePort::bytesWaiting()
@@ -73,8 +115,12 @@ void EnginePort::write(const char *data, qint64 count)
     if (!m_open || m_unplugged)
         return;
     receive();
-    const qint64 now = m_clock.elapsed();
-    m_schedule.add(m_engine.feed(QByteArrayView(data, count), now), now);
+    const qint64 t = now();
+    if (onWrite)
+        onWrite(QByteArrayView(data, count));
+    m_log.append(data, count);
+    m_logTimes.insert(m_logTimes.size(), count, t);
+    m_schedule.add(m_engine.feed(QByteArrayView(data, count), t), t, m_noise.babbling());
 }
 
 void EnginePort::close()

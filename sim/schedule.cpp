@@ -28,7 +28,14 @@ void Schedule::add(const QList<Output> &outputs, qint64 at, bool keepClock)
 
 bool Schedule::pump(qint64 now, bool paced, const Sink &sink)
 {
-    m_credit += double(now - m_lastTick) * LineBytesPerSecond / 1000.0;
+    const auto credit = [](qint64 ms) { return double(ms) * LineBytesPerSecond / 1000.0; };
+    // The line stood idle until the next output fell due, however long ago
+    // the last pump was: it starts from then with an idle line's credit.
+    if (!m_pending.isEmpty() && m_pending.front().due > m_lastTick && m_pending.front().due <= now) {
+        m_credit = qMin(m_credit + credit(m_pending.front().due - m_lastTick), IdleCredit);
+        m_lastTick = m_pending.front().due;
+    }
+    m_credit += credit(now - m_lastTick);
     m_lastTick = now;
     while (!m_pending.isEmpty() && m_pending.front().due <= now) {
         Pending &p = m_pending.front();

@@ -1,5 +1,7 @@
 #include "sim/simulatedinstrument.h"
 
+#include "sim/noise.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
@@ -18,13 +20,7 @@ namespace sim {
 
 namespace {
 constexpr int TickMs = 2;
-// What babble saves up on a line that was idle: enough for an echo to go out at once.
-constexpr double IdleCredit = 8.0;
 constexpr int UnplugGraceMs = 1000;
-const QByteArray BabblePattern = "BABBLE 0123456789 ";
-// What babble may save up while the program holds the line back: a full
-// terminal buffer must not grow the simulator instead.
-constexpr double MaxBabbleCredit = 65536.0;
 
 bool makeRaw(int fd)
 {
@@ -49,7 +45,7 @@ public:
     void unplugNow();
     void applyHolder();
     void startBabble(int bytesPerSecond);
-    void stopBabble() { babbling = false; }
+    void stopBabble() { noise.stopBabble(); }
     void setBursts(int periodMs, int bytes, const QByteArray &text);
     bool terminalSettings(termios &t) const { return slaveFd >= 0 && tcgetattr(slaveFd, &t) == 0; }
     qint64 now() const { return clock.elapsed(); }
@@ -74,15 +70,7 @@ private:
     QTimer *timer = nullptr;
     QSerialPort *holder = nullptr;
     Schedule pending;
-    double babbleCredit = 0;
-    int babbleRate = LineBytesPerSecond;
-    qint64 lastBabble = 0;
-    qint64 babbleOffset = 0;
-    bool babbling = false;
-    int burstPeriodMs = 0;
-    int burstLength = 0;
-    QByteArray burstText;
-    qint64 nextBurstAt = 0;
+    Noise noise;
     // A scheduled unplug waits until the program has read what was sent.
     qint64 unplugDeadline = -1;
 };
@@ -138,8 +126,7 @@ void SimulatedInstrument::Worker::unplugNow()
         ::close(slaveFd);
     masterFd = slaveFd = -1;
     pending.clear();
-    babbling = false;
-    burstPeriodMs = 0;
+    noise.stop();
     unplugDeadline = -1;
     if (timer)
         timer->stop();
@@ -174,23 +161,15 @@ void SimulatedInstrument::Worker::startBabble(int bytesPerSecond)
 {
     if (masterFd < 0)
         return;
-    babbleRate = bytesPerSecond;
-    if (!babbling) {
-        babbling = true;
-        babbleCredit = IdleCredit;
-        lastBabble = now();
-        pending.restartClock(lastBabble);
-    }
+    if (noise.startBabble(now(), bytesPerSecond))
+        pending.restartClock(now());
     timer->start();
 }
 
 void SimulatedInstrument::Worker::setBursts(int periodMs, int bytes, const QByteArray &text)
 {
-    burstPeriodMs = masterFd >= 0 ? periodMs : 0;
-    burstLength = bytes;
-    burstText = text;
-    nextBurstAt = now() + periodMs;
-    if (burstPeriodMs > 0)
+    noise.setBursts(now(), masterFd >= 0 ? periodMs : 0, bytes, text);
+    if (noise.active())
         timer->start();
 }
 
@@ -227,9 +206,9 @@ void SimulatedInstrument::Worker::schedule(const QList<Output> &outputs, qint64 
 {
     if (outputs.isEmpty())
         return;
-    pending.add(outputs, at, babbling);
+    pending.add(outputs, at, noise.babbling());
     pump();
-    if (!pending.isEmpty() || babbling || burstPeriodMs > 0)
+    if (!pending.isEmpty() || noise.active())
         timer->start();
 }
 
@@ -265,44 +244,20 @@ void SimulatedInstrument::Worker::pump()
         QMutexLocker lock(&mutex);
         paced = engine.config().paced;
     }
-    const bool unplug = pending.pump(t, paced, [this](const char *data, qsizetype count) {
+    const auto send = [this](const char *data, qsizetype count) {
         qsizetype written = 0;
         writeSome(data, count, written);
         QMutexLocker lock(&mutex);
         sent.append(data, written);
         return written;
-    });
-    if (unplug) {
-        babbling = false;
+    };
+    if (pending.pump(t, paced, send)) {
+        noise.stopBabble();
         unplugDeadline = t + UnplugGraceMs;
         return;
     }
-    if (burstPeriodMs > 0 && t >= nextBurstAt) {
-        QByteArray burst;
-        while (burst.size() < burstLength) {
-            burst.append(burstText.isEmpty() ? BabblePattern.at(babbleOffset++ % BabblePattern.size())
-                                             : burstText.at(burst.size() % burstText.size()));
-        }
-        qsizetype written = 0;
-        writeSome(burst.constData(), burst.size(), written);
-        nextBurstAt += burstPeriodMs;
-        QMutexLocker lock(&mutex);
-        sent.append(burst.constData(), written);
-    }
-    if (babbling) {
-        babbleCredit = qMin(babbleCredit + double(t - lastBabble) * babbleRate / 1000.0, MaxBabbleCredit);
-        lastBabble = t;
-        QByteArray chunk;
-        while (chunk.size() < qsizetype(babbleCredit))
-            chunk.append(BabblePattern.at(babbleOffset++ % BabblePattern.size()));
-        qsizetype written = 0;
-        writeSome(chunk.constData(), chunk.size(), written);
-        babbleOffset -= chunk.size() - written;
-        babbleCredit -= double(written);
-        QMutexLocker lock(&mutex);
-        sent.append(chunk.constData(), written);
-    }
-    if (pending.isEmpty() && !babbling && burstPeriodMs == 0)
+    noise.pump(t, send);
+    if (pending.isEmpty() && !noise.active())
         timer->stop();
 }
 

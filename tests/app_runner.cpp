@@ -21,8 +21,14 @@
 // open-while-searching:<file>, before start-up, has the meter silent and
 // takes the file with "Open Saved Record..." while the first search waits on
 // it, then prints "SEARCHING:<status line>:<shown or hidden: Spec-Memory>".
+// one-program, before start-up, listens for later starts of quorvan-color as
+// the program does and prints "LISTENING" (or "HANDED" and ends, when one runs
+// already); wait-record waits up to 60 s for a chart window to show a record
+// and prints "SHOWN:<window title>:<its chart's top caption>".
 #include "app/application.h"
+#include "app/oneprogram.h"
 #include "app/program.h"
+#include "chart/xyplot.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
 #include "windows/form1.h"
@@ -121,6 +127,15 @@ int main(int argc, char *argv[])
         instrument.setFaults(f);
     };
 
+    std::unique_ptr<app::OneProgram> oneProgram;
+    if (steps.contains(QLatin1String("one-program"))) {
+        oneProgram = app::OneProgram::claim(QStringLiteral("quorvan-color"), {});
+        print(oneProgram ? QStringLiteral("LISTENING") : QStringLiteral("HANDED"));
+        if (!oneProgram)
+            return 0;
+        parts.oneProgram = oneProgram.get();
+    }
+
     for (const QString &step : steps) {
         if (!step.startsWith(QLatin1String("open-while-searching:")))
             continue;
@@ -180,7 +195,20 @@ int main(int argc, char *argv[])
                     answerDialog(form1.openRecordAction(), step.mid(step.indexOf(u':') + 1));
                 else if (step.startsWith(QLatin1String("reference:")))
                     answerDialog(command(form2, QStringLiteral("Load Reference...")), step.mid(step.indexOf(u':') + 1));
-                else if (step == QLatin1String("folders")) {
+                else if (step == QLatin1String("wait-record")) {
+                    QWidget *shown = nullptr;
+                    for (int waited = 0; !shown && waited < 60000; waited += 20) {
+                        QTest::qWait(20);
+                        shown = form2.isVisible() ? static_cast<QWidget *>(&form2)
+                            : form4.isVisible()   ? static_cast<QWidget *>(&form4)
+                                                  : nullptr;
+                    }
+                    if (shown) {
+                        print(QStringLiteral("SHOWN:%1:%2")
+                                  .arg(shown->windowTitle(),
+                                       shown->findChild<chart::Tsp_XYPlot *>()->TopAxis()->Caption()));
+                    }
+                } else if (step == QLatin1String("folders")) {
                     for (QAction *c : {form1.openRecordAction(), form1.saveAllAction(),
                                        command(form2, QStringLiteral("Save Picture As...")),
                                        command(form2, QStringLiteral("Load Reference...")),

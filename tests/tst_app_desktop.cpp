@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {

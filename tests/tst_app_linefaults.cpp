@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 // What the user sees when the serial line misbehaves.
 class TestAppLineFaults : public QObject

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,12 +41,22 @@ Run run(const QString &program, const QStringList &arguments, const QProcessEnvi
     return result;
 }
 
-// The test's environment with the settings kept in `config`.
+// The test's environment with the settings kept in `config`, which is also the
+// runtime folder where a running program listens for later starts.
 QProcessEnvironment environmentWith(const QString &config)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), config);
     return environment;
+}
+
+// Whether someone listens on the socket `path`.
+bool listening(const QString &path)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(1000);
 }
 
 // The lines of the runner's output that name where a file dialog started.
@@ -238,6 +249,86 @@ private slots:
         QVERIFY2(result.out.contains(QLatin1String("\nSEARCHING:Searching for instrument on COM1...:shown\n")),
                  qPrintable(result.out));
         QVERIFY2(result.out.contains(QLatin1String("\nSTATUS:instrument not found...\n")), qPrintable(result.out));
+    }
+
+    // A second start hands its file, named relative to its own folder, to the
+    // program that runs and ends at once, without a search: the meter behind
+    // its --port hears nothing. The first shows the record once its own first
+    // search is over.
+    void secondStartHandsItsFileOver()
+    {
+        QTemporaryDir config;
+        const QProcessEnvironment environment = environmentWith(config.path());
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(APP_RUNNER), {QStringLiteral("one-program"), QStringLiteral("wait-record")});
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += first.readAllStandardOutput()).startsWith("LISTENING\n"), 10000);
+
+        sim::SimulatedInstrument meter;
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(QStringLiteral(QC_TEST_DATA));
+        second.start(QStringLiteral(QUORVAN_COLOR),
+                     {QStringLiteral("--port"), meter.portName(), QStringLiteral("SAT-05.qcrec")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAllStandardOutput(), QByteArray());
+        QCOMPARE(
+            second.readAllStandardError(),
+            QByteArray("quorvan-color: The files went to the program that runs already; '--port' is left unused.\n"));
+        QTest::qWait(500);
+        QCOMPARE(meter.received(), QByteArray());
+
+        QVERIFY(first.waitForFinished(60000));
+        out += first.readAllStandardOutput();
+        QVERIFY2(out.contains("\nSHOWN:Spec-Memory:Memory:05"), out.constData());
+        QVERIFY2(!out.contains("BOX:"), out.constData());
+        QVERIFY2(out.endsWith("\nDONE\n"), out.constData());
+    }
+
+    // A program killed leaves its socket behind, which does not keep the next
+    // start from listening in its place; neither does a demo that runs, which
+    // listens under a name of its own and takes no start of the program.
+    void staleSocketAndTheDemo()
+    {
+        QTemporaryDir config;
+        const QProcessEnvironment environment = environmentWith(config.path());
+        const QString socket = config.filePath(QStringLiteral("quorvan-color.socket"));
+        const auto start = [&environment](QProcess &process, const char *program, const QStringList &arguments) {
+            process.setProcessEnvironment(environment);
+            process.start(QString::fromLatin1(program), arguments);
+            return process.waitForStarted();
+        };
+        QProcess demo;
+        QVERIFY(start(demo, QUORVAN_COLOR_DEMO, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(listening(config.filePath(QStringLiteral("quorvan-color-demo.socket"))), 10000);
+
+        QProcess crashed;
+        QVERIFY(start(crashed, QUORVAN_COLOR, {QStringLiteral(QC_TEST_DATA "/SAT-05.qcrec")}));
+        QTRY_VERIFY_WITH_TIMEOUT(listening(socket), 10000);
+        crashed.kill();
+        QVERIFY(crashed.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(socket));
+        QVERIFY(!listening(socket));
+
+        QProcess next;
+        QVERIFY(start(next, QUORVAN_COLOR, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(listening(socket), 10000);
+        QCOMPARE(next.state(), QProcess::Running);
+        // Once more without files: handed over, and the program comes to the front.
+        QProcess again;
+        QVERIFY(start(again, QUORVAN_COLOR, {}));
+        QVERIFY(again.waitForFinished(10000));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(next.state(), QProcess::Running);
+        QCOMPARE(demo.state(), QProcess::Running);
+        for (QProcess *process : {&next, &demo}) {
+            process->terminate();
+            QVERIFY(process->waitForFinished(10000));
+        }
     }
 };
 

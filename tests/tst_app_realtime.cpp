@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 // A piece of what an instrument received, and when its first byte should

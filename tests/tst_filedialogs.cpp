@@ -1,3 +1,4 @@
+#include "support/scripteddialogs.h"
 #include "windows/filedialogs.h"
 
 #include <QComboBox>
@@ -188,7 +189,7 @@ void TestFileDialogs::windowsFoldersKeptInTheRegistry()
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a/b"))));
     const QString given = drive.isEmpty() ? chosen : QDir::toNativeSeparators(dir.path()) + u'\\' + chosen;
 
-    ChosenPaths dialogs;
+    ScriptedDialogs dialogs;
     dialogs.keepLastFolderAcrossRuns();
     dialogs.setLastFolder(given);
 
@@ -204,7 +205,7 @@ void TestFileDialogs::windowsFoldersKeptInTheRegistry()
                                                QRegularExpression::MultilineOption)),
              qPrintable(shown));
 
-    ChosenPaths next;
+    ScriptedDialogs next;
     next.keepLastFolderAcrossRuns();
     const QString expected = start.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(start));
     QCOMPARE(next.lastFolder(), expected);

@@ -1,4 +1,5 @@
 #include "serial/link.h"
+#include "sim/virtualpacer.h"
 #include "support/boxrecorder.h"
 #include "support/fakeport.h"
 
@@ -14,16 +15,68 @@ class TestLink : public QObject
     Q_OBJECT
 
     FakePort *port = nullptr;
+    std::unique_ptr<sim::VirtualPacer> pacer;
     std::unique_ptr<Link> link;
     BoxRecorder recorder;
     QStringList &boxes = recorder.texts;
 
     void makeLink(const serial::Timings &timings = {})
     {
+        link.reset();
         auto p = std::make_unique<FakePort>();
         port = p.get();
         link = std::make_unique<Link>(timings, std::move(p), recorder);
     }
+
+    // What the meter behind the port does: each command is echoed at once,
+    // and the nth terminator (from 1) gets answer(command, n) after `answerMs`
+    // (none when it is empty).
+    using Answer = std::function<QByteArray(const QByteArray &command, int terminator)>;
+
+    // Each write with when it went out, on virtual time.
+    struct Write
+    {
+        QByteArray bytes;
+        qint64 atMs;
+        bool operator==(const Write &) const = default;
+    };
+    QList<Write> writes;
+
+    // The link on virtual time on a fake port with a meter behind it as
+    // `answer` says, found by the search at 300 ms, with its receive tick running.
+    void makeVirtualLink(const Answer &answer, int answerMs = 0)
+    {
+        link.reset();
+        pacer = std::make_unique<sim::VirtualPacer>();
+        auto p = std::make_unique<FakePort>();
+        port = p.get();
+        link = std::make_unique<Link>(serial::Timings{}, std::move(p), recorder, *pacer);
+        port->pending = ">";
+        QCOMPARE(link->findInstrument([](int) {}), Link::SearchResult::Found);
+        QCOMPARE(pacer->now(), 300);
+        writes.clear();
+        auto command = std::make_shared<QByteArray>();
+        auto terminators = std::make_shared<int>(0);
+        port->onWrite = [=, this](QByteArrayView bytes) {
+            writes << Write{bytes.toByteArray(), pacer->now()};
+            if (bytes != "\r") {
+                *command = bytes.toByteArray();
+                port->pending += bytes.toByteArray();
+                return;
+            }
+            const QByteArray response = answer(*command, ++*terminators);
+            if (!response.isEmpty())
+                pacer->at(pacer->now() + answerMs, [=, this] { port->pending += response; });
+        };
+    }
+
+    static QList<Write> attempt(const QByteArray &command, qint64 commandMs, qint64 terminatorMs)
+    {
+        return {{command, commandMs}, {"\r", terminatorMs}};
+    }
+
+    // A record-sized answer of the position's own bytes.
+    static QByteArray record(const QByteArray &command) { return QByteArray(2919, command.back()); }
 
 private slots:
     void init()
@@ -393,6 +446,120 @@ private slots:
         QCOMPARE(port->written, QByteArray(found ? 1 : 3, '\r'));
         QCOMPARE(link->received().size(), 1234);
         QCOMPARE(link->receiving(), found);
+    }
+
+    // A meter that answers at once: one drain tick of 50 ms, the command, its
+    // echo within one echo tick, the terminator, the answer within one
+    // response tick; nothing doubtful afterwards.
+    void exchangeInStep()
+    {
+        makeVirtualLink([](const QByteArray &c, int) { return record(c); });
+        QCOMPARE(link->lineState(), Link::LineState::InStep);
+        QVERIFY(link->exchange(serial::SatTiming, "MS05", 2919));
+        QCOMPARE(link->response(), record("MS05"));
+        QCOMPARE(writes, attempt("MS05", 350, 400));
+        QCOMPARE(pacer->now(), 450);
+        QCOMPARE(link->lineState(), Link::LineState::InStep);
+        QVERIFY(link->received().isEmpty());
+    }
+
+    // On a doubtful line each attempt waits for 3 s of quiet before its
+    // command, takes the response once 250 ms pass without more, and the
+    // exchange accepts it only once a second attempt gave the same bytes.
+    void exchangeDoubtful_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("the same bytes twice") << QByteArray("5") << 2;
+        QTest::newRow("other bytes the second time") << QByteArray("6") << 4;
+    }
+
+    void exchangeDoubtful()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(int, attempts);
+        makeVirtualLink([=](const QByteArray &, int n) { return QByteArray(2919, n == 2 ? second[0] : '5'); });
+        link->distrustLastAnswer();
+        QVERIFY(link->exchange(serial::SatTiming, "MS05", 2919));
+        QCOMPARE(link->response(), QByteArray(2919, '5'));
+        // The quiet counts from the drain's start (300), the command goes
+        // out at the first drain tick after it, the echo and the answer come
+        // within a tick each, and the response counts as whole after 250 ms
+        // of quiet, on the tick that sees it: 3000 + 50 + 50 + 250.
+        QList<Write> expected;
+        qint64 start = 300;
+        for (int i = 0; i < attempts; ++i) {
+            expected += attempt("MS05", start + 3000, start + 3050);
+            start += 3350;
+        }
+        QCOMPARE(writes, expected);
+        QCOMPARE(pacer->now(), start);
+        // The answer came for the exchange's first terminator, so the line is in step again.
+        QCOMPARE(link->lineState(), attempts == 2 ? Link::LineState::InStep : Link::LineState::Doubtful);
+    }
+
+    // Every terminator asks for an answer, owed for 30 s; answers pay the
+    // oldest first, as the meter answers in order. A read of another command
+    // needs one agreeing attempt more than the answers owed to one command,
+    // as they could come one after another in its place.
+    void exchangeConfirmsPastAnswersOwed_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("two owed") << 0 << 3;
+        QTest::newRow("two owed, the older just short of 30 s") << 30000 - 1 << 3;
+        QTest::newRow("one owed, the older given up at 30 s") << 30000 << 2;
+    }
+
+    void exchangeConfirmsPastAnswersOwed()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(int, attempts);
+        // MS01's first two terminators go unanswered.
+        makeVirtualLink([](const QByteArray &c, int n) { return c == "MS01" && n <= 2 ? QByteArray() : record(c); });
+        QVERIFY(link->exchange(serial::SatTiming, "MS01", 2919));
+        QCOMPARE(writes.count(Write{"MS01", 0}), 0);
+        const QList<qint64> terminators = [&] {
+            QList<qint64> t;
+            for (const Write &w : std::as_const(writes)) {
+                if (w.bytes == "\r")
+                    t << w.atMs;
+            }
+            return t;
+        }();
+        QCOMPARE(terminators.size(), 4);
+        // The first attempt gives up after 22 silent response ticks, the
+        // second sends its command behind 3 s of quiet; the two answers that
+        // came pay for those two terminators, and the last two stay owed.
+        QCOMPARE(terminators.mid(0, 2), (QList<qint64>{400, 400 + 22 * 50 + 3000 + 50}));
+        const qsizetype before = writes.size();
+        pacer->idle(int(terminators[2] + idleMs - pacer->now()));
+        QVERIFY(link->exchange(serial::SatTiming, "MS02", 2919));
+        QCOMPARE(link->response(), record("MS02"));
+        QCOMPARE(writes.size() - before, 2 * attempts);
+    }
+
+    // A cancel ends the exchange within the tick under way: no further attempt.
+    void exchangeCancel()
+    {
+        makeVirtualLink([](const QByteArray &, int) { return QByteArray(); });
+        pacer->at(1000, [this] { link->cancelExchange(); });
+        QVERIFY(!link->exchange(serial::SatTiming, "MS05", 2919));
+        QVERIFY(link->cancelled());
+        QCOMPARE(pacer->now(), 1000);
+        QCOMPARE(writes, attempt("MS05", 350, 400));
+    }
+
+    // A line that is never quiet for a whole drain tick: each attempt gives
+    // up after 10 s of it, and nothing is sent.
+    void exchangeDrainBound()
+    {
+        makeVirtualLink([](const QByteArray &, int) { return QByteArray(); });
+        port->onQuery = [this] { port->pending += "x"; };
+        QVERIFY(!link->exchange(serial::SatTiming, "MS05", 2919));
+        QVERIFY(writes.isEmpty());
+        QCOMPARE(pacer->now(), 300 + 5 * 10000);
+        QVERIFY(!link->cancelled());
     }
 
     void searchSkipsPortsThatRefuseSettings()

@@ -4,6 +4,7 @@
 #include "support/boxrecorder.h"
 #include "support/child.h"
 #include "support/picturecompare.h"
+#include "support/scripteddialogs.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
 
@@ -39,14 +40,15 @@ private slots:
         QFETCH(bool, sat);
         QFETCH(bool, gesture);
         BoxRecorder boxes;
+        ScriptedDialogs dialogs;
         std::unique_ptr<QMainWindow> form;
         const QDateTime time(QDate(2026, 12, 24), QTime(11, 30));
         if (sat) {
-            auto form2 = std::make_unique<windows::TForm2>(boxes);
+            auto form2 = std::make_unique<windows::TForm2>(boxes, dialogs);
             form2->showRecord(*protocol::satView(5, sim::defaultSatMemory().record(5), time));
             form = std::move(form2);
         } else {
-            auto form4 = std::make_unique<windows::TForm4>(boxes);
+            auto form4 = std::make_unique<windows::TForm4>(boxes, dialogs);
             form4->showRecord(*protocol::tvView(3, sim::defaultTvMemory().record(3), time));
             form = std::move(form4);
         }

@@ -62,7 +62,7 @@ void PositionArchiver::save(const QList<int> &positions)
         return;
     m_parts.dialogs.setLastFolder(parent);
     const files::NewFolder made
-        = files::makeNewFolder(parent, files::archiveFolderName(mode, QDateTime::currentDateTime()));
+        = files::makeNewFolder(parent, files::archiveFolderName(mode, m_session.clock().dateTime()));
     if (made.path.isEmpty()) {
         m_messages.message(
             QStringLiteral("Cannot create a folder in %1: %2").arg(QDir::toNativeSeparators(parent), made.reason));

@@ -48,6 +48,18 @@ public:
     {
         instrument = &ports.add(1, config);
         session = std::make_unique<session::InstrumentSession>(timings, ports.table(), boxes);
+        makeWindows();
+    }
+
+    // On a port and a pacer of the caller's (no instrument of the fixture's).
+    AppRig(const serial::Timings &timings, std::unique_ptr<serial::Port> port, serial::Pacer &pacer)
+    {
+        session = std::make_unique<session::InstrumentSession>(timings, std::move(port), boxes, pacer);
+        makeWindows();
+    }
+
+    void makeWindows()
+    {
         form1 = std::make_unique<windows::TForm1>(*session, boxes, dialogs);
         form2 = std::make_unique<windows::TForm2>(boxes, dialogs);
         form4 = std::make_unique<windows::TForm4>(boxes, dialogs);

@@ -4,6 +4,7 @@
 #include <QByteArrayList>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
@@ -21,6 +22,19 @@ inline void checkTimes(const char *what, const QList<qint64> &times, int expecte
     QVERIFY2(!times.isEmpty(), message.constData());
     const qint64 earliest = *std::min_element(times.cbegin(), times.cend());
     QVERIFY2(earliest >= expectedMs - 5 && earliest <= expectedMs + 40, message.constData());
+}
+
+// Times seen on a real line against the same times on virtual time, one for
+// one: each real time within the tolerance above of its virtual one.
+inline void checkAgreement(const char *what, const QList<qint64> &realTimes, const QList<qint64> &virtualTimes)
+{
+    QString seen;
+    for (qsizetype i = 0; i < realTimes.size(); ++i)
+        seen += QString::number(realTimes[i]) + u'/' + QString::number(virtualTimes.value(i, -1)) + u' ';
+    const QByteArray message = QByteArray(what) + " (real/virtual ms): " + seen.toLatin1();
+    QVERIFY2(realTimes.size() == virtualTimes.size(), message.constData());
+    for (qsizetype i = 0; i < realTimes.size(); ++i)
+        QVERIFY2(realTimes[i] >= virtualTimes[i] - 5 && realTimes[i] <= virtualTimes[i] + 40, message.constData());
 }
 
 // The processor time this process spends while the event loop runs for `ms`.
@@ -48,4 +62,20 @@ QList<qint64> arrivalTimes(const Instrument &instrument, const QByteArrayList &p
         at += piece.size();
     }
     return result;
+}
+
+// Bytes with the time of each as "MS05@50 \r@100": each run of bytes sent at
+// one time, and when, in ms after `since`.
+inline QString timeline(const QByteArray &bytes, const QList<qint64> &times, qint64 since = 0)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < bytes.size();) {
+        qsizetype end = i;
+        while (end < bytes.size() && times[end] == times[i])
+            ++end;
+        pieces << QString::fromLatin1(bytes.mid(i, end - i)).replace(u'\r', QStringLiteral("\\r")) + u'@'
+                + QString::number(times[i] - since);
+        i = end;
+    }
+    return pieces.join(u' ');
 }

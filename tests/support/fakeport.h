@@ -21,6 +21,8 @@ public:
     QByteArray written;
     qint64 largestRead = 0;
     std::function<void()> onQuery;
+    // Told of each write, after it was logged in `written`.
+    std::function<void(QByteArrayView)> onWrite;
 
     OpenResult open(int n) override
     {
@@ -47,7 +49,12 @@ public:
         largestRead = std::max(largestRead, n);
         return n;
     }
-    void write(const char *data, qint64 count) override { written.append(data, count); }
+    void write(const char *data, qint64 count) override
+    {
+        written.append(data, count);
+        if (onWrite)
+            onWrite(QByteArrayView(data, count));
+    }
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }
 };
