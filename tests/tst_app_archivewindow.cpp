@@ -124,6 +124,15 @@ QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
     return positions;
 }
 
+// `count` positions from 00 on, each holding the record of position 05, downloaded in September.
+QList<FixturePosition> copiesOfFive(int count)
+{
+    QList<FixturePosition> positions;
+    for (int p = 0; p < count; ++p)
+        positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
+    return positions;
+}
+
 #ifndef Q_OS_WIN
 // "Save All Positions..." into a new folder in `parent`; that folder. The
 // folder dialogs cancel again afterwards.
@@ -906,10 +915,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("archive");
-        QList<FixturePosition> positions;
-        for (int p = 0; p < 40; ++p)
-            positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
-        writeArchive(folder, Mode::Sat, positions);
+        writeArchive(folder, Mode::Sat, copiesOfFive(40));
         Offline o;
         ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
         QVERIFY(w);
@@ -1037,10 +1043,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("SAT-2026-09-20-154500");
-        QList<FixturePosition> full;
-        for (int p = 0; p < 100; ++p)
-            full << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
-        writeArchive(folder, Mode::Sat, full);
+        writeArchive(folder, Mode::Sat, copiesOfFive(100));
         QSettings settings;
         settings.setValue("report/customer", QString("Customer ").repeated(40) + "END");
         settings.setValue("report/site", "Roof\nNorth\r\nTower\tWest\u2028East\x01");
