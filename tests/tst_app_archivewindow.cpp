@@ -222,7 +222,7 @@ render::ReportDetails shownDetails(QDialog &dialog)
 class DetailsAnswers
 {
 public:
-    explicit DetailsAnswers(std::function<void(QDialog &)> fill = {},
+    explicit DetailsAnswers(const std::function<void(QDialog &)> &fill = {},
                             QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, fill, button] {
