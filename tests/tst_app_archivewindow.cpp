@@ -273,6 +273,9 @@ private slots:
         // The report's first page puts the times of download in local time.
         useBerlinTime();
         systemReasonsInEnglish();
+        // Without them Windows' settings keep nothing.
+        QCoreApplication::setOrganizationName("QuorvanColor");
+        QCoreApplication::setApplicationName("tst_app_archivewindow");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     }
 
