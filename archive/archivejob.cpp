@@ -33,7 +33,7 @@ QString ArchiveResult::summary() const
     QString text = QStringLiteral("Saved %1 of %2 %3 positions to %4")
                        .arg(saved)
                        .arg(total)
-                       .arg(files::modeWord(mode), QDir::toNativeSeparators(folder));
+                       .arg(protocol::modeWord(mode), QDir::toNativeSeparators(folder));
     QStringList lines{ending};
     lines += writeErrors;
     for (const QString &line : std::as_const(lines)) {

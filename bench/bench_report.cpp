@@ -95,8 +95,9 @@ int main(int argc, char **argv)
         render::ChartPictures pictures(form2.viewSettings(), form2.chartSize(), form4.chartSize());
         for (const files::ArchivedPosition &position : window->archive().positions) {
             const QString path = dir.filePath(QStringLiteral("single.pdf"));
-            const QByteArray pdf = render::singleChartPdf(pictures.show(position), page,
-                                                          files::traceName(std::get<protocol::SatView>(position.view)));
+            const QByteArray pdf = render::singleChartPdf(
+                pictures.show(position), page,
+                protocol::traceName(std::get<protocol::SatView>(position.view), protocol::TextStyle::Document));
             if (files::writeWhole(path, pdf))
                 return 1;
         }

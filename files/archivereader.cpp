@@ -58,7 +58,7 @@ std::optional<protocol::Mode> modeOfNames(const QList<Row> &rows)
             continue;
         std::optional<protocol::Mode> named;
         for (const protocol::Mode m : {protocol::Mode::Sat, protocol::Mode::Tv}) {
-            if (row.file.startsWith(modeWord(m) + u'-'))
+            if (row.file.startsWith(protocol::modeWord(m) + u'-'))
                 named = m;
         }
         if (!named || (mode && *mode != *named))
@@ -350,15 +350,6 @@ ReadingPoint readingPoint(const ArchivedPosition &position)
     const auto levels = tv.LevelValues.begin();
     const size_t peak = size_t(std::max_element(levels, levels + protocol::PointCount) - levels);
     return {tv.FreqValues[peak], tv.LevelValues[peak]};
-}
-
-std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference)
-{
-    const ReadingPoint point = readingPoint(position);
-    const std::optional<double> level = reference.levelAt(point.frequency);
-    if (!level)
-        return std::nullopt;
-    return point.level - *level;
 }
 
 }

@@ -93,8 +93,4 @@ struct ReadingPoint
 };
 ReadingPoint readingPoint(const ArchivedPosition &position);
 
-// A position's level at its reading point minus the reference's there;
-// none where the reference does not reach.
-std::optional<double> deltaAtReadingPoint(const ArchivedPosition &position, const protocol::ReferenceTrace &reference);
-
 }

@@ -69,16 +69,11 @@ void CsvReader::read(CsvRecord &record)
     record.unclosed = quoted;
 }
 
-QString timeText(const QDateTime &t)
-{
-    return t.isValid() ? t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate) : QStringLiteral("unknown");
-}
-
 QByteArray csv(const RecordData &data)
 {
     QString text;
-    for (const auto &[label, value] : data.settings)
-        text += csvField(QStringLiteral("# ") + label + QStringLiteral(": ") + value) + u'\n';
+    for (const RecordSetting &setting : data.settings)
+        text += csvField(QStringLiteral("# ") + setting.label + QStringLiteral(": ") + setting.text()) + u'\n';
     text += data.columns().join(u',') + u'\n';
     for (qsizetype i = 0; i < data.freqs.size(); ++i) {
         text += number(data.freqs[i]) + u',' + number(data.levels[i]);

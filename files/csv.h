@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -58,9 +57,5 @@ private:
     qsizetype m_at = 0;
     int m_line = 1;
 };
-
-// The time with its offset from UTC, so that it means the same everywhere;
-// "unknown" for an invalid time.
-QString timeText(const QDateTime &time);
 
 }

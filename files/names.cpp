@@ -24,19 +24,14 @@ QString safe(QString text)
 
 QString prefix(protocol::Mode mode, int position)
 {
-    return modeWord(mode) + u'-' + protocol::directoryEntryText(position);
+    return protocol::modeWord(mode) + u'-' + protocol::directoryEntryText(position);
 }
 
-}
-
-QString modeWord(protocol::Mode mode)
-{
-    return mode == protocol::Mode::Sat ? QStringLiteral("SAT") : QStringLiteral("TV");
 }
 
 QString baseName(const protocol::SatView &view)
 {
-    const QString name = safe(QString::fromLatin1(view.record.MemoryName.data()).trimmed());
+    const QString name = safe(protocol::memoryName(view));
     const QString base = prefix(protocol::Mode::Sat, view.memoryNumber);
     return name.isEmpty() ? base : base + u'-' + name;
 }
@@ -48,7 +43,7 @@ QString baseName(const protocol::TvView &view)
 
 QString archiveFolderName(protocol::Mode mode, const QDateTime &localTime)
 {
-    return modeWord(mode) + u'-' + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    return protocol::modeWord(mode) + u'-' + localTime.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
 }
 
 PictureFormat formatOf(const QString &path)

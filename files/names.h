@@ -1,14 +1,12 @@
 #pragma once
 
+#include "protocol/readingtext.h"
 #include "protocol/views.h"
 
 #include <QDateTime>
 #include <QString>
 
 namespace files {
-
-// "SAT" or "TV", wherever a file or a text names the mode.
-QString modeWord(protocol::Mode mode);
 
 // File names from the record, with characters unsafe in a file name replaced:
 // "SAT-05-HOTBIRD", "SAT-05-HOTBIRD_13E", "TV-03" (no extension).

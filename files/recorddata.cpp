@@ -1,15 +1,14 @@
 #include "files/recorddata.h"
 
-#include "files/csv.h"
-#include "files/reference.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
-
-#include <charconv>
 
 namespace files {
 
 namespace {
+
+using protocol::Quantity;
+using protocol::TextStyle;
 
 // A setting's value on one line: a control character from the instrument would break it, and
 // the workbook's XML takes none.
@@ -22,17 +21,19 @@ QString printable(QString text)
     return text.trimmed();
 }
 
-// The float the record holds, without the digits its widening to double would show.
-QString number(float value)
+Quantity mhz(qint64 value)
 {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return QString::fromLatin1(text, end - text);
+    return {double(value), QStringLiteral("MHz")};
 }
 
-using Settings = QList<std::pair<const char *, QString>>;
+RecordSetting bandwidth(const char *label, const std::optional<Quantity> &quantity)
+{
+    if (quantity)
+        return {QLatin1String(label), *quantity};
+    return {QLatin1String(label), protocol::bandwidthText(quantity)};
+}
 
-RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, const Settings &settings,
+RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, QList<RecordSetting> settings,
                     const std::array<double, protocol::TraceSize> &freqs,
                     const std::array<double, protocol::TraceSize> &levels, const protocol::ReferenceTrace *reference)
 {
@@ -40,20 +41,32 @@ RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, co
     data.mode = mode;
     data.baseName = std::move(baseName);
     data.traceName = printable(std::move(traceName));
-    for (const auto &[label, value] : settings)
-        data.settings.append({QLatin1String(label), printable(value)});
     data.freqs = QList<double>(freqs.begin(), freqs.begin() + protocol::PointCount);
     data.levels = QList<double>(levels.begin(), levels.begin() + protocol::PointCount);
     if (reference) {
-        data.settings.append({QStringLiteral("reference"), printable(reference->name)});
-        data.settings.append({QStringLiteral("reference downloaded"), timeText(reference->downloaded)});
-        data.referenceName = printable(reference->name);
+        data.referenceName = printable(protocol::traceName(*reference, TextStyle::Document));
+        settings.append({QStringLiteral("reference"), data.referenceName});
+        settings.append({QStringLiteral("reference downloaded"), reference->downloaded});
         for (const double freq : std::as_const(data.freqs))
             data.reference << reference->levelAt(freq);
     }
+    for (RecordSetting &setting : settings) {
+        if (auto *text = std::get_if<QString>(&setting.value))
+            *text = printable(*text);
+    }
+    data.settings = std::move(settings);
     return data;
 }
 
+}
+
+QString RecordSetting::text() const
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto *quantity = std::get_if<Quantity>(&value))
+        return protocol::quantityText(*quantity);
+    return protocol::timeText(std::get<QDateTime>(value), TextStyle::Document);
 }
 
 QStringList RecordData::columns() const
@@ -67,32 +80,33 @@ QStringList RecordData::columns() const
 RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference)
 {
     const protocol::SatRecord &r = view.record;
-    const Settings settings{{"mode", modeWord(protocol::Mode::Sat)},
-                            {"memory position", protocol::directoryEntryText(view.memoryNumber)},
-                            {"name", QString::fromLatin1(r.MemoryName.data())},
-                            {"LNB", r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V")},
-                            {"22 kHz tone", r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off")},
-                            {"start", view.readouts.start},
-                            {"stop", view.readouts.stop},
-                            {"span", view.readouts.span},
-                            {"offset", protocol::mhzText(r.FreqOffset)},
-                            {"downloaded", timeText(view.downloaded)}};
-    return makeData(protocol::Mode::Sat, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
-                    reference);
+    QList<RecordSetting> settings{
+        {QStringLiteral("mode"), protocol::modeWord(protocol::Mode::Sat)},
+        {QStringLiteral("memory position"), protocol::directoryEntryText(view.memoryNumber)},
+        {QStringLiteral("name"), QString::fromLatin1(r.MemoryName.data())},
+        {QStringLiteral("LNB"), protocol::lnbSupply(r)},
+        {QStringLiteral("22 kHz tone"), r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off")},
+        {QStringLiteral("start"), mhz(view.readouts.start)},
+        {QStringLiteral("stop"), mhz(view.readouts.stop)},
+        {QStringLiteral("span"), mhz(view.readouts.span)},
+        {QStringLiteral("offset"), mhz(r.FreqOffset)},
+        {QStringLiteral("downloaded"), view.downloaded}};
+    return makeData(protocol::Mode::Sat, baseName(view), protocol::traceName(view, TextStyle::Document),
+                    std::move(settings), r.FreqValues, r.LevelValues, reference);
 }
 
 RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTrace *reference)
 {
     const protocol::TvRecord &r = view.record;
-    const Settings settings{{"mode", modeWord(protocol::Mode::Tv)},
-                            {"memory position", protocol::directoryEntryText(view.memoryNumber)},
-                            {"attenuation", QString::number(r.Atten) + QStringLiteral("dB")},
-                            {"span", number(r.Span) + QStringLiteral("MHz")},
-                            {"VBW", protocol::vbwText(r.VbwCode)},
-                            {"RBW", protocol::rbwText(r.RbwCode)},
-                            {"downloaded", timeText(view.downloaded)}};
-    return makeData(protocol::Mode::Tv, baseName(view), traceName(view), settings, r.FreqValues, r.LevelValues,
-                    reference);
+    QList<RecordSetting> settings{{QStringLiteral("mode"), protocol::modeWord(protocol::Mode::Tv)},
+                                  {QStringLiteral("memory position"), protocol::directoryEntryText(view.memoryNumber)},
+                                  {QStringLiteral("attenuation"), Quantity{double(r.Atten), QStringLiteral("dB")}},
+                                  {QStringLiteral("span"), protocol::tvSpan(r)},
+                                  bandwidth("VBW", protocol::videoBandwidth(r.VbwCode)),
+                                  bandwidth("RBW", protocol::resolutionBandwidth(r.RbwCode)),
+                                  {QStringLiteral("downloaded"), view.downloaded}};
+    return makeData(protocol::Mode::Tv, baseName(view), protocol::traceName(view, TextStyle::Document),
+                    std::move(settings), r.FreqValues, r.LevelValues, reference);
 }
 
 }

@@ -2,14 +2,25 @@
 
 #include "files/names.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <utility>
+#include <variant>
 
 namespace files {
+
+// One of a record's settings: a text, a number with its unit, or a time.
+struct RecordSetting
+{
+    QString label;
+    std::variant<QString, protocol::Quantity, QDateTime> value;
+
+    // As a document writes it: "SAT", "11550 MHz", "2026-12-24 11:30:00+01:00".
+    QString text() const;
+};
 
 // A record as its data files hold it, the CSV and the workbook alike: the
 // settings as labelled values and the values the chart draws at each point.
@@ -18,11 +29,11 @@ struct RecordData
     protocol::Mode mode = protocol::Mode::Sat;
     // The files' name without extension, "SAT-05-HOTBIRD_H"; it names the workbook's sheet too.
     QString baseName;
-    // "Memory 05 HOTBIRD H, 2026-12-24 11:30", as the chart's legend names the trace.
+    // The trace as a document names it, "Memory 05 HOTBIRD H, 2026-12-24 11:30:00+01:00".
     QString traceName;
-    // Label and value, ("mode", "SAT"), ("memory position", "05") ..., each on one line;
+    // ("mode", "SAT"), ("memory position", "05"), ("start", 11550 MHz) ..., each on one line;
     // with a reference, ("reference", its name) and ("reference downloaded", its time) last.
-    QList<std::pair<QString, QString>> settings;
+    QList<RecordSetting> settings;
     // The record's points in its order.
     QList<double> freqs;
     QList<double> levels;

@@ -1,6 +1,5 @@
 #include "files/recordfile.h"
 
-#include "files/csv.h"
 #include "files/safewrite.h"
 #include "protocol/directory.h"
 #include "protocol/record.h"
@@ -25,6 +24,12 @@ namespace {
 constexpr char Magic[] = "QuorvanColor";
 // Version 2 added the time of the download.
 constexpr int Version = 2;
+
+// The time of download with the offset it was taken in, ISO 8601, as readers of the file expect it.
+QString isoTime(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
 
 }
 
@@ -78,9 +83,9 @@ RecordFileResult parse(const QByteArray &bytes)
         return QStringLiteral("the first line is malformed");
 
     SavedRecord record;
-    if (fields[3] == modeWord(protocol::Mode::Sat).toLatin1())
+    if (fields[3] == protocol::modeWord(protocol::Mode::Sat).toLatin1())
         record.mode = protocol::Mode::Sat;
-    else if (fields[3] == modeWord(protocol::Mode::Tv).toLatin1())
+    else if (fields[3] == protocol::modeWord(protocol::Mode::Tv).toLatin1())
         record.mode = protocol::Mode::Tv;
     else
         return QStringLiteral("unknown mode %1").arg(quoted(QString::fromLatin1(fields[3])));
@@ -106,10 +111,11 @@ RecordFileResult parse(const QByteArray &bytes)
 QByteArray recordFileBytes(protocol::Mode mode, int position, QByteArrayView response, const QDateTime &downloaded)
 {
     Q_ASSERT(position >= 0 && position <= 99 && downloaded.isValid());
-    const QString line = QStringLiteral("%1 record %2 %3 %4 %5\n")
-                             .arg(QLatin1String(Magic))
-                             .arg(Version)
-                             .arg(modeWord(mode), protocol::directoryEntryText(position), timeText(downloaded));
+    const QString line
+        = QStringLiteral("%1 record %2 %3 %4 %5\n")
+              .arg(QLatin1String(Magic))
+              .arg(Version)
+              .arg(protocol::modeWord(mode), protocol::directoryEntryText(position), isoTime(downloaded));
     return line.toLatin1() + response.toByteArray();
 }
 
@@ -184,7 +190,7 @@ std::optional<protocol::RecordView> recordView(const SavedRecord &saved)
 
 QString otherModeReason(protocol::Mode found, protocol::Mode wanted)
 {
-    return QStringLiteral("a %1 record, not a %2 record").arg(modeWord(found), modeWord(wanted));
+    return QStringLiteral("a %1 record, not a %2 record").arg(protocol::modeWord(found), protocol::modeWord(wanted));
 }
 
 QString cannotOpenText(const QString &path, const QString &reason)

@@ -1,7 +1,6 @@
 #include "files/reference.h"
 
-#include "protocol/directory.h"
-#include "protocol/record.h"
+#include "protocol/readingtext.h"
 
 #include <algorithm>
 #include <numeric>
@@ -9,16 +8,6 @@
 namespace files {
 
 namespace {
-QString nameOf(int memoryNumber, const QString &memoryName, const QDateTime &downloaded)
-{
-    QString name = QStringLiteral("Memory ") + protocol::directoryEntryText(memoryNumber);
-    if (!memoryName.isEmpty())
-        name += u' ' + memoryName;
-    if (downloaded.isValid())
-        name += QStringLiteral(", ") + downloaded.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return name;
-}
-
 protocol::ReferenceTrace makeReference(protocol::Mode mode, QString name, const QDateTime &downloaded,
                                        const std::array<double, protocol::TraceSize> &freqs,
                                        const std::array<double, protocol::TraceSize> &levels)
@@ -36,25 +25,15 @@ protocol::ReferenceTrace makeReference(protocol::Mode mode, QString name, const 
 }
 }
 
-QString traceName(const protocol::SatView &view)
-{
-    return nameOf(view.memoryNumber, QString::fromLatin1(view.record.MemoryName.data()).trimmed(), view.downloaded);
-}
-
-QString traceName(const protocol::TvView &view)
-{
-    return nameOf(view.memoryNumber, QString(), view.downloaded);
-}
-
 protocol::ReferenceTrace referenceOf(const protocol::SatView &view)
 {
-    return makeReference(protocol::Mode::Sat, traceName(view), view.downloaded, view.record.FreqValues,
+    return makeReference(protocol::Mode::Sat, protocol::recordName(view), view.downloaded, view.record.FreqValues,
                          view.record.LevelValues);
 }
 
 protocol::ReferenceTrace referenceOf(const protocol::TvView &view)
 {
-    return makeReference(protocol::Mode::Tv, traceName(view), view.downloaded, view.record.FreqValues,
+    return makeReference(protocol::Mode::Tv, protocol::recordName(view), view.downloaded, view.record.FreqValues,
                          view.record.LevelValues);
 }
 

@@ -39,8 +39,9 @@ namespace {
 #define QC_XLSXWRITER_CALLS(call) \
     call(workbook_new_opt) call(workbook_add_worksheet) call(workbook_validate_sheet_name) \
     call(workbook_add_format) call(workbook_add_chart) call(workbook_close) \
-    call(format_set_bold) call(format_set_num_format) \
-    call(worksheet_write_string) call(worksheet_write_number) call(worksheet_set_column) \
+    call(format_set_bold) call(format_set_num_format) call(format_set_align) \
+    call(worksheet_write_string) call(worksheet_write_number) call(worksheet_write_datetime) \
+    call(worksheet_set_column) \
     call(worksheet_set_landscape) call(worksheet_fit_to_pages) call(worksheet_insert_chart_opt) \
     call(chart_add_series) call(chart_series_set_categories) call(chart_series_set_values) \
     call(chart_series_set_name) call(chart_series_set_line) call(chart_legend_set_position) \
@@ -127,10 +128,13 @@ public:
         : m_workbook(workbook)
         , m_bold(workbook_add_format(workbook))
         , m_position(workbook_add_format(workbook))
+        , m_time(workbook_add_format(workbook))
     {
         format_set_bold(m_bold);
         format_set_bold(m_position);
         format_set_num_format(m_position, "00");
+        format_set_num_format(m_time, "yyyy-mm-dd hh:mm:ss");
+        format_set_align(m_time, LXW_ALIGN_LEFT);
     }
 
     lxw_error error() const { return m_error; }
@@ -162,6 +166,21 @@ public:
         check(worksheet_write_number(sheet, row, col, value, format));
     }
 
+    // A time of download as a date cell in local time, its offset from UTC beside it.
+    void time(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QDateTime &value)
+    {
+        if (!value.isValid()) {
+            text(sheet, row, col, protocol::timeText(value, protocol::TextStyle::Document));
+            return;
+        }
+        const QDateTime local = value.toLocalTime();
+        lxw_datetime cell{local.date().year(),   local.date().month(),
+                          local.date().day(),    local.time().hour(),
+                          local.time().minute(), local.time().second() + local.time().msec() / 1000.0};
+        check(worksheet_write_datetime(sheet, row, col, &cell, m_time));
+        text(sheet, row, col + 1, protocol::offsetText(value));
+    }
+
     void recordSheet(const RecordData &record);
     void indexSheet(const QList<ArchiveEntry> &entries);
 
@@ -182,6 +201,7 @@ private:
     lxw_workbook *m_workbook;
     lxw_format *m_bold;
     lxw_format *m_position;
+    lxw_format *m_time;
     lxw_error m_error = LXW_NO_ERROR;
     std::list<QByteArray> m_kept;
 };
@@ -192,9 +212,17 @@ void Builder::recordSheet(const RecordData &record)
     if (!sheet)
         return;
     lxw_row_t row = 0;
-    for (const auto &[label, value] : record.settings) {
-        text(sheet, row, 0, label, m_bold);
-        text(sheet, row, 1, value);
+    // Each setting's value in a cell of its kind, a number's unit in a cell of its own.
+    for (const RecordSetting &setting : record.settings) {
+        text(sheet, row, 0, setting.label, m_bold);
+        if (const auto *quantity = std::get_if<protocol::Quantity>(&setting.value)) {
+            number(sheet, row, 1, quantity->value);
+            text(sheet, row, 2, quantity->unit);
+        } else if (const auto *when = std::get_if<QDateTime>(&setting.value)) {
+            time(sheet, row, 1, *when);
+        } else {
+            text(sheet, row, 1, std::get<QString>(setting.value));
+        }
         ++row;
     }
     const lxw_row_t header = row + 1;

@@ -186,28 +186,12 @@ QString tvCaption(int memoryNumber, const TvRecord &record)
                              span, qPrintable(vbwText(record.VbwCode)), qPrintable(rbwText(record.RbwCode)));
 }
 
-QString mhzText(qint64 value)
-{
-    return QString::number(value) + QStringLiteral("MHz");
-}
-
-QString deltaText(double level, std::optional<double> referenceLevel)
-{
-    if (!referenceLevel)
-        return QStringLiteral("\u0394 \u2013");
-    double delta = level - *referenceLevel;
-    // A difference that rounds to nothing reads "+0.0", not "-0.0".
-    if (std::fabs(delta) < 0.05)
-        delta = 0;
-    return QStringLiteral("\u0394 ") + QString::asprintf("%+.1f dB", delta);
-}
-
 SatReadouts satReadouts(const SatRecord &record)
 {
     // Start and stop are 32-bit integer sums, which wrap rather than widen.
     const auto withOffset = [&](qint32 freq) { return qint32(quint32(freq) + quint32(qint32(record.FreqOffset))); };
-    return {mhzText(withOffset(record.StartFreq)), mhzText(withOffset(record.StopFreq)),
-            mhzText(qint64(std::trunc(record.Span))), mhzText(qint64(std::trunc(markerPosition(record))))};
+    return {withOffset(record.StartFreq), withOffset(record.StopFreq), qint64(std::trunc(record.Span)),
+            qint64(std::trunc(markerPosition(record)))};
 }
 
 double markerPosition(const SatRecord &record)

@@ -81,17 +81,13 @@ QByteArray recordCommand(int memoryNumber);
 QString satCaption(int memoryNumber, const SatRecord &record);
 QString tvCaption(int memoryNumber, const TvRecord &record);
 
-// A signed decimal integer directly followed by "MHz".
-QString mhzText(qint64 value);
-// The SAT window's difference to its reference: "Δ +3.2 dB", or "Δ –" without a reference level.
-QString deltaText(double level, std::optional<double> referenceLevel);
-
+// The frequencies of the SAT window's readouts, in whole MHz.
 struct SatReadouts
 {
-    QString start;
-    QString stop;
-    QString span;
-    QString marker;
+    qint64 start = 0;
+    qint64 stop = 0;
+    qint64 span = 0;
+    qint64 marker = 0;
 };
 SatReadouts satReadouts(const SatRecord &record);
 

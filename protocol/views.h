@@ -92,11 +92,12 @@ bool ofItsMode(const SatView &view);
 bool ofItsMode(const TvView &view);
 
 // A trace kept to compare later traces of the same mode with: its points in
-// ascending frequency and the name a legend and a CSV give it.
+// ascending frequency, and its record's name and time of download, from which a
+// legend and a document name it (traceName).
 struct ReferenceTrace
 {
     Mode mode = Mode::Sat;
-    QString name;
+    QString recordName;
     QDateTime downloaded;
     std::vector<double> freqs;
     std::vector<double> levels;

@@ -5,6 +5,7 @@
 #include "files/reference.h"
 #include "files/safewrite.h"
 #include "protocol/directory.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "render/charts.h"
 
@@ -22,6 +23,8 @@
 namespace render {
 
 namespace {
+
+constexpr protocol::TextStyle Document = protocol::TextStyle::Document;
 
 // Ten device units to a point.
 constexpr int Dpi = 720;
@@ -120,54 +123,47 @@ QStringList noteLines(const QString &notes)
     return lines;
 }
 
-QString localTime(const QDateTime &time)
-{
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
 QString folderName(const QString &folder)
 {
     return QFileInfo(folder).fileName();
 }
 
-// As the SAT window's level readout writes it, without its trailing space.
-QString levelText(double level)
-{
-    return QString::asprintf("%2.1f dBuV", level).trimmed();
-}
-
 // The record's settings as its CSV names them, so that the report and the CSV never disagree.
 QList<std::pair<QString, QString>> reportSettings(const files::RecordData &data)
 {
-    QList<std::pair<QString, QString>> settings = data.settings;
-    for (auto &[name, value] : settings) {
+    QList<std::pair<QString, QString>> settings;
+    for (const files::RecordSetting &setting : data.settings) {
+        QString name = setting.label;
         if (!name.isEmpty())
             name[0] = name[0].toUpper();
+        settings.append({name, setting.text()});
     }
     return settings;
 }
 
 }
 
-QString readingFrequencyText(const files::ArchivedPosition &position)
+QString readingFrequencyText(const files::ArchivedPosition &position, protocol::TextStyle style)
 {
     const files::ReadingPoint point = files::readingPoint(position);
+    // A SAT frequency in whole MHz, as the window's marker readout writes it.
     if (position.mode() == protocol::Mode::Sat)
-        return protocol::mhzText(qint64(point.frequency));
-    return QString::number(point.frequency, 'f', 2) + QStringLiteral("MHz");
+        return protocol::wholeMhzText(qint64(point.frequency), style);
+    return protocol::mhzText(point.frequency, style);
 }
 
-QString readingLevelText(const files::ArchivedPosition &position)
+QString readingLevelText(const files::ArchivedPosition &position, protocol::TextStyle style)
 {
-    return levelText(files::readingPoint(position).level);
+    return protocol::levelText(files::readingPoint(position).level, style);
 }
 
-QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference)
+QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference,
+                  protocol::TextStyle style)
 {
     if (!reference)
         return QStringLiteral("not in the compared archive");
     const files::ReadingPoint point = files::readingPoint(position);
-    return protocol::deltaText(point.level, reference->levelAt(point.frequency));
+    return protocol::differenceText(point.level, reference->levelAt(point.frequency), style);
 }
 
 QString readingPointWord(protocol::Mode mode)
@@ -175,13 +171,13 @@ QString readingPointWord(protocol::Mode mode)
     return mode == protocol::Mode::Sat ? QStringLiteral("Nearest point") : QStringLiteral("Peak");
 }
 
-QString markerText(const files::ArchivedPosition &position)
+QString markerText(const files::ArchivedPosition &position, protocol::TextStyle style)
 {
     if (!position.marker)
         return {};
-    QString text = protocol::mhzText(qint64(position.marker->frequency));
+    QString text = protocol::wholeMhzText(qint64(position.marker->frequency), style);
     if (position.marker->level)
-        text += QStringLiteral(", ") + levelText(*position.marker->level);
+        text += QStringLiteral(", ") + protocol::levelText(*position.marker->level, style);
     return text;
 }
 
@@ -193,11 +189,11 @@ QStringList readingColumns(protocol::Mode mode)
     return columns;
 }
 
-QStringList readingCells(const files::ArchivedPosition &position)
+QStringList readingCells(const files::ArchivedPosition &position, protocol::TextStyle style)
 {
-    QStringList cells{readingFrequencyText(position), readingLevelText(position)};
+    QStringList cells{readingFrequencyText(position, style), readingLevelText(position, style)};
     if (position.mode() == protocol::Mode::Sat)
-        cells.prepend(markerText(position));
+        cells.prepend(markerText(position, style));
     return cells;
 }
 
@@ -225,9 +221,10 @@ SummaryTable summaryTable(const ReportContent &content)
         table.header << QStringLiteral("Verdict");
     for (qsizetype i = 0; i < a.positions.size(); ++i) {
         const files::ArchivedPosition &p = a.positions[i];
-        QStringList row = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p);
+        QStringList row
+            = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p, Document);
         if (content.comparison)
-            row << deltaText(p, content.comparison->references.value(i));
+            row << deltaText(p, content.comparison->references.value(i), Document);
         if (judged)
             row << content.verdicts.value(i).value_or(QString());
         table.rows << row;
@@ -406,9 +403,9 @@ private:
         }
         const QStringList noted = noteLines(given.notes);
         const auto [first, last] = a.downloadSpan();
-        Pairs facts{{QStringLiteral("Mode"), files::modeWord(a.mode)},
+        Pairs facts{{QStringLiteral("Mode"), protocol::modeWord(a.mode)},
                     {QStringLiteral("Folder"), QDir::toNativeSeparators(a.folder)},
-                    {QStringLiteral("Downloaded"), QStringLiteral("%1 to %2").arg(localTime(first), localTime(last))},
+                    {QStringLiteral("Downloaded"), protocol::downloadSpanText(first, last, Document)},
                     {QStringLiteral("Positions"), QString::number(a.positions.size())}};
         if (comparison())
             facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
@@ -526,11 +523,12 @@ private:
 
         QList<std::pair<QString, QString>> settings = reportSettings(data);
         if (p.marker)
-            settings.append({QStringLiteral("Marker"), markerText(p)});
+            settings.append({QStringLiteral("Marker"), markerText(p, Document)});
         const QString word = readingPointWord(p.mode());
-        settings.append({word, readingFrequencyText(p) + QStringLiteral(", ") + readingLevelText(p)});
+        settings.append(
+            {word, readingFrequencyText(p, Document) + QStringLiteral(", ") + readingLevelText(p, Document)});
         if (comparison())
-            settings.append({QStringLiteral("\u0394 at ") + word.toLower(), deltaText(p, ref)});
+            settings.append({QStringLiteral("\u0394 at ") + word.toLower(), deltaText(p, ref, Document)});
         settings.append({QStringLiteral("Record file"), QFileInfo(p.recordPath).fileName()});
         const double end = y + pairs(settings, y);
         rules(p.mode(), end + points(BodyPoints));
@@ -589,7 +587,7 @@ ReportJob::~ReportJob() = default;
 QString ReportJob::title() const
 {
     return QStringLiteral("Archive %1 (%2)")
-        .arg(folderName(m_content.archive.folder), files::modeWord(m_content.archive.mode));
+        .arg(folderName(m_content.archive.folder), protocol::modeWord(m_content.archive.mode));
 }
 
 void ReportJob::showProgress(int done)

@@ -2,6 +2,7 @@
 
 #include "files/archivereader.h"
 #include "jobs/steppedjob.h"
+#include "protocol/readingtext.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -21,24 +22,26 @@ namespace render {
 class ChartPictures;
 struct RecordPicture;
 
-// The texts an archive's list and its report show for a position: the
-// reading point's frequency and level, as the SAT window's readouts give
-// them ("11700MHz", "52.3 dBuV"), and the difference to its reference there
-// ("Δ +3.2 dB", "Δ –" where the reference does not reach, or a note that the
+// The texts an archive's list and its report show for a position, each in
+// the style of where it stands: the reading point's frequency and level,
+// a SAT frequency in whole MHz as the SAT window's readouts give it
+// ("11700MHz", "52.3 dBuV" in the list), and the difference to its reference
+// there ("Δ +3.2 dB" in the list, "+3.2 dB" in the report, or a note that the
 // compared archive lacks the position).
-QString readingFrequencyText(const files::ArchivedPosition &position);
-QString readingLevelText(const files::ArchivedPosition &position);
-QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference);
+QString readingFrequencyText(const files::ArchivedPosition &position, protocol::TextStyle style);
+QString readingLevelText(const files::ArchivedPosition &position, protocol::TextStyle style);
+QString deltaText(const files::ArchivedPosition &position, const std::optional<protocol::ReferenceTrace> &reference,
+                  protocol::TextStyle style);
 // What the reading point is called: "Nearest point" for SAT, "Peak" for TV.
 QString readingPointWord(protocol::Mode mode);
 // A SAT position's marker as the window's readouts give it, its frequency and
-// the level of the point it stands on ("950MHz, 37.4 dBuV"), or the frequency
-// alone ("2150MHz"); empty for TV.
-QString markerText(const files::ArchivedPosition &position);
+// the level of the point it stands on ("950MHz, 37.4 dBuV" in the list), or the
+// frequency alone ("2150MHz"); empty for TV.
+QString markerText(const files::ArchivedPosition &position, protocol::TextStyle style);
 // The columns of a position's readings in the archive's list and its report's
 // table: the marker for SAT, then the reading point and its level.
 QStringList readingColumns(protocol::Mode mode);
-QStringList readingCells(const files::ArchivedPosition &position);
+QStringList readingCells(const files::ArchivedPosition &position, protocol::TextStyle style);
 // What the SAT readings are, in a line each, for the list and the report to say.
 QStringList readingRules(protocol::Mode mode);
 

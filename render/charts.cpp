@@ -1,7 +1,7 @@
 #include "render/charts.h"
 
 #include "chart/xyplot.h"
-#include "files/reference.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "render/fonts.h"
 
@@ -163,7 +163,9 @@ void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
             referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
     }
     // Each row names its role: a record set as its own reference gives both rows one name.
-    referenceLine->setTitle(reference ? QStringLiteral("Reference: ") + reference->name : QString());
+    referenceLine->setTitle(reference ? QStringLiteral("Reference: ")
+                                    + protocol::traceName(*reference, protocol::TextStyle::Window)
+                                      : QString());
     trace->setTitle(reference && !traceName.isEmpty() ? QStringLiteral("Trace: ") + traceName : QString());
 }
 
@@ -235,7 +237,8 @@ RecordPicture ChartPictures::show(const protocol::SatView &view, const protocol:
 {
     showSatRecord(m_sat, view);
     m_sat.marker->setPosition(marker.frequency);
-    showReference(m_sat.trace, m_sat.reference, m_satReference.get(), files::traceName(view));
+    showReference(m_sat.trace, m_sat.reference, m_satReference.get(),
+                  protocol::traceName(view, protocol::TextStyle::Window));
     return {
         m_sat.plot,
         satReadoutStrip(view, m_sat.marker->Visible() ? std::optional(marker) : std::nullopt, m_satReference.get())};
@@ -244,7 +247,8 @@ RecordPicture ChartPictures::show(const protocol::SatView &view, const protocol:
 RecordPicture ChartPictures::show(const protocol::TvView &view)
 {
     showTvRecord(m_tv, view);
-    showReference(m_tv.trace, m_tv.reference, m_tvReference.get(), files::traceName(view));
+    showReference(m_tv.trace, m_tv.reference, m_tvReference.get(),
+                  protocol::traceName(view, protocol::TextStyle::Window));
     return {m_tv.plot, tvReadoutStrip(view, m_tvReference.get())};
 }
 

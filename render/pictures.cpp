@@ -2,14 +2,11 @@
 
 #include "chart/picture.h"
 #include "chart/xyplot.h"
-#include "files/reference.h"
-#include "protocol/directory.h"
-#include "protocol/record.h"
+#include "protocol/readingtext.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,32 +19,21 @@ constexpr int kStripPadding = 6;
 constexpr int kFieldGap = 18;
 constexpr int kLineGap = 2;
 
-// "10700MHz" as the window's readouts write it, with a space before the unit.
-QString spacedMhz(QString text)
+using protocol::TextStyle;
+
+QString wholeMhz(qint64 value)
 {
-    if (text.endsWith(QLatin1String("MHz")))
-        text.insert(text.size() - 3, u' ');
-    return text;
+    return protocol::wholeMhzText(value, TextStyle::Document);
 }
 
 QString mhz(double value)
 {
-    return QString::number(value, 'f', QLocale::FloatingPointShortest) + QStringLiteral(" MHz");
-}
-
-QString dbuv(double level)
-{
-    return QString::asprintf("%.1f", level) + QStringLiteral(" dB\u00b5V");
+    return protocol::mhzText(value, TextStyle::Document);
 }
 
 QString referenceField(const protocol::ReferenceTrace &reference)
 {
-    return QStringLiteral("Reference: ") + reference.name;
-}
-
-QString title(protocol::Mode mode, const QString &traceName)
-{
-    return files::modeWord(mode) + u' ' + traceName;
+    return QStringLiteral("Reference: ") + protocol::traceName(reference, TextStyle::Document);
 }
 
 // This program, with its version once the application has one.
@@ -136,29 +122,30 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
 {
     const protocol::SatRecord &r = view.record;
     ReadoutStrip strip;
-    strip.title = title(protocol::Mode::Sat, files::traceName(view));
+    const QString name = protocol::traceName(view, TextStyle::Document);
+    strip.title = protocol::documentTitle(protocol::Mode::Sat, name);
     strip.rows.append(
-        {files::modeWord(protocol::Mode::Sat), files::traceName(view),
-         QStringLiteral("LNB: ") + (r.Lnb18V != 0 ? QStringLiteral("18V") : QStringLiteral("13V")),
+        {protocol::modeWord(protocol::Mode::Sat), name,
+         QStringLiteral("LNB: ") + protocol::quantityText(protocol::lnbSupply(r)),
          QStringLiteral("22 kHz tone: ") + (r.Tone22k != 0 ? QStringLiteral("on") : QStringLiteral("off"))});
-    strip.rows.append({QStringLiteral("Start: ") + spacedMhz(view.readouts.start),
-                       QStringLiteral("Stop: ") + spacedMhz(view.readouts.stop),
-                       QStringLiteral("Span: ") + spacedMhz(view.readouts.span)});
+    strip.rows.append({QStringLiteral("Start: ") + wholeMhz(view.readouts.start),
+                       QStringLiteral("Stop: ") + wholeMhz(view.readouts.stop),
+                       QStringLiteral("Span: ") + wholeMhz(view.readouts.span)});
     if (marker) {
         // The frequency as the window's readout writes it: truncated to whole MHz.
-        QString field = QStringLiteral("Marker: ") + spacedMhz(protocol::mhzText(qint64(marker->frequency)));
+        QString field = QStringLiteral("Marker: ") + wholeMhz(qint64(marker->frequency));
         if (marker->level)
-            field += QStringLiteral(", ") + dbuv(*marker->level);
+            field += QStringLiteral(", ") + protocol::levelText(*marker->level, TextStyle::Document);
         strip.rows.append({field});
     }
     if (reference) {
         QStringList row{referenceField(*reference)};
         if (marker && marker->level) {
-            // The window's "Δ +3.2 dB" in words: a face without a Greek capital would
+            // In words rather than the window's "Δ": a face without a Greek capital would
             // draw the letter in another face, and split the text in an SVG.
-            const std::optional<double> at = reference->levelAt(marker->frequency);
             row << QStringLiteral("Difference at marker: ")
-                    + (at ? protocol::deltaText(*marker->level, at).mid(2) : QStringLiteral("outside the reference"));
+                    + protocol::differenceText(*marker->level, reference->levelAt(marker->frequency),
+                                               TextStyle::Document);
         }
         strip.rows.append(row);
     }
@@ -170,12 +157,13 @@ ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::Refere
 {
     const protocol::TvRecord &r = view.record;
     ReadoutStrip strip;
-    strip.title = title(protocol::Mode::Tv, files::traceName(view));
-    strip.rows.append({files::modeWord(protocol::Mode::Tv), files::traceName(view)});
+    const QString name = protocol::traceName(view, TextStyle::Document);
+    strip.title = protocol::documentTitle(protocol::Mode::Tv, name);
+    strip.rows.append({protocol::modeWord(protocol::Mode::Tv), name});
     strip.rows.append({QStringLiteral("Attenuation: %1 dB").arg(r.Atten),
-                       QStringLiteral("Span: ") + QString::number(double(r.Span), 'g', 6) + QStringLiteral(" MHz"),
-                       QStringLiteral("VBW: ") + protocol::vbwText(r.VbwCode).trimmed(),
-                       QStringLiteral("RBW: ") + protocol::rbwText(r.RbwCode).trimmed()});
+                       QStringLiteral("Span: ") + protocol::quantityText(protocol::tvSpan(r)),
+                       QStringLiteral("VBW: ") + protocol::bandwidthText(protocol::videoBandwidth(r.VbwCode)),
+                       QStringLiteral("RBW: ") + protocol::bandwidthText(protocol::resolutionBandwidth(r.RbwCode))});
     strip.rows.append({QStringLiteral("Start: ") + mhz(r.FreqValues[0]),
                        QStringLiteral("Stop: ") + mhz(r.FreqValues[protocol::PointCount - 1])});
     if (reference)

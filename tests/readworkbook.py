@@ -2,6 +2,7 @@
 """Reads a workbook with openpyxl, a reader that is not its writer, and prints
 what the tests compare as JSON: each sheet's cells with their type, value and
 number format, and its charts with their kind, title, axes and series."""
+import datetime
 import json
 import sys
 
@@ -49,8 +50,10 @@ def main():
         for row in sheet.iter_rows():
             for cell in row:
                 if cell.value is not None:
+                    # A date cell ("d") as ISO 8601, without a zone, as the workbook keeps it.
+                    value = cell.value.isoformat() if isinstance(cell.value, datetime.datetime) else cell.value
                     cells.append({"row": cell.row, "column": cell.column, "type": cell.data_type,
-                                  "value": cell.value, "format": cell.number_format})
+                                  "value": value, "format": cell.number_format})
         sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts]})
     json.dump({"sheets": sheets}, sys.stdout)
 

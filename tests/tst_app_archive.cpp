@@ -78,10 +78,10 @@ QImage chartPart(const QByteArray &svg, QSize chartSize)
     return image.copy(QRect(QPoint(), chartSize));
 }
 
-// Texts with the time of a download taken out.
+// Texts with the time of a download taken out, as a legend or a document writes it.
 QStringList timeless(QStringList texts)
 {
-    static const QRegularExpression time(QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d)"));
+    static const QRegularExpression time(QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d(:\d\d[+-]\d\d:\d\d)?)"));
     for (QString &text : texts)
         text.replace(time, QStringLiteral("<time>"));
     return texts;

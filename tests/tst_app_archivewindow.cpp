@@ -624,7 +624,7 @@ private slots:
             if (missing)
                 continue;
             QCOMPARE(reference->downloaded, March);
-            QVERIFY(reference->name.startsWith(QString("Memory %1").arg(positions[i], 2, 10, QChar('0'))));
+            QVERIFY(reference->recordName.startsWith(QString("Memory %1").arg(positions[i], 2, 10, QChar('0'))));
             if (sat) {
                 const QLabel *delta = child<QLabel>(&o.form2, "LabelDelta");
                 QVERIFY(delta->isVisibleTo(&o.form2));
@@ -663,26 +663,27 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("SAT-2026-09-20-154500");
         const QString earlier = dir.filePath("SAT-2026-03-14-093000");
-        // Each row: position, name, the marker as the window shows it after
+        // Each row: position, name, the marker where the window puts it after
         // reading the positions in turn, the point nearest the record's marker
-        // and its level, and the marker of the readout strip. Where the record's
-        // frequency is no point's, the marker is at the first point when the
-        // scroll bar had to move there, else at the frequency with no level.
+        // and its level, and the marker of the readout strip, all as documents
+        // write them. Where the record's frequency is no point's, the marker is
+        // at the first point when the scroll bar had to move there, else at the
+        // frequency with no level.
         QList<QStringList> expected;
         if (count == 3) {
             writeArchive(folder, Mode::Sat, at(September, {0, 5, 12}));
-            expected = {{"00", "ASTRA 19E", "11200MHz, 40.1 dBuV", "11200MHz", "40.1 dBuV", "11200 MHz, 40.1 dBμV"},
-                        {"05", "HOTBIRD H", "11550MHz, 38.7 dBuV", "11701MHz", "38.1 dBuV", "11550 MHz, 38.7 dBμV"},
-                        {"12", "ASTRA 23E", "11977MHz", "11978MHz", "42.0 dBuV", "11977 MHz Frequency"}};
+            expected = {{"00", "ASTRA 19E", "11200 MHz, 40.1 dBμV", "11200 MHz", "40.1 dBμV", "11200 MHz, 40.1 dBμV"},
+                        {"05", "HOTBIRD H", "11550 MHz, 38.7 dBμV", "11701 MHz", "38.1 dBμV", "11550 MHz, 38.7 dBμV"},
+                        {"12", "ASTRA 23E", "11977 MHz", "11978 MHz", "42.0 dBμV", "11977 MHz Frequency"}};
         } else {
             QList<FixturePosition> full;
             for (int p = 0; p < count; ++p) {
                 full << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
                 expected << QStringList{QString("%1").arg(p, 2, 10, QChar('0')),
                                         "HOTBIRD H",
-                                        p == 0 ? "11550MHz, 38.7 dBuV" : "11700MHz",
-                                        "11701MHz",
-                                        "38.1 dBuV",
+                                        p == 0 ? "11550 MHz, 38.7 dBμV" : "11700 MHz",
+                                        "11701 MHz",
+                                        "38.1 dBμV",
                                         p == 0 ? "11550 MHz, 38.7 dBμV" : "11700 MHz Frequency"};
             }
             writeArchive(folder, Mode::Sat, full);
@@ -724,15 +725,15 @@ private slots:
         QCOMPARE(texts.size(), count + 1);
         const QString first = texts[0].simplified();
         // The folders as the system writes them, with backslashes on Windows.
-        QVERIFY2(
-            first.startsWith("Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + QDir::toNativeSeparators(folder)
-                             + " Downloaded: 2026-09-20 17:45 to 2026-09-20 17:45 Positions: " + QString::number(count)
-                             + (compared ? " Compared with: " + QDir::toNativeSeparators(earlier) : "")
-                             + " Marker: where the SAT window puts it when it reads the positions in turn."
-                             + " Nearest point: the measured point nearest the record's marker; Level and Δ are"
-                               " read there. Position Name Marker Nearest point Level"
-                             + (compared ? " Δ" : "")),
-            qPrintable(first));
+        QVERIFY2(first.startsWith(
+                     "Archive SAT-2026-09-20-154500 (SAT) Mode: SAT Folder: " + QDir::toNativeSeparators(folder)
+                     + " Downloaded: 2026-09-20 17:45:00+02:00 to 2026-09-20 17:45:00+02:00 Positions: "
+                     + QString::number(count) + (compared ? " Compared with: " + QDir::toNativeSeparators(earlier) : "")
+                     + " Marker: where the SAT window puts it when it reads the positions in turn."
+                     + " Nearest point: the measured point nearest the record's marker; Level and Δ are"
+                       " read there. Position Name Marker Nearest point Level"
+                     + (compared ? " Δ" : "")),
+                 qPrintable(first));
         // No limit judged any position: no verdict.
         QVERIFY2(!first.contains("Verdict"), qPrintable(first));
         // The rows in the archive's order. A hundred stand in two blocks side by
@@ -741,15 +742,17 @@ private slots:
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString row = " " + expected[i].first(5).join(' ');
             if (compared)
-                row += i == 1 ? " Δ +2.5 dB" : " not in the compared archive";
+                row += i == 1 ? " +2.5 dB" : " not in the compared archive";
             const qsizetype at = first.indexOf(row + ' ', from);
             QVERIFY2(at >= from, qPrintable(row + " after " + first.mid(from)));
             if (count == 3)
                 from = at + row.size();
             const QString page = texts[i + 1].simplified();
             const QString &number = expected[i][0];
-            QVERIFY2(page.startsWith("Memory " + number + ' ' + expected[i][1] + ", 2026-09-20 17:45"),
+            // The heading and the settings give the time of download alike.
+            QVERIFY2(page.startsWith("Memory " + number + ' ' + expected[i][1] + ", 2026-09-20 17:45:00+02:00 "),
                      qPrintable(page));
+            QVERIFY2(page.contains(" Downloaded: 2026-09-20 17:45:00+02:00 "), qPrintable(page));
             // The chart's own labels are text too.
             QVERIFY2(page.contains("Memory:" + number), qPrintable(page));
             QVERIFY2(page.contains("Memory position: " + number + " Name: " + expected[i][1]), qPrintable(page));
@@ -758,7 +761,7 @@ private slots:
                      qPrintable(page));
             QVERIFY2(page.contains("Nearest point: the measured point nearest the record's marker"), qPrintable(page));
             QVERIFY2(page.contains(QString("Page %1 of %2").arg(i + 2).arg(pages)), qPrintable(page));
-            QCOMPARE(page.contains("Δ at nearest point: Δ +2.5 dB"), compared && i == 1);
+            QCOMPARE(page.contains("Δ at nearest point: +2.5 dB"), compared && i == 1);
             QCOMPARE(page.contains("Reference: Memory 05 HOTBIRD H"), compared && i == 1);
             // The picture's readout strip, in its own words.
             QVERIFY2(page.contains("Marker: " + expected[i][5]), qPrintable(page));
@@ -819,11 +822,12 @@ private slots:
         QVERIFY(!folder.isEmpty());
         rig.boxes.texts.clear();
 
-        // Each reading as the window's readouts write it, and as a picture's strip does.
+        // Each reading as the window's readouts write it, and as documents do: a picture's strip and the report.
         const QStringList markers{pointZero + "MHz, " + pointZeroLevel + " dBuV", marker + "MHz"};
-        const QStringList strips{"Marker: " + pointZero + " MHz, " + pointZeroLevel + " dBµV",
-                                 "Marker: " + marker + " MHz"};
-        const QString nearestText = nearest + "MHz, " + nearestLevel + " dBuV";
+        const QStringList documentMarkers{pointZero + " MHz, " + pointZeroLevel + " dBµV", marker + " MHz"};
+        const QStringList strips{"Marker: " + documentMarkers[0], "Marker: " + documentMarkers[1]};
+        const QString nearestText = nearest + " MHz, " + nearestLevel + " dBµV";
+        const auto asRead = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
 
         ScriptedDialogs &dialogs = rig.dialogs;
         ArchiveWindow *w = pressOpenArchive(f, dialogs, folder);
@@ -870,13 +874,14 @@ private slots:
         const QString first = pages[0].simplified();
         for (int i = 1; i < 3; ++i) {
             const QString number = QString::number(41 + i);
-            const QString row
-                = number + " MARKER TEST " + markers[i - 1] + ' ' + nearest + "MHz " + nearestLevel + " dBuV";
+            const QString row = asRead(number + " MARKER TEST " + documentMarkers[i - 1] + ' ' + nearest + " MHz "
+                                       + nearestLevel + " dBµV");
             QVERIFY2(first.contains(row), qPrintable(row + " in " + first));
             const QString page = pages[i + 1].simplified();
             QVERIFY2(page.startsWith("Memory " + number + " MARKER TEST"), qPrintable(page));
-            QVERIFY2(page.contains("Marker: " + markers[i - 1] + " Nearest point: " + nearestText), qPrintable(page));
-            QVERIFY2(page.contains(strips[i - 1].normalized(QString::NormalizationForm_KC)), qPrintable(page));
+            QVERIFY2(page.contains(asRead("Marker: " + documentMarkers[i - 1] + " Nearest point: " + nearestText)),
+                     qPrintable(page));
+            QVERIFY2(page.contains(asRead(strips[i - 1])), qPrintable(page));
         }
         w->close();
     }
@@ -907,9 +912,11 @@ private slots:
         const QStringList texts = pdfPages(o.dialogs.savePath);
         QCOMPARE(texts.size(), 2);
         const QString page = texts[1].simplified();
-        QVERIFY2(page.contains("Memory position: 05 Name: SES, 5E LNB: 13V 22 kHz tone: off Start: 10700MHz"),
+        QVERIFY2(page.contains("Memory position: 05 Name: SES, 5E LNB: 13 V 22 kHz tone: off Start: 10700 MHz"),
                  qPrintable(page));
-        QVERIFY2(page.contains("Downloaded: 2026-09-20T15:45:00Z"), qPrintable(page));
+        // The time of download in local time, as the page's heading gives it.
+        QVERIFY2(page.startsWith("Memory 05 SES, 5E, 2026-09-20 17:45:00+02:00 "), qPrintable(page));
+        QVERIFY2(page.contains("Downloaded: 2026-09-20 17:45:00+02:00"), qPrintable(page));
     }
 
     // A cancel while the report is written leaves nothing: a file of that
@@ -1110,11 +1117,11 @@ private slots:
     {
         QTest::addColumn<QList<std::optional<QString>>>("verdicts");
         QTest::addColumn<QStringList>("ends");
-        QTest::newRow("no limits") << QList<std::optional<QString>>{} << QStringList{"dBuV", "dBuV", "dBuV"};
+        QTest::newRow("no limits") << QList<std::optional<QString>>{} << QStringList{"dBμV", "dBμV", "dBμV"};
         QTest::newRow("none judged") << QList<std::optional<QString>>{std::nullopt, std::nullopt, std::nullopt}
-                                     << QStringList{"dBuV", "dBuV", "dBuV"};
+                                     << QStringList{"dBμV", "dBμV", "dBμV"};
         QTest::newRow("judged") << QList<std::optional<QString>>{"Pass", std::nullopt, "Fail"}
-                                << QStringList{"Pass", "dBuV", "Fail"};
+                                << QStringList{"Pass", "dBμV", "Fail"};
     }
 
     void verdictColumn()

@@ -4,6 +4,7 @@
 #include "files/recordfile.h"
 #include "sim/memory.h"
 #include "support/apptest.h"
+#include "support/documenttime.h"
 #include "support/offline.h"
 #include "support/systemreasons.h"
 #include "windows/messagebox.h"
@@ -159,17 +160,17 @@ private slots:
     void keepsItsDownloadTime_data()
     {
         QTest::addColumn<QByteArray>("firstLine");
-        QTest::addColumn<QString>("downloaded");
+        QTest::addColumn<QDateTime>("downloaded");
         QTest::newRow("version 2") << QByteArray("QuorvanColor record 2 SAT 05 2026-12-24T11:30:00+01:00\n")
-                                   << "# downloaded: 2026-12-24T11:30:00+01:00";
-        QTest::newRow("version 1, the file's time")
-            << QByteArray("QuorvanColor record 1 SAT 05\n") << "# downloaded: 2020-03-04T05:06:07Z";
+                                   << QDateTime(QDate(2026, 12, 24), QTime(10, 30), QTimeZone::utc());
+        QTest::newRow("version 1, the file's time") << QByteArray("QuorvanColor record 1 SAT 05\n")
+                                                    << QDateTime(QDate(2020, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
     }
 
     void keepsItsDownloadTime()
     {
         QFETCH(QByteArray, firstLine);
-        QFETCH(QString, downloaded);
+        QFETCH(QDateTime, downloaded);
         QTemporaryDir dir;
         const QString path = writeBytes(dir, "copied.qcrec", firstLine + response(Mode::Sat, 5));
         QFile file(path);
@@ -188,11 +189,8 @@ private slots:
         QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
         lines = lines.filter("# downloaded: ");
         QCOMPARE(lines.size(), 1);
-        // The file's own time is shown in local time with its offset; compare the instant.
-        const QDateTime shown = QDateTime::fromString(lines[0].mid(14), Qt::ISODate);
-        QCOMPARE(shown, QDateTime::fromString(downloaded.mid(14), Qt::ISODate));
-        if (firstLine.contains(" 2 "))
-            QCOMPARE(lines[0], downloaded);
+        // The file's own time, in local time with the offset there, whatever offset the file wrote it with.
+        QCOMPARE(lines[0], "# downloaded: " + documentTime(downloaded));
     }
 
     // With the instrument listing SAT positions, records of both modes open

@@ -1,4 +1,5 @@
 #include "files/archivereader.h"
+#include "protocol/readingtext.h"
 #include "support/archivefixture.h"
 #include "support/systemreasons.h"
 
@@ -423,14 +424,18 @@ private slots:
         QCOMPARE(c.folder, earlier);
         QCOMPARE(c.references.size(), 3);
         QVERIFY(c.references[0] && !c.references[1] && c.references[2]);
-        QCOMPARE(
-            c.references[0]->name,
-            QString("Memory 00 ASTRA 19E, 2026-03-14 %1")
-                .arg(QDateTime(QDate(2026, 3, 14), QTime(8, 30), QTimeZone::utc()).toLocalTime().toString("HH:mm")));
-        QCOMPARE(files::deltaAtReadingPoint(a.positions[0], *c.references[0]).value(), 2.5);
-        QCOMPARE(files::deltaAtReadingPoint(a.positions[2], *c.references[2]).value(), 0.0);
+        QCOMPARE(c.references[0]->recordName, QString("Memory 00 ASTRA 19E"));
+        QCOMPARE(c.references[0]->downloaded, QDateTime(QDate(2026, 3, 14), QTime(8, 30), QTimeZone::utc()));
+        // The level at the reading point less the reference's there.
+        const auto difference = [&](int position, int reference) {
+            const files::ReadingPoint point = files::readingPoint(a.positions[position]);
+            return protocol::differenceText(point.level, c.references[reference]->levelAt(point.frequency),
+                                            protocol::TextStyle::Document);
+        };
+        QCOMPARE(difference(0, 0), QString("+2.5 dB"));
+        QCOMPARE(difference(2, 2), QString("+0.0 dB"));
         // 00's marker lies below the frequencies of 12: no difference there.
-        QCOMPARE(files::deltaAtReadingPoint(a.positions[0], *c.references[2]), std::nullopt);
+        QCOMPARE(difference(0, 2), QString("outside the reference"));
     }
 
 private:

@@ -67,13 +67,18 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
     QTest::addColumn<QList<double>>("levels");
 
     const protocol::SatView sat = satView(5);
-    const QStringList satSettings{"# mode: SAT",        "# memory position: 05",
-                                  "# name: HOTBIRD H",  "# LNB: 13V",
-                                  "# 22 kHz tone: on",  "# start: 11550MHz",
-                                  "# stop: 12750MHz",   "# span: 1200MHz",
-                                  "# offset: 10600MHz", "# downloaded: 2026-12-22T16:55:00+01:00"};
+    const QStringList satSettings{"# mode: SAT",         "# memory position: 05",
+                                  "# name: HOTBIRD H",   "# LNB: 13 V",
+                                  "# 22 kHz tone: on",   "# start: 11550 MHz",
+                                  "# stop: 12750 MHz",   "# span: 1200 MHz",
+                                  "# offset: 10600 MHz", "# downloaded: 2026-12-22 16:55:00+01:00"};
     QTest::newRow("SAT") << files::csv(sat) << satSettings << firstPoints(sat.record.FreqValues)
                          << firstPoints(sat.record.LevelValues);
+    // A time read back from a record file keeps the offset it was written in; the CSV gives it in local time.
+    protocol::SatView utc = sat;
+    utc.downloaded = sat.downloaded.toUTC();
+    QTest::newRow("SAT, downloaded in UTC")
+        << files::csv(utc) << satSettings << firstPoints(sat.record.FreqValues) << firstPoints(sat.record.LevelValues);
     // Values far beyond the usual: no exponent, and every digit kept.
     protocol::SatView wide = sat;
     wide.record.FreqValues[0] = 2147483647.0 + 10600;
@@ -85,22 +90,22 @@ void TestFormats::csvHoldsSettingsAndDecodedValues_data()
     QTest::newRow("TV") << files::csv(tv)
                         << QStringList{"# mode: TV",
                                        "# memory position: 03",
-                                       "# attenuation: 10dB",
-                                       "# span: 8MHz",
-                                       "# VBW: 10KHz",
-                                       "# RBW: 1MHz",
-                                       "# downloaded: 2026-12-22T16:55:00+01:00"}
+                                       "# attenuation: 10 dB",
+                                       "# span: 8 MHz",
+                                       "# VBW: 10 kHz",
+                                       "# RBW: 1 MHz",
+                                       "# downloaded: 2026-12-22 16:55:00+01:00"}
                         << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
     protocol::TvView narrow = tv;
     narrow.record.Span = 0.1f;
     QTest::newRow("TV, fractional span") << files::csv(narrow)
                                          << QStringList{"# mode: TV",
                                                         "# memory position: 03",
-                                                        "# attenuation: 10dB",
-                                                        "# span: 0.1MHz",
-                                                        "# VBW: 10KHz",
-                                                        "# RBW: 1MHz",
-                                                        "# downloaded: 2026-12-22T16:55:00+01:00"}
+                                                        "# attenuation: 10 dB",
+                                                        "# span: 0.1 MHz",
+                                                        "# VBW: 10 kHz",
+                                                        "# RBW: 1 MHz",
+                                                        "# downloaded: 2026-12-22 16:55:00+01:00"}
                                          << firstPoints(tv.record.FreqValues) << firstPoints(tv.record.LevelValues);
 }
 

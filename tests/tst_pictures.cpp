@@ -5,6 +5,7 @@
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
+#include "support/documenttime.h"
 #include "support/picturecompare.h"
 #include "support/readers.h"
 #include "support/scripteddialogs.h"
@@ -266,8 +267,8 @@ void TestPictures::stripCarriesTheReadings_data()
     const QString satUnits = "Frequency in MHz (left axis), level in dBµV (bottom axis)";
     const QString tvUnits = "Frequency in MHz (bottom axis), level in dBµV (left axis)";
     const QStringList sat05{"SAT",
-                            "Memory 05 HOTBIRD H, 2026-12-26 03:11",
-                            "LNB: 13V",
+                            "Memory 05 HOTBIRD H, " + documentTime(kRead),
+                            "LNB: 13 V",
                             "22 kHz tone: on",
                             "Start: 11550 MHz",
                             "Stop: 12750 MHz",
@@ -279,32 +280,30 @@ void TestPictures::stripCarriesTheReadings_data()
                               << sat05 + QStringList{"Marker: 11550 MHz, 38.7 dBµV"} << QStringList{"Reference:"};
     QTest::newRow("SAT, PDF") << int(Sat) << "pdf" << false << false << -1
                               << sat05 + QStringList{"Marker: 11550 MHz, 38.7 dBµV"} << QStringList{"Reference:"};
+    const QString reference02 = "Reference: Memory 02 HOTBIRD 13E, " + documentTime(kEarlier);
     // Point 40 (within the reference's range) and the difference at it are filled in from the record and the window's
     // readout.
     QTest::newRow("SAT, marker moved, reference, SVG")
-        << int(Sat) << "svg" << true << false << 40
-        << sat05 + QStringList{"Reference: Memory 02 HOTBIRD 13E, 2026-12-26 03:08"} << QStringList();
+        << int(Sat) << "svg" << true << false << 40 << sat05 + QStringList{reference02} << QStringList();
     QTest::newRow("SAT, marker moved, reference, PDF")
-        << int(Sat) << "pdf" << true << false << 40
-        << sat05 + QStringList{"Reference: Memory 02 HOTBIRD 13E, 2026-12-26 03:08"} << QStringList();
+        << int(Sat) << "pdf" << true << false << 40 << sat05 + QStringList{reference02} << QStringList();
     QTest::newRow("SAT, Cursor off, reference, SVG")
-        << int(Sat) << "svg" << true << true << -1
-        << sat05 + QStringList{"Reference: Memory 02 HOTBIRD 13E, 2026-12-26 03:08"}
+        << int(Sat) << "svg" << true << true << -1 << sat05 + QStringList{reference02}
         << QStringList{"Marker:", "Difference at marker:"};
 
     const QStringList tv03{"TV",
-                           "Memory 03, 2026-12-26 03:11",
+                           "Memory 03, " + documentTime(kRead),
                            "Attenuation: 10 dB",
                            "Span: 8 MHz",
-                           "VBW: 10KHz",
-                           "RBW: 1MHz",
+                           "VBW: 10 kHz",
+                           "RBW: 1 MHz",
                            "Start: 0 MHz",
                            "Stop: 9 MHz",
                            tvUnits};
     QTest::newRow("TV, SVG") << int(Tv) << "svg" << false << false << -1 << tv03
                              << QStringList{"Reference:", "Marker:"};
     QTest::newRow("TV, reference, PDF") << int(Tv) << "pdf" << true << false << -1
-                                        << tv03 + QStringList{"Reference: Memory 04, 2026-12-26 03:08"}
+                                        << tv03 + QStringList{"Reference: Memory 04, " + documentTime(kEarlier)}
                                         << QStringList{"Marker:", "Difference at marker:"};
 }
 
@@ -495,8 +494,11 @@ void TestPictures::hostileNameLeavesValidFiles()
     const protocol::SatView view = hostile(kRead);
     w.sat()->showRecord(view);
 
-    const QString trace = QStringLiteral("Memory 05 C\uFFFDT\uFFFDL\uFFFDN\u00c3AM<&, 2026-12-26 03:11");
-    const QString reference = QStringLiteral("Memory 05 C\uFFFDT\uFFFDL\uFFFDN\u00c3AM<&, 2026-12-26 03:08");
+    // The legend names the traces as the window does, the title and the strip as a document.
+    const QString name = QStringLiteral("Memory 05 C\uFFFDT\uFFFDL\uFFFDN\u00c3AM<&, ");
+    const QString trace = name + documentTime(kRead);
+    const QString legendTrace = name + "2026-12-26 03:11";
+    const QString reference = name + "2026-12-26 03:08";
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(picture == "pdf" ? "picture.pdf" : "picture.svg");
@@ -525,7 +527,8 @@ void TestPictures::hostileNameLeavesValidFiles()
         };
         const QString text = poppler("pdftotext", path);
         // The strip's first row, and the legend's two.
-        for (const QString &shown : {"^SAT +" + read(trace), "Trace: " + read(trace), "Reference: " + read(reference)})
+        for (const QString &shown :
+             {"^SAT +" + read(trace), "Trace: " + read(legendTrace), "Reference: " + read(reference)})
             QVERIFY2(text.contains(QRegularExpression(shown, QRegularExpression::MultilineOption)),
                      qPrintable(shown + " not in\n" + text));
         return;
@@ -537,7 +540,7 @@ void TestPictures::hostileNameLeavesValidFiles()
     QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));
     QCOMPARE(svg.title, "SAT " + trace);
     QVERIFY2(svg.description.startsWith("Quorvan Color"), qPrintable(svg.description));
-    for (const QString &shown : {trace, "Trace: " + trace, "Reference: " + reference})
+    for (const QString &shown : {trace, "Trace: " + legendTrace, "Reference: " + reference})
         QVERIFY2(svg.find(shown), qPrintable(shown + " not in " + svg.textsOnly().join(" | ")));
 }
 

@@ -1,3 +1,4 @@
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "protocol/views.h"
 
@@ -201,7 +202,9 @@ private slots:
         QCOMPARE_EXACT(record->FreqValues[247], 950.0 + 5 * 247 + offset);
 
         const SatReadouts texts = satReadouts(*record);
-        QCOMPARE((QStringList{texts.start, texts.stop, texts.span, texts.marker}), readouts);
+        const auto readout = [](qint64 mhz) { return wholeMhzText(mhz, TextStyle::Window); };
+        QCOMPARE((QStringList{readout(texts.start), readout(texts.stop), readout(texts.span), readout(texts.marker)}),
+                 readouts);
         QCOMPARE_EXACT(markerPosition(*record), double(float(marker)) + offset);
     }
 

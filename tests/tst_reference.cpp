@@ -9,6 +9,7 @@
 #include "support/chartmenu.h"
 #include "support/chartwindow.h"
 #include "support/child.h"
+#include "support/documenttime.h"
 #include "support/picturecompare.h"
 #include "support/svgpicture.h"
 #include "support/svgread.h"
@@ -520,15 +521,14 @@ void TestReference::csvWithAndWithoutReference()
     QVERIFY(rig.boxes.texts.isEmpty());
 
     const QList<QByteArray> lines = readAll(with).split('\n');
-    const QString referenceTime = kReferenceTime.toOffsetFromUtc(kReferenceTime.offsetFromUtc()).toString(Qt::ISODate);
+    const QByteArray referenceTime = documentTime(kReferenceTime).toUtf8();
     const qsizetype header = lines.indexOf("frequency_mhz,level_dbuv,reference_dbuv");
     QVERIFY(header > 0);
     QCOMPARE(lines.mid(header - 3, 3),
-             (QList<QByteArray>{
-                 "# downloaded: " + kLiveTime.toOffsetFromUtc(kLiveTime.offsetFromUtc()).toString(Qt::ISODate).toUtf8(),
-                 // Quoted whole, so that its comma does not split it into two cells.
-                 "\"# reference: Memory 05 HOTBIRD H, 2026-06-01 09:05\"",
-                 "# reference downloaded: " + referenceTime.toUtf8()}));
+             (QList<QByteArray>{"# downloaded: " + documentTime(kLiveTime).toUtf8(),
+                                // Quoted whole, so that its comma does not split it into two cells.
+                                "\"# reference: Memory 05 HOTBIRD H, " + referenceTime + "\"",
+                                "# reference downloaded: " + referenceTime}));
     // 950 MHz lies below the reference; 1250 is its point 25; 1255 lies halfway between 1254 and 1256;
     // 1690 is its point 245; 1695 lies above its stop.
     QCOMPARE(lines.value(header + 1), QByteArray("950,45,"));

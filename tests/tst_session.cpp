@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(instrument->received(), QByteArray("MS05\r"));
         QCOMPARE(sat->memoryNumber, 5);
         QVERIFY(sat->caption.startsWith("Memory:05"));
-        QVERIFY(sat->readouts.start.endsWith("MHz"));
+        QCOMPARE(sat->readouts.start, qint64(sat->record.StartFreq) + sat->record.FreqOffset);
         QCOMPARE(sat->response.size() >= protocol::RecordLength, true);
         QCOMPARE(protocol::decodeSatRecord(sat->response)->FreqValues, sat->record.FreqValues);
 

@@ -21,11 +21,8 @@ namespace {
 // gives, and outside those points the reference is empty.
 protocol::ReferenceTrace referenceOver(const std::array<double, 250> &freqs, const std::array<double, 250> &levels)
 {
-    protocol::ReferenceTrace reference{protocol::Mode::Sat,
-                                       QStringLiteral("Memory 07 ASTRA, 2026-06-01 09:05"),
-                                       QDateTime(QDate(2026, 6, 1), QTime(9, 5)),
-                                       {},
-                                       {}};
+    protocol::ReferenceTrace reference{
+        protocol::Mode::Sat, QStringLiteral("Memory 07 ASTRA"), QDateTime(QDate(2026, 6, 1), QTime(9, 5)), {}, {}};
     for (size_t i = 60; i <= 179; ++i) {
         reference.freqs.push_back(freqs[i]);
         reference.levels.push_back(levels[i]);
@@ -33,13 +30,15 @@ protocol::ReferenceTrace referenceOver(const std::array<double, 250> &freqs, con
     return reference;
 }
 
-using Settings = QList<QPair<QString, QString>>;
+// A setting's row as it reads back: its label, its value's type ("s", "n" or "d") and
+// value, and what stands beside it, a number's unit or a time's offset from UTC.
+using Settings = QList<QStringList>;
 
-const Settings satSettings{{"mode", "SAT"},        {"memory position", "05"},
-                           {"name", "HOTBIRD H"},  {"LNB", "13V"},
-                           {"22 kHz tone", "on"},  {"start", "11550MHz"},
-                           {"stop", "12750MHz"},   {"span", "1200MHz"},
-                           {"offset", "10600MHz"}, {"downloaded", "2026-12-22T16:55:00+01:00"}};
+const Settings satSettings{{"mode", "s", "SAT", ""},        {"memory position", "s", "05", ""},
+                           {"name", "s", "HOTBIRD H", ""},  {"LNB", "n", "13", "V"},
+                           {"22 kHz tone", "s", "on", ""},  {"start", "n", "11550", "MHz"},
+                           {"stop", "n", "12750", "MHz"},   {"span", "n", "1200", "MHz"},
+                           {"offset", "n", "10600", "MHz"}, {"downloaded", "d", "2026-12-22T16:55:00", "+01:00"}};
 
 }
 
@@ -87,9 +86,10 @@ void TestWorkbook::recordSheet_data()
     const protocol::SatView sat = satView(5);
     QTest::newRow("SAT") << files::recordData(sat) << "SAT-05-HOTBIRD_H" << satSettings << points(sat.record.FreqValues)
                          << points(sat.record.LevelValues) << QList<std::optional<double>>()
-                         << "Memory 05 HOTBIRD H, 2026-12-22 16:55"
-                         << QStringList{"Memory 05 HOTBIRD H, 2026-12-22 16:55 | 'SAT-05-HOTBIRD_H'!$A$13:$A$260 | "
-                                        "'SAT-05-HOTBIRD_H'!$B$13:$B$260"};
+                         << "Memory 05 HOTBIRD H, 2026-12-22 16:55:00+01:00"
+                         << QStringList{
+                                "Memory 05 HOTBIRD H, 2026-12-22 16:55:00+01:00 | 'SAT-05-HOTBIRD_H'!$A$13:$A$260 | "
+                                "'SAT-05-HOTBIRD_H'!$B$13:$B$260"};
 
     const std::array<double, 250> otherLevels = satView(7).record.LevelValues;
     const protocol::ReferenceTrace reference = referenceOver(sat.record.FreqValues, otherLevels);
@@ -97,44 +97,46 @@ void TestWorkbook::recordSheet_data()
     for (int i = 60; i <= 179; ++i)
         referenceColumn[i] = otherLevels[size_t(i)];
     Settings withReference = satSettings;
-    withReference << qMakePair(QStringLiteral("reference"), QStringLiteral("Memory 07 ASTRA, 2026-06-01 09:05"))
-                  << qMakePair(QStringLiteral("reference downloaded"), QStringLiteral("2026-06-01T09:05:00+02:00"));
+    withReference << QStringList{"reference", "s", "Memory 07 ASTRA, 2026-06-01 09:05:00+02:00", ""}
+                  << QStringList{"reference downloaded", "d", "2026-06-01T09:05:00", "+02:00"};
     QTest::newRow("SAT with a reference")
         << files::recordData(sat, &reference) << "SAT-05-HOTBIRD_H" << withReference << points(sat.record.FreqValues)
-        << points(sat.record.LevelValues) << referenceColumn << "Memory 05 HOTBIRD H, 2026-12-22 16:55"
-        << QStringList{"Trace: Memory 05 HOTBIRD H, 2026-12-22 16:55 | 'SAT-05-HOTBIRD_H'!$A$15:$A$262 | "
+        << points(sat.record.LevelValues) << referenceColumn << "Memory 05 HOTBIRD H, 2026-12-22 16:55:00+01:00"
+        << QStringList{"Trace: Memory 05 HOTBIRD H, 2026-12-22 16:55:00+01:00 | 'SAT-05-HOTBIRD_H'!$A$15:$A$262 | "
                        "'SAT-05-HOTBIRD_H'!$B$15:$B$262",
-                       "Reference: Memory 07 ASTRA, 2026-06-01 09:05 | 'SAT-05-HOTBIRD_H'!$A$15:$A$262 | "
+                       "Reference: Memory 07 ASTRA, 2026-06-01 09:05:00+02:00 | 'SAT-05-HOTBIRD_H'!$A$15:$A$262 | "
                        "'SAT-05-HOTBIRD_H'!$C$15:$C$262"};
 
     // Each control character of the name is a space in every text, its '<' and '&' themselves.
     const protocol::SatView hostile = withMemoryName(satView(5), hostileMemoryName);
     protocol::ReferenceTrace hostileReference = reference;
-    hostileReference.name = files::referenceOf(hostile).name;
+    hostileReference.recordName = files::referenceOf(hostile).recordName;
     Settings hostileSettings = withReference;
-    hostileSettings[2].second = "C T L N\u00c3AM<&";
-    hostileSettings[10].second = "Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55";
+    hostileSettings[2][2] = "C T L N\u00c3AM<&";
+    hostileSettings[10][2] = "Memory 05 C T L N\u00c3AM<&, 2026-06-01 09:05:00+02:00";
     QTest::newRow("SAT, a name of control characters and <&")
         << files::recordData(hostile, &hostileReference) << "SAT-05-C_T_L_N_AM" << hostileSettings
         << points(sat.record.FreqValues) << points(sat.record.LevelValues) << referenceColumn
-        << "Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55"
-        << QStringList{"Trace: Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55 | 'SAT-05-C_T_L_N_AM'!$A$15:$A$262 | "
-                       "'SAT-05-C_T_L_N_AM'!$B$15:$B$262",
-                       "Reference: Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55 | 'SAT-05-C_T_L_N_AM'!$A$15:$A$262 | "
-                       "'SAT-05-C_T_L_N_AM'!$C$15:$C$262"};
+        << "Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55:00+01:00"
+        << QStringList{
+               "Trace: Memory 05 C T L N\u00c3AM<&, 2026-12-22 16:55:00+01:00 | 'SAT-05-C_T_L_N_AM'!$A$15:$A$262 | "
+               "'SAT-05-C_T_L_N_AM'!$B$15:$B$262",
+               "Reference: Memory 05 C T L N\u00c3AM<&, 2026-06-01 09:05:00+02:00 | 'SAT-05-C_T_L_N_AM'!$A$15:$A$262 | "
+               "'SAT-05-C_T_L_N_AM'!$C$15:$C$262"};
 
     const protocol::TvView tv = tvView(3);
     QTest::newRow("TV") << files::recordData(tv) << "TV-03"
-                        << Settings{{"mode", "TV"},
-                                    {"memory position", "03"},
-                                    {"attenuation", "10dB"},
-                                    {"span", "8MHz"},
-                                    {"VBW", "10KHz"},
-                                    {"RBW", "1MHz"},
-                                    {"downloaded", "2026-12-22T16:55:00+01:00"}}
+                        << Settings{{"mode", "s", "TV", ""},
+                                    {"memory position", "s", "03", ""},
+                                    {"attenuation", "n", "10", "dB"},
+                                    {"span", "n", "8", "MHz"},
+                                    {"VBW", "n", "10", "kHz"},
+                                    {"RBW", "n", "1", "MHz"},
+                                    {"downloaded", "d", "2026-12-22T16:55:00", "+01:00"}}
                         << points(tv.record.FreqValues) << points(tv.record.LevelValues)
-                        << QList<std::optional<double>>() << "Memory 03, 2026-12-22 16:55"
-                        << QStringList{"Memory 03, 2026-12-22 16:55 | 'TV-03'!$A$10:$A$257 | 'TV-03'!$B$10:$B$257"};
+                        << QList<std::optional<double>>() << "Memory 03, 2026-12-22 16:55:00+01:00"
+                        << QStringList{
+                               "Memory 03, 2026-12-22 16:55:00+01:00 | 'TV-03'!$A$10:$A$257 | 'TV-03'!$B$10:$B$257"};
 }
 
 void TestWorkbook::recordSheet()
@@ -159,8 +161,18 @@ void TestWorkbook::recordSheet()
 
     const WorkbookReader::Cells cells = book.cells(sheet);
     Settings read;
-    for (int row = 1; row <= settings.size(); ++row)
-        read << qMakePair(text(cells, row, 1), text(cells, row, 2));
+    qsizetype besides = 0;
+    for (int row = 1; row <= settings.size(); ++row) {
+        const WorkbookReader::Cell value = cells.value({row, 2});
+        // A time is a date cell that shows its seconds.
+        if (value.type == "d")
+            QCOMPARE(value.format, QString("yyyy-mm-dd hh:mm:ss"));
+        const bool beside = cells.contains({row, 3});
+        besides += beside;
+        read << QStringList{text(cells, row, 1), value.type,
+                            value.type == "n" ? QString::number(value.value.toDouble()) : value.value.toString(),
+                            beside ? text(cells, row, 3) : QString()};
+    }
     QCOMPARE(read, settings);
     const int header = int(settings.size()) + 2;
     QStringList columns{"frequency_mhz", "level_dbuv"};
@@ -175,9 +187,9 @@ void TestWorkbook::recordSheet()
     QCOMPARE(numbers(cells, header + 1, 248, 1), freqs);
     QCOMPARE(numbers(cells, header + 1, 248, 2), levels);
     QCOMPARE(numbers(cells, header + 1, 248, 3), reference.isEmpty() ? QList<std::optional<double>>(248) : reference);
-    // Nothing else: two cells per setting, the header, and the numbers.
+    // Nothing else: two cells per setting and what stands beside them, the header, and the numbers.
     const qsizetype referenceCells = std::count_if(reference.begin(), reference.end(), [](auto v) { return bool(v); });
-    QCOMPARE(cells.size(), 2 * settings.size() + columns.size() + 2 * 248 + referenceCells);
+    QCOMPARE(cells.size(), 2 * settings.size() + besides + columns.size() + 2 * 248 + referenceCells);
 
     const QJsonArray charts = book.charts(sheet);
     QCOMPARE(charts.size(), 1);

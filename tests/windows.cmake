@@ -7,6 +7,7 @@ set(QC_TEST_ENV "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=qt.qpa.*=false" "Q
 
 qc_add_test(tst_directory qc_protocol)
 qc_add_test(tst_record qc_protocol)
+qc_add_test(tst_readingtext qc_protocol)
 qc_add_test(tst_chart qc_chart)
 qc_add_test(tst_recordfile qc_files qc_sim)
 qc_add_test(tst_formats qc_files qc_sim)

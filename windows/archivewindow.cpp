@@ -2,6 +2,7 @@
 
 #include "chart/xyplot.h"
 #include "protocol/directory.h"
+#include "protocol/readingtext.h"
 #include "render/archivereport.h"
 #include "render/charts.h"
 #include "windows/filedialogs.h"
@@ -27,6 +28,9 @@
 namespace windows {
 
 namespace {
+
+// The list is a window's: its texts are the chart windows' own.
+constexpr protocol::TextStyle Window = protocol::TextStyle::Window;
 
 // The width of a picture on the contact sheet.
 constexpr int PictureWidth = 200;
@@ -107,7 +111,7 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("Archive"));
     setWindowTitle(QStringLiteral("Archive - %1 - %2")
-                       .arg(files::modeWord(m_archive.mode), QDir::toNativeSeparators(m_archive.folder)));
+                       .arg(protocol::modeWord(m_archive.mode), QDir::toNativeSeparators(m_archive.folder)));
 
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -192,11 +196,10 @@ void ArchiveWindow::fillList()
     for (qsizetype i = 0; i < m_archive.positions.size(); ++i) {
         const files::ArchivedPosition &p = m_archive.positions[i];
         const QString number = protocol::directoryEntryText(p.position());
-        QStringList cells = QStringList{number, p.name().trimmed(),
-                                        p.downloaded().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
-            + render::readingCells(p);
+        QStringList cells = QStringList{number, p.name().trimmed(), protocol::timeText(p.downloaded(), Window)}
+            + render::readingCells(p, Window);
         if (m_comparison)
-            cells << render::deltaText(p, m_comparison->references.value(i));
+            cells << render::deltaText(p, m_comparison->references.value(i), Window);
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
         m_sheet->addItem(new QListWidgetItem(
             QIcon(blank), sat && !p.name().trimmed().isEmpty() ? number + u' ' + p.name().trimmed() : number));
@@ -219,11 +222,9 @@ void ArchiveWindow::fillList()
 void ArchiveWindow::updateSummary()
 {
     const auto [first, last] = m_archive.downloadSpan();
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
-    QString text = QStringLiteral("%1 %2 positions, downloaded %3 to %4")
+    QString text = QStringLiteral("%1 %2 positions, downloaded %3")
                        .arg(m_archive.positions.size())
-                       .arg(files::modeWord(m_archive.mode), first.toLocalTime().toString(format),
-                            last.toLocalTime().toString(format));
+                       .arg(protocol::modeWord(m_archive.mode), protocol::downloadSpanText(first, last, Window));
     if (m_comparison) {
         const auto present = std::count_if(m_comparison->references.begin(), m_comparison->references.end(),
                                            [](const auto &r) { return r.has_value(); });
@@ -328,8 +329,8 @@ void ArchiveWindow::compareWithArchive()
         earlier.problems.clear();
         earlier.unlistedProblems = 0;
         earlier.refusal = QStringLiteral("Cannot open archive %1: a %2 archive, not a %3 archive")
-                              .arg(QDir::toNativeSeparators(earlier.folder), files::modeWord(earlier.mode),
-                                   files::modeWord(m_archive.mode));
+                              .arg(QDir::toNativeSeparators(earlier.folder), protocol::modeWord(earlier.mode),
+                                   protocol::modeWord(m_archive.mode));
     }
     showProblems(m_messages, earlier);
     if (!earlier.refusal.isEmpty())

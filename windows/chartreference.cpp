@@ -1,5 +1,6 @@
 #include "windows/chartreference.h"
 
+#include "protocol/readingtext.h"
 #include "render/charts.h"
 
 namespace windows {
@@ -36,7 +37,8 @@ void ChartReference::takeShownTrace()
 
 void ChartReference::redraw()
 {
-    render::showReference(m_trace, m_referenceLine, reference(), m_shown ? m_shown->name : QString());
+    render::showReference(m_trace, m_referenceLine, reference(),
+                          m_shown ? protocol::traceName(*m_shown, protocol::TextStyle::Window) : QString());
 }
 
 }

@@ -4,6 +4,7 @@
 #include "files/names.h"
 #include "files/recorddata.h"
 #include "files/reference.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "render/charts.h"
 #include "render/fonts.h"
@@ -24,7 +25,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
-#include <cmath>
+#include <algorithm>
 
 namespace windows {
 
@@ -93,7 +94,8 @@ TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     Label8 = named(readout(Panel1, QStringLiteral("Label8"), 16, 152, windowFont), "Label8");
     Label9 = named(readout(Panel1, QStringLiteral("00.0 dBuV"), 8, 176, render::pixelFont(16, true)), "Label9");
     fitText(Label9);
-    LabelDelta = named(readout(Panel1, protocol::deltaText(0, std::nullopt), 8, 200, render::pixelFont(13, true)),
+    LabelDelta = named(readout(Panel1, protocol::differenceText(0, std::nullopt, protocol::TextStyle::Window), 8, 200,
+                               render::pixelFont(13, true)),
                        "LabelDelta");
     LabelDelta->hide();
 
@@ -118,7 +120,8 @@ TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     connect(Cursor1, &QAction::triggered, this, &TForm2::Cursor1Click);
     connect(Help1, &QAction::triggered, this, &TForm2::Help1Click);
 
-    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, dialogs, files::modeWord(protocol::Mode::Sat));
+    m_chartMenu
+        = new ChartContextMenu(this, sp_XYPlotSpec, m_messages, dialogs, protocol::modeWord(protocol::Mode::Sat));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm2::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Sat, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
@@ -137,10 +140,10 @@ void TForm2::showRecord(const protocol::SatView &view, std::optional<quint64> an
     m_chartMenu->setReadouts([this, view] { return render::satReadoutStrip(view, markerReading(), reference()); });
     render::showSatRecord({sp_XYPlotSpec, sp_XYLine1, sp_LineMarker1}, view);
     m_reference->setShownTrace(files::referenceOf(view));
-    Label4->setText(view.readouts.start);
-    Label5->setText(view.readouts.stop);
-    Label6->setText(view.readouts.span);
-    Label8->setText(view.readouts.marker);
+    Label4->setText(protocol::wholeMhzText(view.readouts.start, protocol::TextStyle::Window));
+    Label5->setText(protocol::wholeMhzText(view.readouts.stop, protocol::TextStyle::Window));
+    Label6->setText(protocol::wholeMhzText(view.readouts.span, protocol::TextStyle::Window));
+    Label8->setText(protocol::wholeMhzText(view.readouts.marker, protocol::TextStyle::Window));
     const int positionBefore = ScrollBar1->value();
     const protocol::MarkerReading marker = protocol::markerReading(view, positionBefore);
     ScrollBar1->setMinimum(0);
@@ -197,7 +200,8 @@ void TForm2::updateDelta()
     const int p = ScrollBar1->value();
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
-    LabelDelta->setText(protocol::deltaText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p))));
+    LabelDelta->setText(protocol::differenceText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p)),
+                                                 protocol::TextStyle::Window));
 }
 
 std::optional<protocol::MarkerReading> TForm2::markerReading() const
@@ -277,8 +281,8 @@ void TForm2::ScrollBar1Change()
     sp_LineMarker1->setPosition(sp_XYLine1->GetY(p));
     m_marker = protocol::MarkerReading{sp_XYLine1->GetY(p), sp_XYLine1->GetX(p), p};
     // Point frequencies reach 2^31 + 2^15 with the offset: too wide for an int.
-    Label8->setText(protocol::mhzText(qint64(sp_LineMarker1->Position())));
-    Label9->setText(QString::asprintf("%2.1f dBuV ", sp_XYLine1->GetX(p)));
+    Label8->setText(protocol::wholeMhzText(qint64(sp_LineMarker1->Position()), protocol::TextStyle::Window));
+    Label9->setText(protocol::levelReadout(sp_XYLine1->GetX(p)));
     Label9->setFont(render::pixelFont(16, true));
     fitText(Label9);
     updateDelta();

@@ -47,7 +47,8 @@ TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     connect(Copy1, &QAction::triggered, this, &TForm4::Copy1Click);
     connect(Main1, &QAction::triggered, this, &TForm4::Main1Click);
 
-    m_chartMenu = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, dialogs, files::modeWord(protocol::Mode::Tv));
+    m_chartMenu
+        = new ChartContextMenu(this, sp_XYPlotSpec1, m_messages, dialogs, protocol::modeWord(protocol::Mode::Tv));
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);

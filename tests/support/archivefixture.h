@@ -101,7 +101,7 @@ inline QStringList writeArchive(const QString &folder, protocol::Mode mode, QLis
         const QString record = base + QStringLiteral(".qcrec");
         const QByteArray bytes = p.version == 1
             ? QStringLiteral("QuorvanColor record 1 %1 %2\n")
-                    .arg(files::modeWord(mode), protocol::directoryEntryText(p.position))
+                    .arg(protocol::modeWord(mode), protocol::directoryEntryText(p.position))
                     .toLatin1()
                 + p.response
             : files::recordFileBytes(mode, p.position, p.response, p.downloaded);

@@ -22,7 +22,8 @@ class WorkbookReader
 public:
     struct Cell
     {
-        // openpyxl's data type: "n" for a number, "s" for a string.
+        // openpyxl's data type: "n" for a number, "s" for a string, "d" for a
+        // date, whose value is its ISO 8601 text without a zone.
         QString type;
         QJsonValue value;
         QString format;
