@@ -189,7 +189,13 @@ private slots:
         for (qsizetype i = 0; i < onVirtual.sent.size(); ++i) {
             QCOMPARE(onPty.sent[i], onVirtual.sent[i]);
             const QByteArray what = "read " + QByteArray::number(i + 1);
-            checkAgreement(what.constData(), onPty.sentTimes[i], onVirtual.sentTimes[i]);
+            // Babble runs on the meter's own clock, not on the program's ticks: where
+            // it falls silent against them is a matter of chance on a real line, so
+            // the quiet that ends a drain may begin up to one 50 ms tick earlier or
+            // later there than on virtual time.
+            const bool babble = fault.babble;
+            checkAgreement(what.constData(), onPty.sentTimes[i], onVirtual.sentTimes[i], babble ? 50 : 5,
+                           babble ? 90 : 40);
         }
     }
 

@@ -26,7 +26,8 @@ inline void checkTimes(const char *what, const QList<qint64> &times, int expecte
 
 // Times seen on a real line against the same times on virtual time, one for
 // one: each real time within the tolerance above of its virtual one.
-inline void checkAgreement(const char *what, const QList<qint64> &realTimes, const QList<qint64> &virtualTimes)
+inline void checkAgreement(const char *what, const QList<qint64> &realTimes, const QList<qint64> &virtualTimes,
+                           qint64 earlyMs = 5, qint64 lateMs = 40)
 {
     QString seen;
     for (qsizetype i = 0; i < realTimes.size(); ++i)
@@ -34,7 +35,8 @@ inline void checkAgreement(const char *what, const QList<qint64> &realTimes, con
     const QByteArray message = QByteArray(what) + " (real/virtual ms): " + seen.toLatin1();
     QVERIFY2(realTimes.size() == virtualTimes.size(), message.constData());
     for (qsizetype i = 0; i < realTimes.size(); ++i)
-        QVERIFY2(realTimes[i] >= virtualTimes[i] - 5 && realTimes[i] <= virtualTimes[i] + 40, message.constData());
+        QVERIFY2(realTimes[i] >= virtualTimes[i] - earlyMs && realTimes[i] <= virtualTimes[i] + lateMs,
+                 message.constData());
 }
 
 // The processor time this process spends while the event loop runs for `ms`.
