@@ -320,7 +320,7 @@ class TestScreenReader : public QObject
         std::optional<Node> popup;
         if (!QTest::qWaitFor([&] { return (popup = m_bus->openPopup(since)).has_value(); }, 5000))
             return {QStringLiteral("<no menu>")};
-        const QStringList names = entries(*popup);
+        QStringList names = entries(*popup);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")}, m_desktop->display());
         if (!QTest::qWaitFor([&] { return !m_bus->showing(*popup); }, 5000))
             return {QStringLiteral("<menu stays open>")};
@@ -330,7 +330,7 @@ class TestScreenReader : public QObject
     // The window on top and active, as a user's click on its title bar leaves it.
     std::optional<Node> raised(const QString &title)
     {
-        const std::optional<Node> frame = m_bus->window(title);
+        std::optional<Node> frame = m_bus->window(title);
         if (!frame
             || !xdotool({QStringLiteral("search"), QStringLiteral("--name"),
                          '^' + QRegularExpression::escape(title) + '$', QStringLiteral("windowactivate"),
