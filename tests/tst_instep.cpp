@@ -178,7 +178,7 @@ class TestInStep : public QObject
         if (row == "4.2 s late, every attempt") {
             // The commands of a read whose owed answer comes at owedAt since its
             // start (none: negative), and when the next read's comes.
-            const auto read = [&](int position, int owedAt) {
+            const auto lateRead = [&](int position, int owedAt) {
                 QList<int> commands{owedAt < 0 ? drainTick : quiet};
                 int terminator = commands.last() + echoTick;
                 int arrives = owedAt;
@@ -197,8 +197,8 @@ class TestInStep : public QObject
             QStringList timelines;
             int owedAt = -1;
             for (const int position : p) {
-                const auto [timeline, next] = read(position, owedAt);
-                timelines << timeline;
+                const auto [sent, next] = lateRead(position, owedAt);
+                timelines << sent;
                 owedAt = next;
             }
             return timelines;
