@@ -1,5 +1,6 @@
 #include "bench.h"
 #include "chart/xyplot.h"
+#include "files/recorddata.h"
 #include "files/reference.h"
 #include "protocol/views.h"
 #include "render/charts.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,6 +38,26 @@ double msPerCall(int rounds, const std::function<void(int)> &work)
         work(i);
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
 }
+
+// One chart's figures over the runs: ours, the floor's and Qt Charts', and our ratios to the two.
+struct Figures
+{
+    std::vector<double> ours, floor, charts, toCharts, toFloor;
+
+    // Qt Charts, four times slower or more, gets a quarter of the rounds.
+    void measure(int rounds, const std::function<void(int)> &oursWork, const std::function<void(int)> &floorWork,
+                 const std::function<void(int)> &chartsWork)
+    {
+        const double o = msPerCall(rounds, oursWork);
+        const double f = msPerCall(rounds, floorWork);
+        const double c = msPerCall(rounds / 4, chartsWork);
+        ours.push_back(o);
+        floor.push_back(f);
+        charts.push_back(c);
+        toCharts.push_back(o / c);
+        toFloor.push_back(o / f);
+    }
+};
 }
 
 int main(int argc, char **argv)
@@ -155,38 +177,27 @@ int main(int argc, char **argv)
     refChart->addSeries(refChartsMarker);
     refChart->addSeries(refSeries);
     refChart->addSeries(refChartsTrace);
-    auto *levelAxis = new QValueAxis;
-    levelAxis->setRange(30, 90);
-    levelAxis->setTickCount(13);
-    levelAxis->setReverse(true);
-    levelAxis->setGridLineVisible(false);
-    auto *freqAxis = new QValueAxis;
-    freqAxis->setRange(freqs.front() - 30, freqs.back() + 30);
-    freqAxis->setTickCount(17);
-    freqAxis->setReverse(true);
-    freqAxis->setGridLineVisible(false);
-    chart->addAxis(levelAxis, Qt::AlignBottom);
-    chart->addAxis(freqAxis, Qt::AlignLeft);
-    for (QLineSeries *s : {series, marker}) {
-        s->attachAxis(levelAxis);
-        s->attachAxis(freqAxis);
-    }
-    auto *refLevelAxis = new QValueAxis;
-    refLevelAxis->setRange(30, 90);
-    refLevelAxis->setTickCount(13);
-    refLevelAxis->setReverse(true);
-    refLevelAxis->setGridLineVisible(false);
-    auto *refFreqAxis = new QValueAxis;
-    refFreqAxis->setRange(freqs.front() - 30, freqs.back() + 30);
-    refFreqAxis->setTickCount(17);
-    refFreqAxis->setReverse(true);
-    refFreqAxis->setGridLineVisible(false);
-    refChart->addAxis(refLevelAxis, Qt::AlignBottom);
-    refChart->addAxis(refFreqAxis, Qt::AlignLeft);
-    for (QLineSeries *s : {refChartsTrace, refSeries, refChartsMarker}) {
-        s->attachAxis(refLevelAxis);
-        s->attachAxis(refFreqAxis);
-    }
+    // The SAT chart's axes: level along the bottom, frequency down the side, both reversed.
+    const auto addAxes = [&](QChart *to, const QList<QLineSeries *> &drawn) {
+        auto *levelAxis = new QValueAxis;
+        levelAxis->setRange(30, 90);
+        levelAxis->setTickCount(13);
+        levelAxis->setReverse(true);
+        levelAxis->setGridLineVisible(false);
+        auto *freqAxis = new QValueAxis;
+        freqAxis->setRange(freqs.front() - 30, freqs.back() + 30);
+        freqAxis->setTickCount(17);
+        freqAxis->setReverse(true);
+        freqAxis->setGridLineVisible(false);
+        to->addAxis(levelAxis, Qt::AlignBottom);
+        to->addAxis(freqAxis, Qt::AlignLeft);
+        for (QLineSeries *s : drawn) {
+            s->attachAxis(levelAxis);
+            s->attachAxis(freqAxis);
+        }
+    };
+    addAxes(chart, {series, marker});
+    addAxes(refChart, {refChartsTrace, refSeries, refChartsMarker});
     QChartView refView2(refChart);
     refView2.setRenderHint(QPainter::Antialiasing, false);
     refView2.resize(kSize);
@@ -208,10 +219,75 @@ int main(int argc, char **argv)
         view.render(&painter);
     };
 
+    // Eight traces overlaid on the SAT chart as the overlay window builds it, against Qt Charts
+    // drawing the same eight on the same axes and against eight plain polylines.
+    constexpr int kTraces = 8;
+    std::vector<std::vector<double>> overlayLevels(kTraces, std::vector<double>(kPoints));
+    QList<protocol::ReferenceTrace> overlayTraces;
+    for (int k = 0; k < kTraces; ++k) {
+        protocol::SatView view = refView;
+        for (int i = 0; i < kPoints; ++i) {
+            overlayLevels[size_t(k)][size_t(i)]
+                = 40 + 4 * k + 12 * std::sin((i + 9 * k) / 12.0) + 3 * std::sin(i * (1.3 + 0.1 * k));
+            view.record.LevelValues[size_t(i)] = overlayLevels[size_t(k)][size_t(i)];
+        }
+        view.memoryNumber = k + 1;
+        overlayTraces << files::referenceOf(view);
+    }
+    QObject overlaySeries;
+    const render::OverlayChart overlay = render::makeOverlayChart(protocol::Mode::Sat, nullptr, &overlaySeries);
+    std::unique_ptr<chart::Tsp_XYPlot> overlayPlot(overlay.plot);
+    render::showOverlay(overlay, overlayTraces);
+    overlayPlot->resize(kSize);
+    auto oursOverlay = [&](int) {
+        QPainter painter(&image);
+        overlayPlot->paint(painter, QRect(QPoint(0, 0), kSize));
+    };
+    std::vector<QPolygonF> overlayPolylines;
+    const chart::AxisMap overlayX = overlayPlot->axisMap(overlayPlot->BottomAxis());
+    const chart::AxisMap overlayY = overlayPlot->axisMap(overlayPlot->LeftAxis());
+    for (int k = 0; k < kTraces; ++k) {
+        QPolygonF line(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            line[i]
+                = QPointF(overlayX.toPixel(overlayLevels[size_t(k)][size_t(i)]), overlayY.toPixel(freqs[size_t(i)]));
+        overlayPolylines.push_back(line);
+    }
+    auto floorOverlay = [&](int) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        for (int k = 0; k < kTraces; ++k) {
+            painter.setPen(QPen(QColor::fromRgb(QRgb(files::OverlayColours[size_t(k)])), 1));
+            painter.drawPolyline(overlayPolylines[size_t(k)]);
+        }
+    };
+    auto *overlayChart = new QChart;
+    overlayChart->legend()->hide();
+    // The first trace on top, as the overlay draws it.
+    QList<QLineSeries *> overlaySeriesOfCharts;
+    for (int k = kTraces - 1; k >= 0; --k) {
+        auto *s = new QLineSeries;
+        for (int i = 0; i < kPoints; ++i)
+            s->append(overlayLevels[size_t(k)][size_t(i)], freqs[size_t(i)]);
+        s->setPen(QPen(QColor::fromRgb(QRgb(files::OverlayColours[size_t(k)])), 1));
+        overlayChart->addSeries(s);
+        overlaySeriesOfCharts << s;
+    }
+    addAxes(overlayChart, overlaySeriesOfCharts);
+    QChartView overlayView(overlayChart);
+    overlayView.setRenderHint(QPainter::Antialiasing, false);
+    overlayView.resize(kSize);
+    overlayView.show();
+    QCoreApplication::processEvents();
+    auto chartsOverlay = [&](int) {
+        QPainter painter(&image);
+        overlayView.render(&painter);
+    };
+
     // The runs take turns so that a busy machine slows every contender alike;
     // each ratio compares figures of the same run.
     std::vector<double> full, markerOnly, floorMs, charts, fullToCharts, fullToFloor, markerToCharts;
-    std::vector<double> refFull, refFloor, refCharts, refToCharts, refToFloor;
+    Figures withReference, overlaid;
     for (int run = 0; run < kRuns; ++run) {
         const double f = msPerCall(200, oursFull);
         const double m = msPerCall(200, oursMarker);
@@ -224,19 +300,16 @@ int main(int argc, char **argv)
         fullToCharts.push_back(f / c);
         fullToFloor.push_back(f / fl);
         markerToCharts.push_back(m / c);
-        const double rf = msPerCall(200, oursWithReference);
-        const double rfl = msPerCall(200, floorTwo);
-        const double rc = msPerCall(50, chartsWithReference);
-        refFull.push_back(rf);
-        refFloor.push_back(rfl);
-        refCharts.push_back(rc);
-        refToCharts.push_back(rf / rc);
-        refToFloor.push_back(rf / rfl);
+        withReference.measure(200, oursWithReference, floorTwo, chartsWithReference);
+        overlaid.measure(100, oursOverlay, floorOverlay, chartsOverlay);
     }
 
     if (qEnvironmentVariableIsSet("BENCH_CHART_SAVE")) {
         image.save(QStringLiteral("/tmp/bench_qtcharts.png"));
         plot->bufferedImage().save(QStringLiteral("/tmp/bench_ours.png"));
+        overlayPlot->rasterPicture(1).save(QStringLiteral("/tmp/bench_overlay.png"));
+        floorOverlay(0);
+        image.save(QStringLiteral("/tmp/bench_overlay_floor.png"));
     }
     std::printf("SAT chart, %d points, %dx%d image, medians of %d runs\n", kPoints, kSize.width(), kSize.height(),
                 kRuns);
@@ -248,10 +321,16 @@ int main(int argc, char **argv)
     std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(fullToFloor));
     std::printf("  marker / Qt Charts      %8.3f   (target <= 0.15)\n", median(markerToCharts));
     std::printf("With a reference trace under the trace, same image\n");
-    std::printf("  ours, full repaint      %8.3f ms\n", median(refFull));
-    std::printf("  floor: fill + 2 lines   %8.3f ms\n", median(refFloor));
-    std::printf("  Qt Charts, both traces  %8.3f ms\n", median(refCharts));
-    std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", median(refToCharts));
-    std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(refToFloor));
+    std::printf("  ours, full repaint      %8.3f ms\n", median(withReference.ours));
+    std::printf("  floor: fill + 2 lines   %8.3f ms\n", median(withReference.floor));
+    std::printf("  Qt Charts, both traces  %8.3f ms\n", median(withReference.charts));
+    std::printf("  full / Qt Charts        %8.3f   (target <= 0.30)\n", median(withReference.toCharts));
+    std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(withReference.toFloor));
+    std::printf("With %d traces overlaid, same image\n", kTraces);
+    std::printf("  ours, full repaint      %8.3f ms\n", median(overlaid.ours));
+    std::printf("  floor: fill + %d lines   %8.3f ms\n", kTraces, median(overlaid.floor));
+    std::printf("  Qt Charts, %d traces     %8.3f ms\n", kTraces, median(overlaid.charts));
+    std::printf("  full / Qt Charts        %8.3f   (target <= 0.50)\n", median(overlaid.toCharts));
+    std::printf("  full / floor            %8.3f   (target <= 1.50)\n", median(overlaid.toFloor));
     return 0;
 }

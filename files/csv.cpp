@@ -74,12 +74,13 @@ QByteArray csv(const RecordData &data)
     QString text;
     for (const RecordSetting &setting : data.settings)
         text += csvField(QStringLiteral("# ") + setting.label + QStringLiteral(": ") + setting.text()) + u'\n';
-    text += data.columns().join(u',') + u'\n';
+    const QStringList columns = data.columns();
+    text += columns.join(u',') + u'\n';
     for (qsizetype i = 0; i < data.freqs.size(); ++i) {
-        text += number(data.freqs[i]) + u',' + number(data.levels[i]);
-        if (data.hasReference()) {
+        text += number(data.freqs[i]);
+        for (qsizetype c = 1; c < columns.size(); ++c) {
             text += u',';
-            if (const std::optional<double> level = data.reference[i])
+            if (const std::optional<double> level = data.level(i, c))
                 text += number(*level);
         }
         text += u'\n';

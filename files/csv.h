@@ -17,7 +17,8 @@ struct RecordData;
 // the header frequency_mhz,level_dbuv, then one row per point in the record's
 // order with the values the chart draws.
 // With a reference, "# reference:" lines name it and a column reference_dbuv
-// holds it at each frequency of the record, empty outside its range.
+// holds it at each frequency of the record, empty outside its range. An
+// overlay has a level column for each trace after the frequency column.
 QByteArray csv(const RecordData &data);
 QByteArray csv(const protocol::SatView &view, const protocol::ReferenceTrace *reference = nullptr);
 QByteArray csv(const protocol::TvView &view, const protocol::ReferenceTrace *reference = nullptr);

@@ -71,10 +71,23 @@ QString RecordSetting::text() const
 
 QStringList RecordData::columns() const
 {
-    QStringList names{QStringLiteral("frequency_mhz"), QStringLiteral("level_dbuv")};
+    QStringList names{QStringLiteral("frequency_mhz")};
+    if (isOverlay()) {
+        for (qsizetype i = 1; i <= traces.size(); ++i)
+            names << QStringLiteral("trace_%1_dbuv").arg(i);
+        return names;
+    }
+    names << QStringLiteral("level_dbuv");
     if (hasReference())
         names << QStringLiteral("reference_dbuv");
     return names;
+}
+
+std::optional<double> RecordData::level(qsizetype point, qsizetype column) const
+{
+    if (isOverlay())
+        return traces[column - 1].levels[point];
+    return column == 1 ? std::optional(levels[point]) : reference[point];
 }
 
 RecordData recordData(const protocol::SatView &view, const protocol::ReferenceTrace *reference)
@@ -107,6 +120,39 @@ RecordData recordData(const protocol::TvView &view, const protocol::ReferenceTra
                                   {QStringLiteral("downloaded"), view.downloaded}};
     return makeData(protocol::Mode::Tv, baseName(view), protocol::traceName(view, TextStyle::Document),
                     std::move(settings), r.FreqValues, r.LevelValues, reference);
+}
+
+QString overlayName(qsizetype traceCount)
+{
+    return traceCount == 1 ? QStringLiteral("Overlay of 1 trace")
+                           : QStringLiteral("Overlay of %1 traces").arg(traceCount);
+}
+
+RecordData overlayData(protocol::Mode mode, const QList<protocol::ReferenceTrace> &traces)
+{
+    RecordData data;
+    if (traces.isEmpty())
+        return data;
+    data.mode = mode;
+    data.baseName = protocol::modeWord(mode) + QStringLiteral("-overlay");
+    data.traceName = overlayName(traces.size());
+    data.settings.append({QStringLiteral("mode"), protocol::modeWord(mode)});
+    data.settings.append({QStringLiteral("traces"), QString::number(traces.size())});
+    const protocol::ReferenceTrace &first = traces.first();
+    data.freqs = QList<double>(first.freqs.begin(), first.freqs.end());
+    data.levels = QList<double>(first.levels.begin(), first.levels.end());
+    for (qsizetype i = 0; i < traces.size(); ++i) {
+        const protocol::ReferenceTrace &trace = traces[i];
+        const QString label = QStringLiteral("trace %1").arg(i + 1);
+        MatchedTrace matched{printable(protocol::traceName(trace, TextStyle::Document)), {}};
+        data.settings.append({label, matched.name});
+        data.settings.append({label + QStringLiteral(" downloaded"), trace.downloaded});
+        // The first trace's own levels, the others' at its frequencies.
+        for (qsizetype p = 0; p < data.freqs.size(); ++p)
+            matched.levels << (i == 0 ? std::optional(data.levels[p]) : trace.levelAt(data.freqs[p]));
+        data.traces << matched;
+    }
+    return data;
 }
 
 }

@@ -42,7 +42,8 @@ namespace {
     call(format_set_bold) call(format_set_num_format) call(format_set_align) \
     call(worksheet_write_string) call(worksheet_write_number) call(worksheet_write_datetime) \
     call(worksheet_set_column) \
-    call(worksheet_set_landscape) call(worksheet_fit_to_pages) call(worksheet_insert_chart_opt) \
+    call(worksheet_set_landscape) call(worksheet_fit_to_pages) call(worksheet_repeat_rows) \
+    call(worksheet_insert_chart_opt) \
     call(chart_add_series) call(chart_series_set_categories) call(chart_series_set_values) \
     call(chart_series_set_name) call(chart_series_set_line) call(chart_legend_set_position) \
     call(chart_title_set_name) call(chart_title_set_name_font) \
@@ -226,17 +227,19 @@ void Builder::recordSheet(const RecordData &record)
         ++row;
     }
     const lxw_row_t header = row + 1;
-    headerRow(sheet, header, record.columns());
+    const QStringList columns = record.columns();
+    headerRow(sheet, header, columns);
     const lxw_row_t first = header + 1;
     for (qsizetype i = 0; i < record.freqs.size(); ++i) {
         const lxw_row_t at = first + lxw_row_t(i);
         number(sheet, at, 0, record.freqs[i]);
-        number(sheet, at, 1, record.levels[i]);
-        if (record.hasReference() && record.reference[i])
-            number(sheet, at, 2, *record.reference[i]);
+        for (qsizetype c = 1; c < columns.size(); ++c) {
+            if (const std::optional<double> level = record.level(i, c))
+                number(sheet, at, lxw_col_t(c), *level);
+        }
     }
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));
-    check(worksheet_set_column(sheet, 1, 2, 14, nullptr));
+    check(worksheet_set_column(sheet, 1, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
     // Printed, the first page shows the settings, the first points and the whole chart.
     worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);
@@ -250,7 +253,7 @@ void Builder::chart(lxw_worksheet *sheet, const RecordData &record, lxw_row_t fi
     if (!check(chart ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED))
         return;
     const char *sheetName = keep(record.baseName);
-    // The colours of the chart windows: a black trace over a light blue reference.
+    // The colours of the chart windows: a black trace over a light blue reference, an overlay's own.
     const auto addSeries = [&](lxw_col_t column, const QString &name, lxw_color_t color) {
         lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
         if (!check(series ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED))
@@ -259,11 +262,16 @@ void Builder::chart(lxw_worksheet *sheet, const RecordData &record, lxw_row_t fi
         chart_series_set_values(series, sheetName, first, column, last, column);
         chart_series_set_name(series, keep(name));
         lxw_chart_line line{};
-        line.color = color;
+        // libxlsxwriter takes 0 for no colour at all, and black as a constant of its own.
+        line.color = color == 0 ? lxw_color_t(LXW_COLOR_BLACK) : color;
         line.width = 1;
         chart_series_set_line(series, &line);
     };
-    if (record.hasReference()) {
+    if (record.isOverlay()) {
+        for (qsizetype i = 0; i < record.traces.size(); ++i)
+            addSeries(lxw_col_t(i + 1), QStringLiteral("Trace: ") + record.traces[i].name, OverlayColours[i]);
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    } else if (record.hasReference()) {
         addSeries(1, QStringLiteral("Trace: ") + record.traceName, LXW_COLOR_BLACK);
         addSeries(2, QStringLiteral("Reference: ") + record.referenceName, 0x3090ff);
         chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
@@ -295,18 +303,35 @@ void Builder::indexSheet(const QList<ArchiveEntry> &entries)
     lxw_worksheet *sheet = this->sheet(QStringLiteral("index"));
     if (!sheet)
         return;
-    headerRow(sheet, 0, archiveIndexColumns());
+    const QStringList header = archiveIndexColumns();
+    headerRow(sheet, 0, header);
+    // The longest text of each column after the position's.
+    QList<qsizetype> longest;
+    for (qsizetype col = 1; col < header.size(); ++col)
+        longest << header[col].size();
     lxw_row_t row = 1;
     for (const ArchiveEntry &e : entries) {
         number(sheet, row, 0, e.position, m_position);
-        text(sheet, row, 1, e.name);
-        text(sheet, row, 2, e.recordFile);
-        text(sheet, row, 3, e.csvFile);
-        text(sheet, row, 4, e.pictureFile);
+        const QStringList fields{e.name, e.recordFile, e.csvFile, e.pictureFile};
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            text(sheet, row, lxw_col_t(i + 1), fields[i]);
+            longest[i] = std::max(longest[i], fields[i].size());
+        }
         ++row;
     }
     check(worksheet_set_column(sheet, 0, 0, 10, nullptr));
-    check(worksheet_set_column(sheet, 1, 4, 28, nullptr));
+    // A width counts digits of the sheet's font, and a capital is wider than a
+    // digit: a fifth more per character, and a margin, keep the longest name
+    // and file name whole (a TV caption runs to some sixty characters), up to
+    // the widest column a sheet has.
+    for (qsizetype i = 0; i < longest.size(); ++i) {
+        const double width = std::min(1.2 * double(longest[i]) + 2, 255.0);
+        check(worksheet_set_column(sheet, lxw_col_t(i + 1), lxw_col_t(i + 1), width, nullptr));
+    }
+    // Printed: one page wide, as many long as the positions take, each with the header row.
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    check(worksheet_repeat_rows(sheet, 0, 0));
 }
 
 // The workbook is built in a folder of its own in the system's temporary folder, whose

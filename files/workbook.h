@@ -19,7 +19,8 @@ namespace files {
 // One sheet named after the record's files: its settings as labelled rows,
 // a blank row, the header row of the CSV's columns and one row of numbers per
 // point (the reference's cell empty outside its range), and beside them a
-// scatter chart of the trace and the reference over those cells.
+// scatter chart of the trace and the reference over those cells; an
+// overlay's chart has each of its traces in its colour.
 std::optional<QString> writeWorkbook(const QString &path, const RecordData &record);
 
 // An archive's workbook: the sheet "index" with the columns of index.csv and

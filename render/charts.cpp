@@ -39,6 +39,19 @@ chart::Tsp_XYLine *makeReferenceLine(chart::Tsp_XYPlot *plot, QObject *owner)
     return reference;
 }
 
+// A trace's points on a chart of its mode: levels as X on the SAT chart, as Y on the TV chart.
+void showTrace(chart::Tsp_XYLine *line, const protocol::ReferenceTrace *trace)
+{
+    line->Clear();
+    if (!trace)
+        return;
+    const std::vector<double> &freqs = trace->freqs, &levels = trace->levels;
+    if (trace->mode == protocol::Mode::Sat)
+        line->AddXYArrays(levels.data(), freqs.data(), int(freqs.size()));
+    else
+        line->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
+}
+
 }
 
 SatChart makeSatChart(QWidget *plotParent, QObject *owner)
@@ -154,19 +167,49 @@ void showTvRecord(const TvChart &chart, const protocol::TvView &view)
 void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
                    const protocol::ReferenceTrace *reference, const QString &traceName)
 {
-    referenceLine->Clear();
-    if (reference) {
-        const std::vector<double> &freqs = reference->freqs, &levels = reference->levels;
-        if (reference->mode == protocol::Mode::Sat)
-            referenceLine->AddXYArrays(levels.data(), freqs.data(), int(freqs.size()));
-        else
-            referenceLine->AddXYArrays(freqs.data(), levels.data(), int(freqs.size()));
-    }
+    showTrace(referenceLine, reference);
     // Each row names its role: a record set as its own reference gives both rows one name.
     referenceLine->setTitle(reference ? QStringLiteral("Reference: ")
                                     + protocol::traceName(*reference, protocol::TextStyle::Window)
                                       : QString());
     trace->setTitle(reference && !traceName.isEmpty() ? QStringLiteral("Trace: ") + traceName : QString());
+}
+
+OverlayChart makeOverlayChart(protocol::Mode mode, QWidget *plotParent, QObject *owner)
+{
+    // The window's chart with its axes; its own series give way to the overlay's.
+    OverlayChart overlay{mode, nullptr, {}};
+    if (mode == protocol::Mode::Sat) {
+        const SatChart sat = makeSatChart(plotParent, owner);
+        overlay.plot = sat.plot;
+        delete sat.marker;
+        delete sat.reference;
+        delete sat.trace;
+    } else {
+        const TvChart tv = makeTvChart(plotParent, owner);
+        overlay.plot = tv.plot;
+        delete tv.reference;
+        delete tv.trace;
+    }
+    // The first trace drawn last, on top of the others, and so named first in the legend.
+    for (size_t i = overlay.traces.size(); i-- > 0;) {
+        auto *line = new chart::Tsp_XYLine(owner);
+        line->setObjectName(QStringLiteral("overlayTrace%1").arg(i + 1));
+        line->setLineAttr({QColor::fromRgb(QRgb(files::OverlayColours[i])), 1, true, Qt::SolidLine});
+        line->setPlot(overlay.plot);
+        overlay.traces[i] = line;
+    }
+    return overlay;
+}
+
+void showOverlay(const OverlayChart &chart, const QList<protocol::ReferenceTrace> &traces)
+{
+    for (qsizetype i = 0; i < qsizetype(chart.traces.size()); ++i) {
+        const protocol::ReferenceTrace *trace = i < traces.size() ? &traces[i] : nullptr;
+        showTrace(chart.traces[size_t(i)], trace);
+        chart.traces[size_t(i)]->setTitle(
+            trace ? QStringLiteral("Trace: ") + protocol::traceName(*trace, protocol::TextStyle::Window) : QString());
+    }
 }
 
 std::optional<int> peakPoint(const chart::Tsp_XYLine &satTrace, double freqMin, double freqMax)

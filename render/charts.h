@@ -3,10 +3,13 @@
 #include "archive/archivejob.h"
 #include "files/archivereader.h"
 #include "files/names.h"
+#include "files/recorddata.h"
 #include "render/pictures.h"
 
+#include <QList>
 #include <QSize>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -71,6 +74,20 @@ void showTvRecord(const TvChart &chart, const protocol::TvView &view);
 // "Reference: <name>"; without a reference neither is drawn.
 void showReference(chart::Tsp_XYLine *trace, chart::Tsp_XYLine *referenceLine,
                    const protocol::ReferenceTrace *reference, const QString &traceName);
+
+// Traces of one mode drawn together on the chart of the mode's window, without
+// its marker or reference: each in its colour (files::OverlayColours), each
+// with its row "Trace: <name>" in the legend.
+struct OverlayChart
+{
+    protocol::Mode mode = protocol::Mode::Sat;
+    chart::Tsp_XYPlot *plot = nullptr;
+    std::array<chart::Tsp_XYLine *, files::MaxOverlayTraces> traces{};
+};
+
+OverlayChart makeOverlayChart(protocol::Mode mode, QWidget *plotParent, QObject *owner);
+// The traces, at most files::MaxOverlayTraces of them, in their order; the lines after them empty.
+void showOverlay(const OverlayChart &chart, const QList<protocol::ReferenceTrace> &traces);
 
 // The point of the highest level, the first of equal highs, among the SAT
 // trace's points from freqMin to freqMax; none when no point lies there.

@@ -2,6 +2,7 @@
 
 #include "chart/picture.h"
 #include "chart/xyplot.h"
+#include "files/recorddata.h"
 #include "protocol/readingtext.h"
 
 #include <QBuffer>
@@ -34,6 +35,13 @@ QString mhz(double value)
 QString referenceField(const protocol::ReferenceTrace &reference)
 {
     return QStringLiteral("Reference: ") + protocol::traceName(reference, TextStyle::Document);
+}
+
+QStringList unitsRow(protocol::Mode mode)
+{
+    return {mode == protocol::Mode::Sat
+                ? QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")
+                : QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")};
 }
 
 // This program, with its version once the application has one.
@@ -149,7 +157,7 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
         }
         strip.rows.append(row);
     }
-    strip.rows.append({QStringLiteral("Frequency in MHz (left axis), level in dB\u00b5V (bottom axis)")});
+    strip.rows.append(unitsRow(protocol::Mode::Sat));
     return strip;
 }
 
@@ -168,8 +176,14 @@ ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::Refere
                        QStringLiteral("Stop: ") + mhz(r.FreqValues[protocol::PointCount - 1])});
     if (reference)
         strip.rows.append({referenceField(*reference)});
-    strip.rows.append({QStringLiteral("Frequency in MHz (bottom axis), level in dB\u00b5V (left axis)")});
+    strip.rows.append(unitsRow(protocol::Mode::Tv));
     return strip;
+}
+
+ReadoutStrip overlayReadoutStrip(protocol::Mode mode, qsizetype traceCount)
+{
+    const QString name = files::overlayName(traceCount);
+    return {{{protocol::modeWord(mode), name}, unitsRow(mode)}, protocol::documentTitle(mode, name)};
 }
 
 QSize recordPictureSize(const chart::Tsp_XYPlot &chart, const ReadoutStrip &strip)

@@ -41,6 +41,10 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
 // first and the last frequency, the reference, and the axes' units.
 ReadoutStrip tvReadoutStrip(const protocol::TvView &view, const protocol::ReferenceTrace *reference);
 
+// An overlay's strip: the mode and how many traces it draws, and the axes'
+// units; its legend names the traces.
+ReadoutStrip overlayReadoutStrip(protocol::Mode mode, qsizetype traceCount);
+
 // A record's picture: the chart at its size as the screen shows it, with the
 // strip under it at the chart's width; a strip without rows leaves the chart alone.
 QSize recordPictureSize(const chart::Tsp_XYPlot &chart, const ReadoutStrip &strip);

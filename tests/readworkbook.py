@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads a workbook with openpyxl, a reader that is not its writer, and prints
 what the tests compare as JSON: each sheet's cells with their type, value and
-number format, and its charts with their kind, title, axes and series."""
+number format, its charts with their kind, title, axes and series (name, ranges
+and line colour), its column widths and how it prints."""
 import datetime
 import json
 import sys
@@ -16,12 +17,21 @@ def text_of(title):
     return "".join(run.t for p in title.tx.rich.p for run in (p.r or []))
 
 
+def colour_of(series):
+    """The line's colour as RRGGBB, or None."""
+    properties = series.graphicalProperties
+    line = properties.line if properties is not None else None
+    fill = line.solidFill if line is not None else None
+    return fill.srgbClr if fill is not None else None
+
+
 def series_of(series):
     name = None
     if series.tx is not None:
         name = series.tx.v if series.tx.strRef is None else series.tx.strRef.f
     return {
         "name": name,
+        "colour": colour_of(series),
         "x": series.xVal.numRef.f if series.xVal is not None and series.xVal.numRef is not None else None,
         "y": series.yVal.numRef.f if series.yVal is not None and series.yVal.numRef is not None else None,
     }
@@ -42,6 +52,24 @@ def chart_of(chart):
     }
 
 
+def print_of(sheet):
+    """The page set-up: orientation, fit to pages, the rows repeated on every page."""
+    fit = sheet.sheet_properties.pageSetUpPr
+    setup = sheet.page_setup
+
+    def pages(value):
+        # An absent count is the format's default, one page.
+        return 1 if value is None else int(value)
+
+    return {
+        "orientation": setup.orientation,
+        "fitToPage": bool(fit is not None and fit.fitToPage),
+        "fitToWidth": pages(setup.fitToWidth),
+        "fitToHeight": pages(setup.fitToHeight),
+        "titleRows": sheet.print_title_rows,
+    }
+
+
 def main():
     book = openpyxl.load_workbook(sys.argv[1])
     sheets = []
@@ -54,7 +82,9 @@ def main():
                     value = cell.value.isoformat() if isinstance(cell.value, datetime.datetime) else cell.value
                     cells.append({"row": cell.row, "column": cell.column, "type": cell.data_type,
                                   "value": value, "format": cell.number_format})
-        sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts]})
+        widths = {letter: d.width for letter, d in sheet.column_dimensions.items() if d.customWidth}
+        sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts],
+                       "widths": widths, "print": print_of(sheet)})
     json.dump({"sheets": sheets}, sys.stdout)
 
 

@@ -1,8 +1,11 @@
 #include "files/names.h"
 #include "files/recordfile.h"
+#include "protocol/readingtext.h"
 #include "protocol/record.h"
 #include "support/apptest.h"
 #include "support/archiverun.h"
+#include "support/chartmenu.h"
+#include "support/picturecompare.h"
 #include "support/smalldisk.h"
 #include "support/svgread.h"
 #include "support/systemreasons.h"
@@ -125,6 +128,19 @@ class TestAppArchive : public QObject
         AppRig rig{shortSwitchTimings(), paced()};
         QTemporaryDir parent;
     };
+
+    // The record listed second read into the chart window of the mode chosen, and
+    // taken as its reference with "Set As Reference"; the window's chart.
+    static chart::Tsp_XYPlot *referenceShown(AppRig &rig, bool sat)
+    {
+        child<QComboBox>(rig.form1.get(), "ComboBox1")->setCurrentIndex(1);
+        rig.form1->ComboBox1Change();
+        chart::Tsp_XYPlot *chart = sat ? child<chart::Tsp_XYPlot>(rig.form2.get(), "sp_XYPlotSpec")
+                                       : child<chart::Tsp_XYPlot>(rig.form4.get(), "sp_XYPlotSpec1");
+        if (QMenu *menu = rightClickMenu(chart, chart->fieldRect().center()))
+            choose(menu, "Set As Reference");
+        return chart;
+    }
 
     // The one folder the archive made in `parent`, given what was there before.
     static QString newFolder(const QString &parent, const QStringList &before)
@@ -341,6 +357,63 @@ private slots:
         QVERIFY(readSvg(archived).textsOnly().contains(sat ? "Start: 11550 MHz" : "Attenuation: 10 dB"));
         const QByteArray other = readAll(QDir(folder).filePath(index[1][4]));
         QVERIFY(timeless(readSvg(other).textsOnly()) != timeless(readSvg(windowPicture).textsOnly()));
+    }
+
+    // An archive draws each position alone; the reference the chart window shows
+    // goes into its pictures only when asked for.
+    void referenceOnlyWhenAskedFor_data()
+    {
+        QTest::addColumn<bool>("sat");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("withReference");
+        QTest::newRow("SAT") << true << "Save All Positions..." << false;
+        QTest::newRow("SAT with reference") << true << "Save All Positions With Reference..." << true;
+        QTest::newRow("TV") << false << "Save All Positions..." << false;
+        QTest::newRow("TV with reference") << false << "Save All Positions With Reference..." << true;
+    }
+
+    void referenceOnlyWhenAskedFor()
+    {
+        QFETCH(bool, sat);
+        QFETCH(QString, command);
+        QFETCH(bool, withReference);
+        AppRig rig;
+        windows::TForm1 &f = *rig.form1;
+        sat ? rig.chooseSat() : rig.chooseTv();
+        const chart::Tsp_XYPlot *chart = referenceShown(rig, sat);
+        const protocol::ReferenceTrace *reference = sat ? rig.form2->reference() : rig.form4->reference();
+        QVERIFY(reference);
+
+        QTemporaryDir parent;
+        rig.dialogs.folder = parent.path();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QMenu *menu = rightClickMenu(child<QFrame>(&f, "Panel1"), QPoint(20, 120));
+        QVERIFY(menu);
+        choose(menu, command);
+        const QString folder = newFolder(parent.path(), {});
+        const QList<QStringList> index = csvRows(readAll(QDir(folder).filePath("index.csv")));
+        QCOMPARE(index.size(), child<QComboBox>(&f, "ComboBox1")->count() + 1);
+
+        // Every picture, and that of the record taken as the reference above all: its
+        // legend and strip name the reference, and the reference's blue is drawn, only when asked for.
+        for (qsizetype row = 1; row < index.size(); ++row) {
+            const QByteArray picture = readAll(QDir(folder).filePath(index[row][4]));
+            const QStringList texts = readSvg(picture).textsOnly();
+            const bool named = std::any_of(texts.cbegin(), texts.cend(), [](const QString &t) {
+                return t.contains("Reference") || t.contains("Difference at marker");
+            });
+            const int blue = countColour(chartPart(picture, chart->size()), QRect(QPoint(), chart->size()),
+                                         QColor(0x30, 0x90, 0xff));
+            QCOMPARE(named, withReference);
+            QCOMPARE(blue > 0, withReference);
+            if (row == 2 && withReference) {
+                QVERIFY(texts.contains("Reference: " + protocol::traceName(*reference, protocol::TextStyle::Document)));
+                QVERIFY2(blue >= 20, qPrintable(QString::number(blue)));
+            }
+        }
+        // The window keeps its reference.
+        QCOMPARE(sat ? rig.form2->reference() : rig.form4->reference(), reference);
     }
 
     void cancelInTheMiddle()
@@ -627,13 +700,13 @@ private slots:
         const auto pressShortcut = [&] {
             QTest::keyClick(child<QComboBox>(&f, "ComboBox1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         };
-        const auto offered = [&] {
+        const auto offered = [&](const QString &command = "Save All Positions...") {
             std::optional<bool> enabled;
             QTimer::singleShot(50, [&] {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 if (menu) {
                     for (QAction *a : menu->actions()) {
-                        if (a->text() == "Save All Positions...")
+                        if (a->text() == command)
                             enabled = a->isEnabled();
                     }
                     menu->close();
@@ -652,6 +725,15 @@ private slots:
         rig.chooseSat();
         QCOMPARE(offered(), std::optional<bool>(true));
         QCOMPARE(f.saveAllAction()->shortcut(), QKeySequence("Ctrl+Shift+S"));
+        // With a reference only, and that of the mode's own window.
+        const QString withReference = "Save All Positions With Reference...";
+        QCOMPARE(offered(withReference), std::optional<bool>(false));
+        referenceShown(rig, true);
+        QVERIFY(rig.form2->reference());
+        QCOMPARE(offered(withReference), std::optional<bool>(true));
+        QVERIFY(f.saveAllWithReferenceAction()->shortcut().isEmpty());
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
         // No folder chosen: nothing is read or made.
         rig.instrument->clearLogs();
         pressShortcut();
@@ -666,6 +748,7 @@ private slots:
         QCOMPARE(rig.dialogs.asked.size(), 1);
         QCOMPARE(child<QComboBox>(&f, "ComboBox1")->count(), 5);
         QCOMPARE(offered(), std::optional<bool>(true));
+        QCOMPARE(offered(withReference), std::optional<bool>(false));
 
         // The list stays when the port is closed, as a search that finds no
         // meter leaves it, but there is nothing left to read it from.

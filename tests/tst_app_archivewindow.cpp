@@ -8,6 +8,7 @@
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
 #include "support/berlintime.h"
+#include "support/chartmenu.h"
 #include "support/child.h"
 #include "support/offline.h"
 #include "support/readers.h"
@@ -15,6 +16,7 @@
 #include "support/systemreasons.h"
 #include "windows/archivewindow.h"
 #include "windows/messagebox.h"
+#include "windows/overlaywindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -777,6 +780,100 @@ private slots:
         w->close();
     }
 #endif
+
+    // The positions selected in the list, with Ctrl and Shift, overlay in the
+    // mode's overlay window in the list's order, each named in the legend;
+    // a ninth is refused and the overlay stays as it was.
+    void overlaysTheSelection_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QList<int>>("memory");
+        QTest::newRow("SAT") << Mode::Sat << QList<int>{0, 1, 2, 5, 7, 12, 33, 98};
+        QTest::newRow("TV") << Mode::Tv << QList<int>{0, 3, 4, 10, 61};
+    }
+
+    void overlaysTheSelection()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QList<int>, memory);
+        const bool sat = mode == Mode::Sat;
+        // Nine positions, 10 to 18, with the records of the memory in turn.
+        QList<FixturePosition> positions;
+        for (int i = 0; i < 9; ++i)
+            positions << FixturePosition{10 + i, memoryResponse(mode, memory[i % memory.size()])};
+        QTemporaryDir dir;
+        writeArchive(dir.path(), mode, positions);
+
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, dir.path());
+        QVERIFY(w);
+        QTreeWidget *list = w->positionList();
+        QVERIFY(!w->overlayAction()->isEnabled());
+        // Rows 0 to 2 with Shift, then 3 to 7 with Ctrl, from the last to the first.
+        clickRow(*w, 0);
+        const auto clickWith = [&](int row, Qt::KeyboardModifier key) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, key,
+                              list->visualItemRect(list->topLevelItem(row)).center());
+        };
+        clickWith(2, Qt::ShiftModifier);
+        for (int row = 7; row >= 3; --row)
+            clickWith(row, Qt::ControlModifier);
+        QCOMPARE(list->selectedItems().size(), 8);
+        // The position clicked last is the one shown.
+        const chart::Tsp_XYLine *shown
+            = child<chart::Tsp_XYLine>(sat ? static_cast<QWidget *>(&o.form2) : &o.form4, "sp_XYLine1");
+        const protocol::RecordView row3 = w->archive().positions[3].view;
+        QCOMPARE(sat ? shown->GetX(0) : shown->GetY(0),
+                 std::visit([](const auto &v) { return v.record.LevelValues[0]; }, row3));
+
+        // The list's context menu, opened with the mouse; it runs its own event loop.
+        QStringList entries;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
+                poll.stop();
+                entries = entriesOf(menu);
+                choose(menu, "Overlay Selected Positions");
+            }
+        });
+        poll.start(10);
+        const QPoint at = list->visualItemRect(list->topLevelItem(4)).center();
+        windowMouse(list->viewport(), QEvent::MouseButtonPress, Qt::RightButton, at);
+        windowMouse(list->viewport(), QEvent::MouseButtonRelease, Qt::RightButton, at);
+        QCOMPARE(entries,
+                 (QStringList{"Compare With Archive... | Ctrl+R | enabled", "Save Report As PDF... | Ctrl+P | enabled",
+                              "Overlay Selected Positions | Ctrl+L | enabled"}));
+        windows::OverlayWindow *overlay = sat ? &o.form2.overlay() : &o.form4.overlay();
+        QTRY_VERIFY(overlay->isVisible());
+        QCOMPARE(overlay->windowTitle(), sat ? "SAT Overlay" : "TV Overlay");
+        const auto legend = [&] {
+            QStringList rows;
+            for (int k = 1; k <= 8; ++k) {
+                const auto *line = child<chart::Tsp_XYLine>(overlay, qPrintable(QString("overlayTrace%1").arg(k)));
+                rows << line->Title() + " | " + QString::number(line->Count());
+            }
+            return rows;
+        };
+        // Each named as the list names it, with its time of download to the minute.
+        QStringList expected;
+        for (int row = 0; row < 8; ++row) {
+            const QTreeWidgetItem *item = list->topLevelItem(row);
+            const QString name = item->text(1);
+            expected << QString("Trace: Memory %1%2, %3 | 248")
+                            .arg(10 + row)
+                            .arg(sat && !name.isEmpty() ? " " + name : QString(), item->text(2).left(16));
+        }
+        QCOMPARE(legend(), expected);
+        QCOMPARE(o.boxes.texts, QStringList());
+
+        // The ninth, with Ctrl, and Ctrl+L in the list.
+        clickWith(8, Qt::ControlModifier);
+        QVERIFY(activate(w));
+        QTest::keyClick(list, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(o.boxes.texts, QStringList{"Cannot overlay 9 positions: an overlay draws at most 8 traces."});
+        QCOMPARE(legend(), expected);
+        w->close();
+    }
 
     // A memory name holds whatever the meter keeps, a comma too: the page still
     // lists every setting after it.

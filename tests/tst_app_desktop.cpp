@@ -154,9 +154,10 @@ private slots:
         QTest::newRow("main window") << "Form1"
                                      << "Right-click for:\n"
                                         "Save All Positions... (Ctrl+Shift+S)\n"
+                                        "Save All Positions With Reference...\n"
                                         "Open Saved Record... (Ctrl+O)\n"
                                         "Open Archive... (Ctrl+Shift+O)";
-        // Both charts offer the same, and "Spec-Memory" one more command.
+        // Both charts offer the same, and "Spec-Memory" one more command before the overlay's.
         const QString chartCommands = "Right-click for:\n"
                                       "Copy\n"
                                       "Save Picture As... (Ctrl+S)\n"
@@ -165,8 +166,8 @@ private slots:
                                       "Set As Reference\n"
                                       "Load Reference...\n"
                                       "Clear Reference";
-        QTest::newRow("Spec-Memory") << "Form2" << chartCommands + "\nMarker to Peak (Ctrl+M)";
-        QTest::newRow("TV") << "Form4" << chartCommands;
+        QTest::newRow("Spec-Memory") << "Form2" << chartCommands + "\nMarker to Peak (Ctrl+M)\nAdd To Overlay (Ctrl+L)";
+        QTest::newRow("TV") << "Form4" << chartCommands + "\nAdd To Overlay (Ctrl+L)";
     }
 
     void toolTipsNameTheContextMenus()

@@ -331,8 +331,8 @@ private slots:
         const QPoint at = child<QFrame>(&o.form1, "Panel1")->mapTo(&o.form1, QPoint(100, 110));
         QTest::mouseClick(o.form1.windowHandle(), Qt::RightButton, {}, at);
         QCOMPARE(entries,
-                 (QStringList{"Save All Positions... Ctrl+Shift+S", "Open Saved Record... Ctrl+O",
-                              "Open Archive... Ctrl+Shift+O"}));
+                 (QStringList{"Save All Positions... Ctrl+Shift+S", "Save All Positions With Reference... ",
+                              "Open Saved Record... Ctrl+O", "Open Archive... Ctrl+Shift+O"}));
         QVERIFY(o.dialogs.asked.isEmpty());
     }
 

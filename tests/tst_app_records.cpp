@@ -1,5 +1,6 @@
 #include "support/apptest.h"
 #include "support/checktimes.h"
+#include "windows/overlaywindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -496,9 +497,12 @@ private slots:
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(rig.boxes.texts, QStringList(4, told));
+        // Nor does it go into the overlay, whose files it would be part of.
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(rig.boxes.texts, QStringList(5, told));
         QVERIFY(dialogs.suggested.isEmpty());
         QVERIFY(QDir(saved.path()).isEmpty());
+        QVERIFY(!window->findChild<windows::OverlayWindow *>());
 
         rig.boxes.texts.clear();
         rig.instrument->clearLogs();

@@ -497,12 +497,13 @@ void TestForm2::chartMenuEntriesAndCopy()
     fx.showRecord();
     QMenu *menu = rightClickMenu(fx.chart(), inField(*fx.chart(), 0.5, 0.5));
     QVERIFY(menu);
-    QCOMPARE(entriesOf(menu),
-             (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
-                          "Export Data As CSV... | Ctrl+E | enabled",
-                          "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled", " |  | enabled",
-                          "Set As Reference |  | enabled", "Load Reference... |  | enabled",
-                          "Clear Reference |  | disabled", " |  | enabled", "Marker to Peak | Ctrl+M | enabled"}));
+    QCOMPARE(
+        entriesOf(menu),
+        (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled",
+                     "Export Data As CSV... | Ctrl+E | enabled",
+                     "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled", " |  | enabled",
+                     "Set As Reference |  | enabled", "Load Reference... |  | enabled", "Clear Reference |  | disabled",
+                     " |  | enabled", "Marker to Peak | Ctrl+M | enabled", "Add To Overlay | Ctrl+L | enabled"}));
     QVERIFY(fx.messages.isEmpty());
 
     QGuiApplication::clipboard()->clear();

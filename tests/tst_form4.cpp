@@ -309,16 +309,18 @@ void TestForm4::chartMenuEntriesAndShortcuts_data()
     QTest::addColumn<bool>("record");
     QTest::addColumn<QStringList>("exportEntries");
     QTest::addColumn<QString>("setReferenceEntry");
+    QTest::addColumn<QString>("overlayEntry");
     QTest::addColumn<QStringList>("suggested");
 
     QTest::newRow("before a record") << false
                                      << QStringList{"Export Data As CSV... | Ctrl+E | disabled",
                                                     "Export Data As Spreadsheet... | Ctrl+Shift+E | disabled"}
-                                     << "Set As Reference |  | disabled" << QStringList{"TV.svg"};
+                                     << "Set As Reference |  | disabled" << "Add To Overlay | Ctrl+L | disabled"
+                                     << QStringList{"TV.svg"};
     QTest::newRow("with a record") << true
                                    << QStringList{"Export Data As CSV... | Ctrl+E | enabled",
                                                   "Export Data As Spreadsheet... | Ctrl+Shift+E | enabled"}
-                                   << "Set As Reference |  | enabled"
+                                   << "Set As Reference |  | enabled" << "Add To Overlay | Ctrl+L | enabled"
                                    << QStringList{"TV-03.svg", "TV-03.csv", "TV-03.xlsx"};
 }
 
@@ -327,6 +329,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     QFETCH(bool, record);
     QFETCH(QStringList, exportEntries);
     QFETCH(QString, setReferenceEntry);
+    QFETCH(QString, overlayEntry);
     QFETCH(QStringList, suggested);
 
     Form4Fixture fx;
@@ -337,7 +340,7 @@ void TestForm4::chartMenuEntriesAndShortcuts()
     QCOMPARE(entriesOf(menu),
              (QStringList{"Copy |  | enabled", "Save Picture As... | Ctrl+S | enabled"} + exportEntries
               + QStringList{" |  | enabled", setReferenceEntry, "Load Reference... |  | enabled",
-                            "Clear Reference |  | disabled"}));
+                            "Clear Reference |  | disabled", " |  | enabled", overlayEntry}));
     QVERIFY(fx.messages.isEmpty());
 
     // "Copy" is the menu bar's Copy.

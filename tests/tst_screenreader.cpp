@@ -385,7 +385,8 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("first");
         QTest::newRow("main window") << "Quorvan Color V2.2"
-                                     << QStringList{"Save All Positions...", "Open Saved Record...", "Open Archive..."};
+                                     << QStringList{"Save All Positions...", "Save All Positions With Reference...",
+                                                    "Open Saved Record...", "Open Archive..."};
         QTest::newRow("Spec-Memory") << "Spec-Memory"
                                      << QStringList{"Copy", "Save Picture As...", "Export Data As CSV...",
                                                     "Export Data As Spreadsheet..."};

@@ -472,7 +472,8 @@ void TestSimInstrument::servesOverPseudoTerminal()
     QTRY_COMPARE_WITH_TIMEOUT((in += port.readAll()).size(), 3, 5000);
     port.write("\r");
     QTRY_COMPARE_WITH_TIMEOUT((in += port.readAll()).size(), 3 + DirectoryLength, 5000);
-    QCOMPARE(in.mid(3), instrument.sent().right(DirectoryLength));
+    // The instrument logs what it sent once its write returns, which may be after the port has read it.
+    QTRY_COMPARE_WITH_TIMEOUT(instrument.sent().right(DirectoryLength), in.mid(3), 5000);
     QCOMPARE(instrument.received(), QByteArray("\rMS?\r"));
 }
 

@@ -34,6 +34,14 @@ protocol::ReferenceTrace referenceOver(const std::array<double, 250> &freqs, con
 // value, and what stands beside it, a number's unit or a time's offset from UTC.
 using Settings = QList<QStringList>;
 
+// A position's row of the archive's index, its files named as the archive names them.
+template<typename View>
+files::ArchiveEntry entryOf(const View &view, const QString &name)
+{
+    const QString base = files::baseName(view);
+    return {view.memoryNumber, name, base + ".qcrec", base + ".csv", base + ".svg"};
+}
+
 const Settings satSettings{{"mode", "s", "SAT", ""},        {"memory position", "s", "05", ""},
                            {"name", "s", "HOTBIRD H", ""},  {"LNB", "n", "13", "V"},
                            {"22 kHz tone", "s", "on", ""},  {"start", "n", "11550", "MHz"},
@@ -52,6 +60,8 @@ private slots:
     void recordSheet_data();
     void recordSheet();
     void archiveWorkbook();
+    void archiveIndexPrints_data();
+    void archiveIndexPrints();
 };
 
 void TestWorkbook::initTestCase()
@@ -215,9 +225,7 @@ void TestWorkbook::archiveWorkbook()
     QList<files::ArchiveEntry> entries;
     QList<files::RecordData> records;
     for (const protocol::SatView &view : views) {
-        const QString base = files::baseName(view);
-        entries << files::ArchiveEntry{view.memoryNumber, QString::fromLatin1(view.record.MemoryName.data()),
-                                       base + ".qcrec", base + ".csv", base + ".svg"};
+        entries << entryOf(view, QString::fromLatin1(view.record.MemoryName.data()));
         records << files::recordData(view);
     }
     QTemporaryDir dir;
@@ -261,6 +269,59 @@ void TestWorkbook::archiveWorkbook()
         const QJsonArray series = book.charts(sheet).at(0).toObject()["series"].toArray();
         QCOMPARE(series.size(), 1);
         QCOMPARE(series[0]["y"].toString(), "'" + sheet + "'!$B$13:$B$260");
+    }
+}
+
+void TestWorkbook::archiveIndexPrints_data()
+{
+    QTest::addColumn<bool>("sat");
+    QTest::newRow("SAT names") << true;
+    QTest::newRow("TV captions") << false;
+}
+
+// The index prints on one page width, landscape, its header row on every page,
+// and no name or file name is cut short on screen or on paper.
+void TestWorkbook::archiveIndexPrints()
+{
+    QFETCH(bool, sat);
+    QList<files::ArchiveEntry> entries;
+    if (sat) {
+        for (const int position : {5, 7, 12}) {
+            const protocol::SatView view = satView(position);
+            entries << entryOf(view, QString::fromLatin1(view.record.MemoryName.data()));
+        }
+    } else {
+        for (const int position : {3, 10, 61}) {
+            const protocol::TvView view = tvView(position);
+            entries << entryOf(view, view.caption);
+        }
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("archive.xlsx");
+    const std::optional<QString> failure = files::writeArchiveWorkbook(path, entries, {});
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    const WorkbookReader book(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+
+    const QJsonObject print = book.printSetup("index");
+    QCOMPARE(print["orientation"].toString(), QString("landscape"));
+    QCOMPARE(print["fitToPage"].toBool(), true);
+    QCOMPARE(print["fitToWidth"].toInt(-1), 1);
+    QCOMPARE(print["fitToHeight"].toInt(-1), 0);
+    QCOMPARE(print["titleRows"].toString(), QString("$1:$1"));
+
+    // A width counts digits: each column takes at least one per character of its longest text.
+    const WorkbookReader::Cells index = book.cells("index");
+    for (int column = 2; column <= 5; ++column) {
+        qsizetype longest = 0;
+        for (int row = 1; row <= entries.size() + 1; ++row)
+            longest = std::max(longest, text(index, row, column).size());
+        const QString letter(QChar(u'A' + column - 1));
+        const std::optional<double> width = book.columnWidth("index", letter);
+        QVERIFY2(
+            width && *width >= double(longest),
+            qPrintable(QString("column %1: %2 for %3 characters").arg(letter).arg(width.value_or(0)).arg(longest)));
     }
 }
 

@@ -44,16 +44,17 @@ qc_add_test(tst_windowmanager qc_windows qc_sim)
 qc_add_test(tst_layout qc_windows)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     qc_add_test(tst_pictures qc_windows qc_sim)
-    # The archive window's PDF report; its other tests stand on a pseudo-terminal or
-    # compare the system's reasons for a failure as Linux words them.
-    qc_add_test_rows(tst_app_archivewindow LIBS qc_app qc_sim ROWS report reportOfANameWithAComma)
+    # The archive window's PDF report and its overlay; its other tests stand on a
+    # pseudo-terminal or compare the system's reasons for a failure as Linux words them.
+    qc_add_test_rows(tst_app_archivewindow LIBS qc_app qc_sim ROWS report reportOfANameWithAComma
+                     overlaysTheSelection)
     target_include_directories(tst_app_archivewindow PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endif()
 # Their windows share the Wine prefix's one desktop: side by side, one test's window
 # takes the foreground from another's, whose context menus then did not open. One
 # at a time.
 foreach(name tst_emf tst_windowmanager tst_layout tst_pictures tst_app_archivewindow.report
-             tst_app_archivewindow.reportOfANameWithAComma)
+             tst_app_archivewindow.reportOfANameWithAComma tst_app_archivewindow.overlaysTheSelection)
     if(TEST ${name})
         set_property(TEST ${name} PROPERTY RESOURCE_LOCK wine_desktop)
     endif()

@@ -1,6 +1,7 @@
 #include "windows/archivewindow.h"
 
 #include "chart/xyplot.h"
+#include "files/reference.h"
 #include "protocol/directory.h"
 #include "protocol/readingtext.h"
 #include "render/archivereport.h"
@@ -9,6 +10,7 @@
 #include "windows/form2.h"
 #include "windows/form4.h"
 #include "windows/outersize.h"
+#include "windows/overlaywindow.h"
 #include "windows/progressbox.h"
 
 #include <QAction>
@@ -134,7 +136,10 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     m_compare->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_report = new QAction(QStringLiteral("Save Report As PDF..."), this);
     m_report->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    for (QAction *action : {m_compare, m_report}) {
+    m_overlay = new QAction(QStringLiteral("Overlay Selected Positions"), this);
+    m_overlay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_overlay->setEnabled(false);
+    for (QAction *action : {m_compare, m_report, m_overlay}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         m_list->addAction(action);
@@ -144,13 +149,16 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     m_sheet->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_compare, &QAction::triggered, this, &ArchiveWindow::compareWithArchive);
     connect(m_report, &QAction::triggered, this, &ArchiveWindow::saveReport);
+    connect(m_overlay, &QAction::triggered, this, &ArchiveWindow::overlaySelected);
 
+    // The list selects several positions to overlay, with Ctrl and Shift.
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A position is shown when it becomes the one selected, by a click or the arrow keys;
-    // the one that is only current when the window opens is not.
+    // the one that is only current when the window opens is not, nor one that Ctrl took out.
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
-        if (!selected.isEmpty())
-            setCurrentRow(m_list->indexOfTopLevelItem(selected.first()));
+        m_overlay->setEnabled(!m_list->selectedItems().isEmpty());
+        if (QTreeWidgetItem *current = m_list->currentItem(); current && current->isSelected())
+            setCurrentRow(m_list->indexOfTopLevelItem(current));
     });
     connect(m_sheet, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem *> selected = m_sheet->selectedItems();
@@ -240,7 +248,9 @@ void ArchiveWindow::setCurrentRow(int row)
         return;
     {
         const QScopedValueRollback syncing(m_syncing, true);
-        m_list->setCurrentItem(m_list->topLevelItem(row));
+        // The list's own current row keeps the selection it is part of.
+        if (QTreeWidgetItem *item = m_list->topLevelItem(row); item != m_list->currentItem())
+            m_list->setCurrentItem(item);
         m_sheet->setCurrentRow(row);
     }
     showPosition(row, RecordFocus::Kept);
@@ -362,6 +372,20 @@ void ArchiveWindow::saveReport()
     if (result.writeError)
         m_messages.message(
             QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *result.writeError));
+}
+
+void ArchiveWindow::overlaySelected()
+{
+    if (!m_form2 || !m_form4)
+        return;
+    QList<int> rows;
+    for (QTreeWidgetItem *item : m_list->selectedItems())
+        rows << m_list->indexOfTopLevelItem(item);
+    std::sort(rows.begin(), rows.end());
+    QList<protocol::ReferenceTrace> traces;
+    for (const int row : std::as_const(rows))
+        traces << std::visit([](const auto &view) { return files::referenceOf(view); }, m_archive.positions[row].view);
+    (m_archive.mode == protocol::Mode::Sat ? m_form2->overlay() : m_form4->overlay()).showTraces(std::move(traces));
 }
 
 }

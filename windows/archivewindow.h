@@ -31,8 +31,9 @@ class TForm4;
 // their names or captions and times of download, and beside it a small
 // picture of each. Picking a position shows its record in "Spec-Memory" or
 // "TV" as "Open Saved Record..." does. Its context menu compares the archive
-// with an earlier one and writes its report as PDF. Nothing is ever written
-// into the archive.
+// with an earlier one, writes its report as PDF and overlays the positions
+// selected in the list in the overlay of the mode's chart window. Nothing is
+// ever written into the archive.
 class ArchiveWindow : public QWidget
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ public:
     QLabel *summary() const { return m_summary; }
     QAction *compareAction() const { return m_compare; }
     QAction *reportAction() const { return m_report; }
+    QAction *overlayAction() const { return m_overlay; }
     // True once every position's picture is on the sheet.
     bool picturesDrawn() const { return m_pictures && !m_pictureSteps.hasSteps(); }
 
@@ -75,6 +77,7 @@ private:
     void restartPictures();
     void compareWithArchive();
     void saveReport();
+    void overlaySelected();
     const protocol::ReferenceTrace *referenceOf(int row) const;
 
     files::OpenedArchive m_archive;
@@ -89,6 +92,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QAction *m_compare;
     QAction *m_report;
+    QAction *m_overlay;
     std::unique_ptr<render::ChartPictures> m_pictures;
     jobs::SteppedJob m_pictureSteps;
     bool m_syncing = false;

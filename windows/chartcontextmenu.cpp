@@ -160,6 +160,20 @@ QAction *ChartContextMenu::addCommand(const QString &text, const QKeySequence &s
     return action;
 }
 
+void ChartContextMenu::addOverlayCommand(ChartReference &shown,
+                                         std::function<void(const protocol::ReferenceTrace &)> add)
+{
+    QAction *action = addCommand(QStringLiteral("Add To Overlay"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    action->setEnabled(shown.hasShownTrace());
+    connect(&shown, &ChartReference::shownTraceChanged, action,
+            [action, &shown] { action->setEnabled(shown.hasShownTrace()); });
+    connect(action, &QAction::triggered, this, [this, &shown, add = std::move(add)] {
+        // A record that may be another position's would go on into the overlay's files.
+        if (const protocol::ReferenceTrace *trace = shown.shownTrace(); trace && !refusedInDoubt())
+            add(*trace);
+    });
+}
+
 void ChartContextMenu::loadReference()
 {
     const QString path = m_dialogs.openFileName(m_window, QStringLiteral("Load Reference"), m_dialogs.lastFolder(),

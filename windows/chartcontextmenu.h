@@ -58,6 +58,9 @@ public:
     void addReferenceCommands(ChartReference &reference);
     // Adds a command of the window's own below the others.
     QAction *addCommand(const QString &text, const QKeySequence &shortcut);
+    // "Add To Overlay" (Ctrl+L) below the others: hands the trace the window
+    // shows to `add`, enabled while there is one.
+    void addOverlayCommand(ChartReference &shown, std::function<void(const protocol::ReferenceTrace &)> add);
 
 signals:
     // "Copy" was chosen: the window copies as its menu bar's Copy does.

@@ -30,6 +30,7 @@ public:
 
     // The trace the window shows; none after it was emptied.
     bool hasShownTrace() const { return m_shown.has_value(); }
+    const protocol::ReferenceTrace *shownTrace() const { return m_shown ? &*m_shown : nullptr; }
     void setShownTrace(std::optional<protocol::ReferenceTrace> shown);
     // The trace shown becomes the reference; without one nothing changes.
     void takeShownTrace();

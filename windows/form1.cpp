@@ -183,11 +183,13 @@ void TForm1::buildContextMenu()
     // Beyond the menu bar: a right click on the client area.
     m_saveAll = new QAction(QStringLiteral("Save All Positions..."), this);
     m_saveAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_saveAllWithReference = new QAction(QStringLiteral("Save All Positions With Reference..."), this);
     m_openRecord = new QAction(QStringLiteral("Open Saved Record..."), this);
     m_openRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_openArchive = new QAction(QStringLiteral("Open Archive..."), this);
     m_openArchive->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    for (QAction *action : {m_saveAll, m_openRecord, m_openArchive}) {
+    const QList<QAction *> commands{m_saveAll, m_saveAllWithReference, m_openRecord, m_openArchive};
+    for (QAction *action : commands) {
         action->setShortcutContext(Qt::WindowShortcut);
         Panel1->addAction(action);
         addAction(action);
@@ -196,13 +198,14 @@ void TForm1::buildContextMenu()
     // objects by action, and a menu made anew for each opening leaves them
     // pointing at the one that was deleted.
     auto *contextMenu = new QMenu(Panel1);
-    contextMenu->addActions({m_saveAll, m_openRecord, m_openArchive});
+    contextMenu->addActions(commands);
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Panel1, &QWidget::customContextMenuRequested, this, [this, contextMenu](const QPoint &at) {
         updateSaveAll();
         contextMenu->popup(Panel1->mapToGlobal(at));
     });
-    connect(m_saveAll, &QAction::triggered, this, &TForm1::saveAllPositions);
+    connect(m_saveAll, &QAction::triggered, this, [this] { saveAllPositions(false); });
+    connect(m_saveAllWithReference, &QAction::triggered, this, [this] { saveAllPositions(true); });
     connect(m_openRecord, &QAction::triggered, this, [this] {
         if (m_commands)
             m_commands->recordOpener.openChosen();
@@ -211,21 +214,25 @@ void TForm1::buildContextMenu()
         if (m_commands)
             ArchiveWindow::openChosen(this, {m_dialogs, m_messages, m_commands->parts.form2, m_commands->parts.form4});
     });
-    Panel1->setToolTip(contextMenuTip({m_saveAll, m_openRecord, m_openArchive}));
+    Panel1->setToolTip(contextMenuTip(commands));
     updateSaveAll();
 }
 
 void TForm1::updateSaveAll()
 {
-    m_saveAll->setEnabled(ComboBox1->count() > 0 && m_session.mode() && m_session.listLoaded() && m_session.portOpen()
+    const std::optional<protocol::Mode> mode = m_session.mode();
+    m_saveAll->setEnabled(ComboBox1->count() > 0 && mode && m_session.listLoaded() && m_session.portOpen()
                           && m_session.busy() == session::InstrumentSession::Busy::Idle && isEnabled());
+    const bool referenceShown = m_commands && mode
+        && (*mode == protocol::Mode::Sat ? m_commands->parts.form2.reference() : m_commands->parts.form4.reference());
+    m_saveAllWithReference->setEnabled(m_saveAll->isEnabled() && referenceShown);
 }
 
-void TForm1::saveAllPositions()
+void TForm1::saveAllPositions(bool withReference)
 {
     // The shortcut reaches here in states the menu never shows the command in.
     updateSaveAll();
-    if (!m_saveAll->isEnabled())
+    if (!(withReference ? m_saveAllWithReference : m_saveAll)->isEnabled())
         return;
     QList<int> positions;
     for (int i = 0; i < ComboBox1->count(); ++i) {
@@ -233,7 +240,8 @@ void TForm1::saveAllPositions()
             positions << *number;
     }
     if (m_commands)
-        m_commands->archiver.save(positions);
+        m_commands->archiver.save(
+            positions, withReference ? PositionArchiver::Reference::Shown : PositionArchiver::Reference::Without);
 }
 
 void TForm1::archiveReadingStarted(const QString &status)

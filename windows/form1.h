@@ -61,6 +61,7 @@ public:
 
     // The commands of the client area's context menu.
     QAction *saveAllAction() const { return m_saveAll; }
+    QAction *saveAllWithReferenceAction() const { return m_saveAllWithReference; }
     QAction *openRecordAction() const { return m_openRecord; }
     QAction *openArchiveAction() const { return m_openArchive; }
 
@@ -81,9 +82,11 @@ protected:
 private:
     void FormDestroy();
     void buildContextMenu();
-    // "Save All Positions..." is there while a directory is listed and nothing is read.
+    // "Save All Positions..." is there while a directory is listed and nothing is
+    // read; "Save All Positions With Reference..." then too, while the mode's
+    // chart window shows a reference.
     void updateSaveAll();
-    void saveAllPositions();
+    void saveAllPositions(bool withReference);
     void archiveReadingStarted(const QString &status);
     void archiveReadingFinished();
     [[noreturn]] void endProgramNow();
@@ -123,6 +126,7 @@ private:
     QFrame *Panel2;
     QLabel *Image1;
     QAction *m_saveAll = nullptr;
+    QAction *m_saveAllWithReference = nullptr;
     QAction *m_openRecord = nullptr;
     QAction *m_openArchive = nullptr;
     std::unique_ptr<Commands> m_commands;

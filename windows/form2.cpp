@@ -16,6 +16,7 @@
 #include "windows/fittext.h"
 #include "windows/named.h"
 #include "windows/outersize.h"
+#include "windows/overlaywindow.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -45,6 +46,7 @@ QLabel *readout(QWidget *panel, const QString &text, int left, int top, const QF
 TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_messages(messages)
+    , m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Spec-Memory"));
     QPalette windowColour = palette();
@@ -128,6 +130,8 @@ TForm2::TForm2(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     connect(m_reference, &ChartReference::referenceChanged, this, &TForm2::updateDelta);
     QAction *toPeak = m_chartMenu->addCommand(QStringLiteral("Marker to Peak"), QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(toPeak, &QAction::triggered, this, &TForm2::markerToPeak);
+    m_chartMenu->addOverlayCommand(*m_reference,
+                                   [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
 
     setOuterSize(*this, QSize(610, 500));
 }
@@ -217,6 +221,11 @@ void TForm2::markerToPeak()
     const auto [lo, hi] = std::minmax({freqs->fMin(), freqs->fMax()});
     if (const std::optional<int> peak = render::peakPoint(*sp_XYLine1, lo, hi))
         ScrollBar1->setValue(*peak);
+}
+
+OverlayWindow &TForm2::overlay()
+{
+    return OverlayWindow::madeOnce(m_overlay, protocol::Mode::Sat, m_messages, m_dialogs, this);
 }
 
 QString TForm2::helpText()

@@ -33,6 +33,7 @@ namespace windows {
 class ChartContextMenu;
 class ChartReference;
 class FileDialogs;
+class OverlayWindow;
 
 // The SAT spectrum window: the chart with frequency down the left axis and level
 // along the bottom, a marker moved by the scroll bar, and the readout panel.
@@ -77,6 +78,9 @@ public:
     const protocol::ReferenceTrace *reference() const;
     // Shows a reference trace, or none, as the chart's menu does.
     void setReference(std::optional<protocol::ReferenceTrace> reference);
+
+    // The SAT traces drawn together, made hidden on first use.
+    OverlayWindow &overlay();
 
     static QString helpText();
 
@@ -134,6 +138,8 @@ private:
     QAction *Help1;
     // The SAT trace series: levels as X, frequencies as Y.
     chart::Tsp_XYLine *sp_XYLine1;
+    FileDialogs &m_dialogs;
+    OverlayWindow *m_overlay = nullptr;
     // Where the marker stands: as the last read left it, or at the point the scroll bar was moved to.
     std::optional<protocol::MarkerReading> m_marker;
 };

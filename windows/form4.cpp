@@ -14,6 +14,7 @@
 #include "windows/copychart.h"
 #include "windows/named.h"
 #include "windows/outersize.h"
+#include "windows/overlaywindow.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -23,6 +24,7 @@ namespace windows {
 TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_messages(messages)
+    , m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("TV"));
     const QFont windowFont = render::pixelFont(11);
@@ -52,6 +54,8 @@ TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     connect(m_chartMenu, &ChartContextMenu::copyRequested, this, &TForm4::Copy1Click);
     m_reference = new ChartReference(protocol::Mode::Tv, sp_XYLine1, chart.reference, this);
     m_chartMenu->addReferenceCommands(*m_reference);
+    m_chartMenu->addOverlayCommand(*m_reference,
+                                   [this](const protocol::ReferenceTrace &trace) { overlay().addTrace(trace); });
 
     setOuterSize(*this, QSize(632, 463), QPoint(235, 285));
 }
@@ -74,6 +78,11 @@ void TForm4::answersInDoubt(quint64 first, quint64 last)
 QSize TForm4::chartSize()
 {
     return laidOutChartSize(*this, *sp_XYPlotSpec1);
+}
+
+OverlayWindow &TForm4::overlay()
+{
+    return OverlayWindow::madeOnce(m_overlay, protocol::Mode::Tv, m_messages, m_dialogs, this);
 }
 
 const protocol::ReferenceTrace *TForm4::reference() const

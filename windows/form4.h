@@ -26,6 +26,7 @@ namespace windows {
 class ChartContextMenu;
 class ChartReference;
 class FileDialogs;
+class OverlayWindow;
 
 // The TV window: the record's levels over its frequencies; a click on the chart copies it.
 // Its components carry their names as object names:
@@ -61,6 +62,9 @@ public:
     // Shows a reference trace, or none, as the chart's menu does.
     void setReference(std::optional<protocol::ReferenceTrace> reference);
 
+    // The TV traces drawn together, made hidden on first use.
+    OverlayWindow &overlay();
+
 public slots:
     void sp_XYPlotSpec1Click();
     void Copy1Click();
@@ -72,6 +76,8 @@ private:
     ChartContextMenu *m_chartMenu;
     // The reference trace under the chart's trace.
     ChartReference *m_reference;
+    FileDialogs &m_dialogs;
+    OverlayWindow *m_overlay = nullptr;
     QPointer<QWidget> m_form1;
     QMenuBar *MainMenu1;
     QAction *Copy1;

@@ -48,7 +48,7 @@ void PositionArchiver::answersInDoubt(quint64 first, quint64 last)
                                  .arg(positions.join(QStringLiteral(", ")), folder));
 }
 
-void PositionArchiver::save(const QList<int> &positions)
+void PositionArchiver::save(const QList<int> &positions, Reference reference)
 {
     const std::optional<protocol::Mode> chosen = m_session.mode();
     if (!chosen)
@@ -72,8 +72,10 @@ void PositionArchiver::save(const QList<int> &positions)
 
     emit readingStarted(sat ? QStringLiteral("Reading instrument...")
                             : QStringLiteral("Retrieving data from instrument"));
+    const bool shown = reference == Reference::Shown;
     render::ChartPictures pictures(m_parts.form2.viewSettings(), m_parts.form2.chartSize(), m_parts.form4.chartSize(),
-                                   m_parts.form2.reference(), m_parts.form4.reference());
+                                   shown ? m_parts.form2.reference() : nullptr,
+                                   shown ? m_parts.form4.reference() : nullptr);
     archive::ArchiveJob job(m_session, pictures, mode, folder, positions);
     const archive::ArchiveResult result
         = whileBusy([&job] { return runWithProgressBox(job, QStringLiteral("Save All Positions")); });

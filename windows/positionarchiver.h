@@ -15,17 +15,20 @@ namespace windows {
 // reads the given positions of the instrument's mode into it behind a progress
 // box that can cancel; the box with the summary ends it. Before a mode is
 // chosen it does nothing. The window that owns it holds still while the
-// instrument is read.
+// instrument is read. An archive keeps the meter's memory: its pictures draw
+// each position alone, unless the reference the mode's chart window shows is
+// asked for ("Save All Positions With Reference...").
 class PositionArchiver : public QObject
 {
     Q_OBJECT
 public:
     // `window` parents the folder dialog; the chart windows give the archive's
-    // pictures their settings, sizes and references.
+    // pictures their settings, sizes and, when asked for, the reference.
     PositionArchiver(session::InstrumentSession &session, base::MessageSink &messages, QWidget &window,
                      const CommandParts &parts);
 
-    void save(const QList<int> &positions);
+    enum class Reference { Without, Shown };
+    void save(const QList<int> &positions, Reference reference = Reference::Without);
 
 signals:
     // From here on the instrument is read; `status` is for the status line.

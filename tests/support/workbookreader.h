@@ -76,6 +76,17 @@ public:
     // and series (name, "x" and "y" ranges).
     QJsonArray charts(const QString &sheet) const { return find(sheet).value(QStringLiteral("charts")).toArray(); }
 
+    // How the sheet prints: "orientation", "fitToPage", "fitToWidth", "fitToHeight"
+    // and "titleRows", the rows repeated on every page ("1:1").
+    QJsonObject printSetup(const QString &sheet) const { return find(sheet).value(QStringLiteral("print")).toObject(); }
+
+    // The width a column was given, by its letter; none for the default.
+    std::optional<double> columnWidth(const QString &sheet, const QString &column) const
+    {
+        const QJsonValue width = find(sheet).value(QStringLiteral("widths")).toObject().value(column);
+        return width.isDouble() ? std::optional(width.toDouble()) : std::nullopt;
+    }
+
 private:
     QJsonObject find(const QString &sheet) const
     {
