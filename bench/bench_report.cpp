@@ -1,5 +1,5 @@
-// "Save Report As PDF..." over an archive of 100 SAT positions, from the
-// command to the file on disk, as a ratio to the sum of 100 PDFs of one
+// "Save Report As PDF..." over an archive of 100 SAT positions, from the OK
+// of its details to the file on disk, as a ratio to the sum of 100 PDFs of one
 // chart each, laid out, drawn and written the same way. While the report is
 // written, a 1 ms timer measures the longest the event loop went unserved:
 // a user drags a window meanwhile, and one frame is 16 ms. Then the archive
@@ -19,12 +19,15 @@
 #include "windows/archivewindow.h"
 #include "windows/form2.h"
 #include "windows/form4.h"
+#include "windows/reportdetails.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -59,6 +62,8 @@ int main(int argc, char **argv)
     const QString folder = dir.filePath(QStringLiteral("SAT-BENCH"));
     QDir().mkpath(folder);
     writeArchive(folder);
+    // The details the report keeps go to the benchmark's folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
     StderrSink sink;
     BenchDialogs dialog;
@@ -75,6 +80,18 @@ int main(int argc, char **argv)
 
     std::vector<double> reports, singles;
     StallProbe probe;
+    // The report's details are taken as they stand, at once; the report is
+    // timed from there, as the dialog that asks for them waits on the user.
+    QElapsedTimer fromDetails;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *details = qobject_cast<windows::ReportDetailsDialog *>(QApplication::activeModalWidget())) {
+            details->accept();
+            fromDetails.start();
+            probe.start();
+        }
+    });
+    answer.start(0);
     const QPageSize page = render::reportPageSize();
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
@@ -91,12 +108,10 @@ int main(int argc, char **argv)
         singles.push_back(clock.nsecsElapsed() / 1e6);
 
         QFile::remove(dialog.path);
-        clock.start();
-        probe.start();
         window->reportAction()->trigger();
         probe.stop();
-        reports.push_back(clock.nsecsElapsed() / 1e6);
-        if (!sink.last.isEmpty() || !QFile::exists(dialog.path)) {
+        reports.push_back(fromDetails.nsecsElapsed() / 1e6);
+        if (!sink.last.startsWith(QStringLiteral("Report saved as ")) || !QFile::exists(dialog.path)) {
             std::fprintf(stderr, "the report was not written\n");
             return 1;
         }

@@ -66,7 +66,12 @@ done
 shared="$WINEPREFIX"
 WINEPREFIX=$(mktemp -d "$shared-XXXXXX") || exit 1
 trap '"@QC_WINESERVER@" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
-cp -al "$shared/." "$WINEPREFIX" || exit 1
+# Other tests make and remove their temporary files in the shared prefix meanwhile:
+# a file that is gone by the time it is linked is none of this program's.
+if ! cp -al "$shared/." "$WINEPREFIX" 2>"$WINEPREFIX.copy"; then
+    grep -v 'No such file or directory' "$WINEPREFIX.copy" >&2 && { rm -f "$WINEPREFIX.copy"; exit 1; }
+fi
+rm -f "$WINEPREFIX.copy"
 for hive in system.reg user.reg userdef.reg; do
     cp "$WINEPREFIX/$hive" "$WINEPREFIX/$hive.own" && mv -f "$WINEPREFIX/$hive.own" "$WINEPREFIX/$hive" || exit 1
 done

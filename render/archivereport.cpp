@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <numeric>
@@ -71,11 +72,55 @@ QRectF pictureBox(const QRectF &area, double top, QSize chart)
 
 // The text, or as much of it as fits with "…" in the middle. A column is as
 // wide as its widest text, give or take a rounding, which must not elide it.
-QString fitted(const QFontMetricsF &metrics, const QString &text, double width)
+QString fitted(const QFontMetricsF &metrics, const QString &text, double width,
+               Qt::TextElideMode mode = Qt::ElideMiddle)
 {
     constexpr double rounding = 0.5;
-    return metrics.horizontalAdvance(text) <= width + rounding ? text
-                                                               : metrics.elidedText(text, Qt::ElideMiddle, width);
+    return metrics.horizontalAdvance(text) <= width + rounding ? text : metrics.elidedText(text, mode, width);
+}
+
+// The most lines the notes take on the first page, so that the table keeps its room.
+constexpr int NoteLines = 6;
+// More of the notes than that many lines can ever show, so that a huge text costs no time to lay out.
+constexpr qsizetype NoteCharacters = 4000;
+
+bool breaksLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The user's text as one line: every line break, tab or other control
+// character a space, so that none reaches the page as a glyph of its own.
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || breaksLine(c))
+            c = u' ';
+    }
+    return text.trimmed();
+}
+
+// The notes as their lines, each made one line as above.
+QStringList noteLines(const QString &notes)
+{
+    QStringList lines;
+    QString text = notes.left(NoteCharacters);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || breaksLine(text[i])) {
+            lines << oneLine(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    if (notes.size() > NoteCharacters && !lines.isEmpty())
+        lines.last() += QChar(0x2026);
+    return lines;
 }
 
 QString folderName(const QString &folder)
@@ -136,25 +181,31 @@ QString markerText(const files::ArchivedPosition &position, protocol::TextStyle 
     return text;
 }
 
-QStringList readingColumns(protocol::Mode mode, const std::optional<protocol::Limits> &limits)
+QStringList readingColumns(protocol::Mode mode)
 {
     QStringList columns{readingPointWord(mode), QStringLiteral("Level")};
     if (mode == protocol::Mode::Sat)
         columns.prepend(QStringLiteral("Marker"));
-    if (limits)
-        columns << QStringLiteral("Verdict");
     return columns;
 }
 
-QStringList readingCells(const files::ArchivedPosition &position, protocol::TextStyle style,
-                         const std::optional<protocol::Limits> &limits)
+QStringList readingCells(const files::ArchivedPosition &position, protocol::TextStyle style)
 {
     QStringList cells{readingFrequencyText(position, style), readingLevelText(position, style)};
     if (position.mode() == protocol::Mode::Sat)
         cells.prepend(markerText(position, style));
-    if (const std::optional<protocol::Judgement> judged = files::judgement(position, limits))
-        cells << protocol::verdictText(*judged);
     return cells;
+}
+
+QList<std::optional<QString>> verdictsOf(const files::OpenedArchive &archive,
+                                         const std::optional<protocol::Limits> &limits)
+{
+    QList<std::optional<QString>> verdicts;
+    if (!limits)
+        return verdicts;
+    for (const files::ArchivedPosition &p : archive.positions)
+        verdicts << protocol::verdictText(*files::judgement(p, limits));
+    return verdicts;
 }
 
 QStringList readingRules(protocol::Mode mode)
@@ -164,6 +215,32 @@ QStringList readingRules(protocol::Mode mode)
     return {QStringLiteral("Marker: where the SAT window puts it when it reads the positions in turn."),
             QStringLiteral(
                 "Nearest point: the measured point nearest the record's marker; Level and \u0394 are read there.")};
+}
+
+SummaryTable summaryTable(const ReportContent &content)
+{
+    const files::OpenedArchive &a = content.archive;
+    const bool sat = a.mode == protocol::Mode::Sat;
+    const bool judged = std::any_of(content.verdicts.begin(), content.verdicts.end(),
+                                    [](const std::optional<QString> &verdict) { return verdict.has_value(); });
+    SummaryTable table;
+    table.header = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
+        + readingColumns(a.mode);
+    if (content.comparison)
+        table.header << QStringLiteral("\u0394");
+    if (judged)
+        table.header << QStringLiteral("Verdict");
+    for (qsizetype i = 0; i < a.positions.size(); ++i) {
+        const files::ArchivedPosition &p = a.positions[i];
+        QStringList row
+            = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()} + readingCells(p, Document);
+        if (content.comparison)
+            row << deltaText(p, content.comparison->references.value(i), Document);
+        if (judged)
+            row << content.verdicts.value(i).value_or(QString());
+        table.rows << row;
+    }
+    return table;
 }
 
 QPageSize reportPageSize(const QLocale &locale)
@@ -234,8 +311,8 @@ public:
     }
 
 private:
-    const files::OpenedArchive &archive() const { return m_job.m_archive; }
-    const files::ArchiveComparison *comparison() const { return m_job.m_comparison; }
+    const files::OpenedArchive &archive() const { return m_job.m_content.archive; }
+    const files::ArchiveComparison *comparison() const { return m_job.m_content.comparison; }
     std::optional<protocol::ReferenceTrace> reference(int index) const
     {
         return comparison() ? comparison()->references.value(index) : std::nullopt;
@@ -244,47 +321,116 @@ private:
     // Of the painter's font on the page, in fractions of a unit.
     QFontMetricsF fontMetrics() const { return QFontMetricsF(m_painter.font(), &m_writer); }
 
-    // One line of text from the left edge; the height it took.
-    double line(const QString &text, double y, const QFont &font, double left = 0)
+    // One line of text from the left edge, cut to the page's width; the height it took.
+    double line(const QString &text, double y, const QFont &font, double left = 0,
+                Qt::TextElideMode mode = Qt::ElideMiddle)
     {
         m_painter.setFont(font);
         const QFontMetricsF metrics = fontMetrics();
-        m_painter.drawText(QPointF(left, y + metrics.ascent()), fitted(metrics, text, m_area.width() - left));
+        m_painter.drawText(QPointF(left, y + metrics.ascent()), fitted(metrics, text, m_area.width() - left, mode));
         return metrics.lineSpacing();
     }
 
-    // Name and value pairs in two columns.
-    double pairs(const QList<std::pair<QString, QString>> &rows, double y)
+    using Pairs = QList<std::pair<QString, QString>>;
+
+    // Where the values of these pairs start, right of their widest name.
+    double valueLeft(const Pairs &rows)
     {
-        const QFont font = reportFont(BodyPoints);
-        m_painter.setFont(font);
+        m_painter.setFont(reportFont(BodyPoints));
         double keyWidth = 0;
         for (const auto &[name, value] : rows)
             keyWidth = std::max(keyWidth, fontMetrics().horizontalAdvance(name + QStringLiteral(":")));
+        return keyWidth + points(BodyPoints);
+    }
+
+    // Name and value pairs in two columns, the values from `left`; the height they took.
+    double pairs(const Pairs &rows, double y, std::optional<double> left = std::nullopt,
+                 Qt::TextElideMode mode = Qt::ElideMiddle)
+    {
+        const QFont font = reportFont(BodyPoints);
+        const double valuesAt = left ? *left : valueLeft(rows);
         const double top = y;
         for (const auto &[name, value] : rows) {
             line(name + QStringLiteral(":"), y, font);
-            y += line(value, y, font, keyWidth + points(BodyPoints));
+            y += line(value, y, font, valuesAt, mode);
         }
         return y - top;
+    }
+
+    // The notes from `left`, wrapped, in at most a few lines, the last cut with "…" where more is left.
+    double notes(const QStringList &paragraphs, double y, double left)
+    {
+        const QFont font = reportFont(BodyPoints);
+        m_painter.setFont(font);
+        const QFontMetricsF metrics = fontMetrics();
+        const double width = m_area.width() - left;
+        QStringList lines;
+        bool more = false;
+        for (const QString &paragraph : paragraphs) {
+            if (lines.size() == NoteLines) {
+                more = true;
+                break;
+            }
+            QTextLayout layout(paragraph, font, &m_writer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine text = layout.createLine(); text.isValid(); text = layout.createLine()) {
+                text.setLineWidth(width);
+                if (lines.size() == NoteLines - 1) {
+                    // The rest of the paragraph on the last line, as much of it as fits.
+                    const QString rest = paragraph.mid(text.textStart());
+                    lines << rest;
+                    more = more || layout.createLine().isValid() || metrics.horizontalAdvance(rest) > width;
+                    break;
+                }
+                lines << paragraph.mid(text.textStart(), text.textLength()).trimmed();
+            }
+            layout.endLayout();
+        }
+        if (more && !lines.isEmpty())
+            lines.last() = metrics.elidedText(lines.last().trimmed() + QChar(0x2026), Qt::ElideRight, width);
+        line(QStringLiteral("Notes:"), y, font);
+        for (const QString &text : std::as_const(lines)) {
+            m_painter.drawText(QPointF(left, y + metrics.ascent()), text);
+            y += metrics.lineSpacing();
+        }
+        return lines.size() * metrics.lineSpacing();
     }
 
     void firstPage()
     {
         const files::OpenedArchive &a = archive();
+        const ReportDetails &given = m_job.m_content.details;
         double y = 0;
         y += line(m_job.title(), y, reportFont(18, true)) * 1.4;
+        Pairs details;
+        for (const auto &[name, text] :
+             {std::pair{QStringLiteral("Customer"), given.customer}, std::pair{QStringLiteral("Site"), given.site},
+              std::pair{QStringLiteral("Technician"), given.technician}}) {
+            if (const QString shown = oneLine(text); !shown.isEmpty())
+                details.append({name, shown});
+        }
+        const QStringList noted = noteLines(given.notes);
         const auto [first, last] = a.downloadSpan();
-        QList<std::pair<QString, QString>> facts{
-            {QStringLiteral("Mode"), protocol::modeWord(a.mode)},
-            {QStringLiteral("Folder"), QDir::toNativeSeparators(a.folder)},
-            {QStringLiteral("Downloaded"), protocol::downloadSpanText(first, last, Document)},
-            {QStringLiteral("Positions"), QString::number(a.positions.size())}};
+        Pairs facts{{QStringLiteral("Mode"), protocol::modeWord(a.mode)},
+                    {QStringLiteral("Folder"), QDir::toNativeSeparators(a.folder)},
+                    {QStringLiteral("Downloaded"), protocol::downloadSpanText(first, last, Document)},
+                    {QStringLiteral("Positions"), QString::number(a.positions.size())}};
         if (comparison())
             facts.append({QStringLiteral("Compared with"), QDir::toNativeSeparators(comparison()->folder)});
-        if (m_job.m_limits)
-            facts.append({QStringLiteral("Limits"), protocol::limitsText(*m_job.m_limits)});
-        y += pairs(facts, y);
+        if (m_job.m_content.limits)
+            facts.append({QStringLiteral("Limits"), protocol::limitsText(*m_job.m_content.limits)});
+        // The details and the archive's facts share one column of values.
+        const double left = valueLeft(details + facts + Pairs{{QStringLiteral("Notes"), QString()}});
+        // A name that does not fit keeps its beginning.
+        y += pairs(details, y, left, Qt::ElideRight);
+        if (!noted.isEmpty())
+            y += notes(noted, y, left);
+        if (!details.isEmpty() || !noted.isEmpty())
+            y += points(BodyPoints) / 2;
+        y += pairs(facts, y, left);
         y += points(BodyPoints);
         y += rules(archive().mode, y);
         table(y);
@@ -292,22 +438,9 @@ private:
 
     void table(double top)
     {
-        const files::OpenedArchive &a = archive();
-        const bool sat = a.mode == protocol::Mode::Sat;
-        QStringList header
-            = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption")}
-            + readingColumns(a.mode, m_job.m_limits);
-        if (comparison())
-            header << QStringLiteral("\u0394");
-        QList<QStringList> rows;
-        for (qsizetype i = 0; i < a.positions.size(); ++i) {
-            const files::ArchivedPosition &p = a.positions[i];
-            QStringList row = QStringList{protocol::directoryEntryText(p.position()), p.name().trimmed()}
-                + readingCells(p, Document, m_job.m_limits);
-            if (comparison())
-                row << deltaText(p, reference(int(i)), Document);
-            rows << row;
-        }
+        const SummaryTable summary = summaryTable(m_job.m_content);
+        const QStringList &header = summary.header;
+        const QList<QStringList> &rows = summary.rows;
 
         // Every position on this one page, every text whole: the font gets
         // smaller as the rows get more or the captions longer.
@@ -392,7 +525,7 @@ private:
         m_job.m_pictures.setReference(p.mode(), ref ? &*ref : nullptr);
         const protocol::ReferenceTrace *shown = ref ? &*ref : nullptr;
         const RecordPicture picture = m_job.m_pictures.show(p);
-        const std::optional<protocol::Judgement> judged = files::judgement(p, m_job.m_limits);
+        const std::optional<protocol::Judgement> judged = files::judgement(p, m_job.m_content.limits);
         const files::RecordData data
             = std::visit([&](const auto &view) { return files::recordData(view, shown, judged); }, p.view);
         const QString heading = data.traceName;
@@ -441,17 +574,14 @@ private:
     QRectF m_area;
 };
 
-ReportJob::ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison,
-                     ChartPictures &pictures, const QPageSize &pageSize, const QString &path,
-                     const std::optional<protocol::Limits> &limits, QObject *parent)
+ReportJob::ReportJob(ReportContent content, ChartPictures &pictures, const QPageSize &pageSize, const QString &path,
+                     QObject *parent)
     : Job(parent)
-    , m_archive(archive)
-    , m_comparison(comparison)
+    , m_content(std::move(content))
     , m_pictures(pictures)
     , m_pageSize(pageSize)
-    , m_limits(limits)
 {
-    m_pictures.setLimits(archive.mode, limits);
+    m_pictures.setLimits(m_content.archive.mode, m_content.limits);
     m_buffer.open(QIODevice::WriteOnly);
     m_pages = std::make_unique<Pages>(*this, &m_buffer);
     showProgress(0);
@@ -471,7 +601,8 @@ ReportJob::~ReportJob() = default;
 
 QString ReportJob::title() const
 {
-    return QStringLiteral("Archive %1 (%2)").arg(folderName(m_archive.folder), protocol::modeWord(m_archive.mode));
+    return QStringLiteral("Archive %1 (%2)")
+        .arg(folderName(m_content.archive.folder), protocol::modeWord(m_content.archive.mode));
 }
 
 void ReportJob::showProgress(int done)

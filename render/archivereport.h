@@ -2,6 +2,7 @@
 
 #include "files/archivereader.h"
 #include "jobs/steppedjob.h"
+#include "protocol/limits.h"
 #include "protocol/readingtext.h"
 
 #include <QBuffer>
@@ -39,11 +40,14 @@ QString readingPointWord(protocol::Mode mode);
 // frequency alone ("2150MHz"); empty for TV.
 QString markerText(const files::ArchivedPosition &position, protocol::TextStyle style);
 // The columns of a position's readings in the archive's list and its report's
-// table: the marker for SAT, then the reading point and its level, and with
-// limits the verdict ("Pass", "Fail", or "none" without a level at the marker).
-QStringList readingColumns(protocol::Mode mode, const std::optional<protocol::Limits> &limits = std::nullopt);
-QStringList readingCells(const files::ArchivedPosition &position, protocol::TextStyle style,
-                         const std::optional<protocol::Limits> &limits = std::nullopt);
+// table: the marker for SAT, then the reading point and its level.
+QStringList readingColumns(protocol::Mode mode);
+QStringList readingCells(const files::ArchivedPosition &position, protocol::TextStyle style);
+// Each position's verdict against the limits, in the archive's order, as
+// files::judgement() judges it: "Pass", "Fail", or "none" where a SAT marker
+// stands on no point; empty without limits.
+QList<std::optional<QString>> verdictsOf(const files::OpenedArchive &archive,
+                                         const std::optional<protocol::Limits> &limits);
 // What the SAT readings are, in a line each, for the list and the report to say.
 QStringList readingRules(protocol::Mode mode);
 
@@ -55,6 +59,44 @@ QPageSize reportPageSize(const QLocale &locale = QLocale());
 // under it, scaled to fit `box` and centred in it.
 void paintPicture(QPainter &painter, const RecordPicture &picture, const QRectF &box);
 
+// What heads a report, as the user gave it: who it is for, where and by whom
+// the archive was measured, and notes. Each is drawn as plain text, never as
+// markup; a field other than the notes is one line, its line breaks spaces.
+struct ReportDetails
+{
+    QString customer;
+    QString site;
+    QString technician;
+    QString notes;
+
+    bool operator==(const ReportDetails &) const = default;
+};
+
+// What a report is made of. The archive and the comparison outlive the report.
+struct ReportContent
+{
+    const files::OpenedArchive &archive;
+    // Null when the archive is compared with none.
+    const files::ArchiveComparison *comparison = nullptr;
+    ReportDetails details;
+    // A verdict for each position, in the archive's order, where a limit judged
+    // it; empty, or no value at all, where none did.
+    QList<std::optional<QString>> verdicts;
+    // The limits the verdicts were judged against, named on the first page; each
+    // position's page and picture is judged against them too.
+    std::optional<protocol::Limits> limits = std::nullopt;
+};
+
+// The first page's table: a row per position, in the archive's order, with its
+// position, name or caption and readings, then the difference to the compared
+// archive when there is one, then the verdict when any position has one.
+struct SummaryTable
+{
+    QStringList header;
+    QList<QStringList> rows;
+};
+SummaryTable summaryTable(const ReportContent &content);
+
 // How the writing of a report ended.
 struct ReportResult
 {
@@ -63,24 +105,23 @@ struct ReportResult
     std::optional<QString> writeError;
 };
 
-// Writes an archive's report as PDF: a first page with the mode, the folder,
-// the time span of the downloads, the compared archive, the limits and a table
-// of every position; then a page for each position with its picture, readout
-// strip included, and its settings, each judged against the limits where
-// there are some. One
+// Writes an archive's report as PDF: a first page with the details, the mode,
+// the folder, the time span of the downloads, the compared archive, the limits
+// and the summary table; then a page for each position with its picture,
+// readout strip included, and its settings, each judged against the limits
+// where there are some. One
 // page is drawn per pass of the event loop, so the windows stay served while
 // it is written, and the file is written whole at the end, or not at all
 // after a cancel. Its progress, before each page: "Writing page 2 of 9...".
 class ReportJob : public jobs::Job<ReportResult>
 {
 public:
-    // The comparison may be null; the pictures are drawn with `pictures`, as the archive's are.
-    ReportJob(const files::OpenedArchive &archive, const files::ArchiveComparison *comparison, ChartPictures &pictures,
-              const QPageSize &pageSize, const QString &path,
-              const std::optional<protocol::Limits> &limits = std::nullopt, QObject *parent = nullptr);
+    // The pictures are drawn with `pictures`, as the archive's are.
+    ReportJob(ReportContent content, ChartPictures &pictures, const QPageSize &pageSize, const QString &path,
+              QObject *parent = nullptr);
     ~ReportJob() override;
 
-    int pageCount() const { return int(m_archive.positions.size()) + 1; }
+    int pageCount() const { return int(m_content.archive.positions.size()) + 1; }
     QString title() const;
 
 protected:
@@ -91,11 +132,9 @@ private:
 
     void showProgress(int done);
 
-    const files::OpenedArchive &m_archive;
-    const files::ArchiveComparison *m_comparison;
+    const ReportContent m_content;
     ChartPictures &m_pictures;
     QPageSize m_pageSize;
-    std::optional<protocol::Limits> m_limits;
     QBuffer m_buffer;
     std::unique_ptr<Pages> m_pages;
     std::optional<QString> m_writeError;

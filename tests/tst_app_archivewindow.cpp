@@ -5,6 +5,8 @@
 // The windows on the simulated meter over a pseudo-terminal, which Windows does not have.
 #include "support/apptest.h"
 #endif
+#include "render/archivereport.h"
+#include "render/charts.h"
 #include "support/archivefixture.h"
 #include "support/archiverun.h"
 #include "support/berlintime.h"
@@ -18,18 +20,23 @@
 #include "windows/chartlimits.h"
 #include "windows/messagebox.h"
 #include "windows/overlaywindow.h"
+#include "windows/reportdetails.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -121,6 +128,15 @@ QList<FixturePosition> at(const QDateTime &time, const QList<int> &numbers)
     return positions;
 }
 
+// `count` positions from 00 on, each holding the record of position 05, downloaded in September.
+QList<FixturePosition> copiesOfFive(int count)
+{
+    QList<FixturePosition> positions;
+    for (int p = 0; p < count; ++p)
+        positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
+    return positions;
+}
+
 #ifndef Q_OS_WIN
 // "Save All Positions..." into a new folder in `parent`; that folder. The
 // folder dialogs cancel again afterwards.
@@ -163,6 +179,77 @@ QString pdfInfo(const QString &pdf, const QString &field)
     return {};
 }
 
+// Every word of a PDF's page as poppler places it, in points, and the page's size.
+struct PdfWords
+{
+    QSizeF page;
+    QList<std::pair<QRectF, QString>> words;
+};
+
+PdfWords pdfWords(const QString &pdf, int page)
+{
+    const QString html
+        = run("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), readerPath(pdf), "-"});
+    PdfWords read;
+    static const QRegularExpression size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+    const QRegularExpressionMatch sized = size.match(html);
+    read.page = QSizeF(sized.captured(1).toDouble(), sized.captured(2).toDouble());
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (QRegularExpressionMatchIterator it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        read.words.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                           m.captured(5)});
+    }
+    return read;
+}
+
+template<typename Field>
+Field *field(QDialog &dialog, const char *name)
+{
+    auto *found = dialog.findChild<Field *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the report's details have no field %s", name);
+    return found;
+}
+
+// What "Report Details" shows, as the user reads its fields.
+render::ReportDetails shownDetails(QDialog &dialog)
+{
+    return {field<QLineEdit>(dialog, "customer")->text(), field<QLineEdit>(dialog, "site")->text(),
+            field<QLineEdit>(dialog, "technician")->text(), field<QPlainTextEdit>(dialog, "notes")->toPlainText()};
+}
+
+// Answers each "Report Details" that opens while it lives: keeps what its
+// fields showed, lets `fill` type into them, then clicks `button`.
+class DetailsAnswers
+{
+public:
+    explicit DetailsAnswers(const std::function<void(QDialog &)> &fill = {},
+                            QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, fill, button] {
+            auto *dialog = qobject_cast<windows::ReportDetailsDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->property("answered").toBool())
+                return;
+            dialog->setProperty("answered", true);
+            opened << shownDetails(*dialog);
+            titles << dialog->windowTitle();
+            if (fill)
+                fill(*dialog);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(button), Qt::LeftButton);
+        });
+        m_poll.start(0);
+    }
+
+    QList<render::ReportDetails> opened;
+    QStringList titles;
+
+private:
+    QTimer m_poll;
+};
+
 // Runs a command that shows a progress dialog; `during` is called on every
 // pass of the event loop while the dialog is up.
 void whileProgress(const std::function<void()> &command, const std::function<void(QProgressDialog *)> &during)
@@ -187,17 +274,19 @@ class TestAppArchiveWindow : public QObject
 private slots:
     void initTestCase()
     {
-        // The limits a test sets stay in a settings folder of this run's own.
-        QVERIFY(m_settings.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         // The report's first page puts the times of download in local time.
         useBerlinTime();
         systemReasonsInEnglish();
+        // Without them Windows' settings keep nothing.
+        QCoreApplication::setOrganizationName("QuorvanColor");
+        QCoreApplication::setApplicationName("tst_app_archivewindow");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     }
 
-    // Every test starts without limits, as a first run does.
+    // Each test starts as a first run does: no details kept, no limits.
     void init()
     {
+        QSettings().remove("report");
         windows::keepLimits(Mode::Sat, std::nullopt);
         windows::keepLimits(Mode::Tv, std::nullopt);
     }
@@ -621,11 +710,14 @@ private slots:
         o.dialogs.savePath = out.filePath("report.pdf");
         o.dialogs.asked.clear();
         QVERIFY(activate(w));
-        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        {
+            const DetailsAnswers answers;
+            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        }
         QLocale::setDefault(defaultLocale);
         QCOMPARE(o.dialogs.asked, QStringList{"Save Report As PDF | " + folder + ".pdf | PDF document (*.pdf)"});
-        QCOMPARE(o.boxes.texts, QStringList());
         const QString pdf = o.dialogs.savePath;
+        QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(pdf)});
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
 
         const QString pages = QString::number(count + 1);
@@ -651,11 +743,19 @@ private slots:
                        " read there. Position Name Marker Nearest point Level"
                      + (compared ? " Δ" : "")),
                  qPrintable(first));
+        // No limit judged any position: no verdict.
+        QVERIFY2(!first.contains("Verdict"), qPrintable(first));
+        // The rows in the archive's order. A hundred stand in two blocks side by
+        // side, whose rows poppler reads across the page.
+        qsizetype from = 0;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString row = " " + expected[i].first(5).join(' ');
             if (compared)
                 row += i == 1 ? " +2.5 dB" : " not in the compared archive";
-            QVERIFY2(first.contains(row + ' '), qPrintable(row + " in " + first));
+            const qsizetype at = first.indexOf(row + ' ', from);
+            QVERIFY2(at >= from, qPrintable(row + " after " + first.mid(from)));
+            if (count == 3)
+                from = at + row.size();
             const QString page = texts[i + 1].simplified();
             const QString &number = expected[i][0];
             // The heading and the settings give the time of download alike.
@@ -773,8 +873,11 @@ private slots:
 
         dialogs.savePath = exports.filePath("report.pdf");
         QVERIFY(activate(w));
-        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(rig.boxes.texts, QStringList());
+        {
+            const DetailsAnswers answers;
+            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        }
+        QCOMPARE(rig.boxes.texts, QStringList{"Report saved as " + dialogs.savePath});
         const QStringList pages = pdfPages(dialogs.savePath);
         QCOMPARE(pages.size(), 4);
         const QString first = pages[0].simplified();
@@ -831,8 +934,11 @@ private slots:
         QTemporaryDir out;
         o.dialogs.savePath = out.filePath("report.pdf");
         QVERIFY(activate(w));
-        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(o.boxes.texts, QStringList());
+        {
+            const DetailsAnswers answers;
+            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        }
+        QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(o.dialogs.savePath)});
         const QStringList texts = pdfPages(o.dialogs.savePath);
         QCOMPARE(texts.size(), 4);
         const QString first = texts[0].simplified();
@@ -971,8 +1077,11 @@ private slots:
         QTemporaryDir out;
         o.dialogs.savePath = out.filePath("report.pdf");
         QVERIFY(activate(w));
-        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(o.boxes.texts, QStringList());
+        {
+            const DetailsAnswers answers;
+            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+        }
+        QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(o.dialogs.savePath)});
         const QStringList texts = pdfPages(o.dialogs.savePath);
         QCOMPARE(texts.size(), 2);
         const QString page = texts[1].simplified();
@@ -989,10 +1098,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("archive");
-        QList<FixturePosition> positions;
-        for (int p = 0; p < 40; ++p)
-            positions << FixturePosition{p, memoryResponse(Mode::Sat, 5), 2, September};
-        writeArchive(folder, Mode::Sat, positions);
+        writeArchive(folder, Mode::Sat, copiesOfFive(40));
         Offline o;
         ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
         QVERIFY(w);
@@ -1003,6 +1109,7 @@ private slots:
         QStringList labels;
         QString title;
         int width = 0;
+        const DetailsAnswers answers;
         whileProgress([&] { w->reportAction()->trigger(); },
                       [&](QProgressDialog *progress) {
                           labels << progress->labelText();
@@ -1029,7 +1136,193 @@ private slots:
                  QStringList{"report.pdf"});
     }
 
+    // "Save Report As PDF..." first asks for the report's details, typed into
+    // the dialog's fields: they head the first page, above the table, and are
+    // there again when the next report asks. A box says where the report went.
+    // A cancel there asks for no file and writes nothing.
+    void reportDetails()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("SAT-2026-09-20-154500");
+        writeArchive(folder, Mode::Sat, at(September, {0, 5, 12}));
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QTemporaryDir out;
+        o.dialogs.savePath = out.filePath("report.pdf");
+        o.dialogs.asked.clear();
+        const render::ReportDetails typed{"Kabel & Satellit <GmbH>", "Hauptstraße 5, Dach", "J. Brenner",
+                                          "Dish realigned.\nLNB replaced, 13V checked"};
+        QVERIFY(activate(w));
+        {
+            const DetailsAnswers answers([](QDialog &dialog) {
+                QTest::keyClicks(field<QLineEdit>(dialog, "customer"), "Kabel & Satellit <GmbH>");
+                QTest::keyClicks(field<QLineEdit>(dialog, "site"), "Hauptstraße 5, Dach");
+                QTest::keyClicks(field<QLineEdit>(dialog, "technician"), "J. Brenner");
+                QPlainTextEdit *notes = field<QPlainTextEdit>(dialog, "notes");
+                QTest::keyClicks(notes, "Dish realigned.");
+                QTest::keyClick(notes, Qt::Key_Return);
+                QTest::keyClicks(notes, "LNB replaced, 13V checked");
+            });
+            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+            QCOMPARE(answers.titles, QStringList{"Report Details"});
+            QCOMPARE(answers.opened, QList<render::ReportDetails>{render::ReportDetails{}});
+        }
+        const QString pdf = o.dialogs.savePath;
+        QCOMPARE(o.dialogs.asked, QStringList{"Save Report As PDF | " + folder + ".pdf | PDF document (*.pdf)"});
+        QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(pdf)});
+        const QString first = pdfPages(pdf).value(0);
+        QVERIFY2(first.simplified().startsWith(
+                     "Archive SAT-2026-09-20-154500 (SAT) Customer: Kabel & Satellit <GmbH> Site: Hauptstraße 5, Dach"
+                     " Technician: J. Brenner Notes: Dish realigned. LNB replaced, 13V checked Mode: SAT Folder: "
+                     + QDir::toNativeSeparators(folder)),
+                 qPrintable(first));
+        // The notes keep their lines, beside the column of values.
+        const QStringList lines = first.split(u'\n');
+        const qsizetype notesAt = lines.indexOf(QRegularExpression("^Notes: +Dish realigned\\.$"));
+        QVERIFY2(notesAt >= 0, qPrintable(first));
+        QCOMPARE(lines.value(notesAt + 1).trimmed(), QString("LNB replaced, 13V checked"));
+        QCOMPARE(lines.value(notesAt + 1).indexOf(u'L'), lines.value(notesAt).indexOf(u'D'));
+        o.boxes.texts.clear();
+        o.dialogs.asked.clear();
+
+        // The next report opens with them; its cancel asks for nothing more and writes nothing.
+        o.dialogs.savePath = out.filePath("next.pdf");
+        const QStringList before = folderState(out.path());
+        {
+            const DetailsAnswers answers({}, QDialogButtonBox::Cancel);
+            w->reportAction()->trigger();
+            QCOMPARE(answers.opened, QList<render::ReportDetails>{typed});
+        }
+        QCOMPARE(o.dialogs.asked, QStringList());
+        QCOMPARE(o.boxes.texts, QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(folderState(out.path()), before);
+
+        // What a cancel left is what was kept, for the archive's next window too.
+        // Gone at once, so that the next window cannot take its address.
+        delete w;
+        w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        {
+            const DetailsAnswers answers([](QDialog &dialog) {
+                QLineEdit *site = field<QLineEdit>(dialog, "site");
+                site->selectAll();
+                QTest::keyClicks(site, "Mast 2");
+            });
+            w->reportAction()->trigger();
+            QCOMPARE(answers.opened, QList<render::ReportDetails>{typed});
+        }
+        QVERIFY2(pdfPages(o.dialogs.savePath).value(0).simplified().contains("Technician: J. Brenner Notes:"),
+                 "the site changed alone");
+        QVERIFY(pdfPages(o.dialogs.savePath).value(0).simplified().contains(" Site: Mast 2 Technician:"));
+        w->close();
+    }
+
+    // The details are the user's text, or whatever the settings hold: never
+    // markup, one line each but for the notes, and cut to the page, so that the
+    // first page keeps its layout and its table of every position.
+    void detailsAsOutsideText()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("SAT-2026-09-20-154500");
+        writeArchive(folder, Mode::Sat, copiesOfFive(100));
+        QSettings settings;
+        settings.setValue("report/customer", QString("Customer ").repeated(40) + "END");
+        settings.setValue("report/site", "Roof\nNorth\r\nTower\tWest\u2028East\x01");
+        settings.setValue("report/technician", "<b>Jo</b> &amp; (Tech) \\ %%EOF");
+        settings.setValue("report/notes",
+                          "First line\r\n" + QString("word ").repeated(300) + QString(200, u'x') + "\nlast line");
+        settings.sync();
+
+        Offline o;
+        ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
+        QVERIFY(w);
+        QTemporaryDir out;
+        o.dialogs.savePath = out.filePath("report.pdf");
+        {
+            const DetailsAnswers answers;
+            w->reportAction()->trigger();
+            QCOMPARE(answers.opened.size(), 1);
+            QCOMPARE(answers.opened[0].technician, QString("<b>Jo</b> &amp; (Tech) \\ %%EOF"));
+        }
+        const QString pdf = o.dialogs.savePath;
+        QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(pdf)});
+        QCOMPARE(pdfInfo(pdf, "Pages"), QString("101"));
+        const QString first = pdfPages(pdf).value(0);
+        const QStringList lines = first.split(u'\n');
+        const auto lineOf = [&](const QString &start) {
+            for (const QString &line : lines) {
+                if (line.startsWith(start))
+                    return line.simplified();
+            }
+            return QString();
+        };
+        const QString customer = lineOf("Customer:");
+        QVERIFY2(customer.startsWith("Customer: Customer Customer") && customer.endsWith("..."), qPrintable(first));
+        QVERIFY(!first.contains("END"));
+        QCOMPARE(lineOf("Site:"), QString("Site: Roof North Tower West East"));
+        QCOMPARE(lineOf("Technician:"), QString("Technician: <b>Jo</b> &amp; (Tech) \\ %%EOF"));
+        // The notes in six lines at most, the last cut.
+        const qsizetype notesAt = lines.indexOf(QRegularExpression("^Notes: +First line$"));
+        QVERIFY2(notesAt >= 0, qPrintable(first));
+        QVERIFY2(lines.value(notesAt + 5).trimmed().endsWith("..."), qPrintable(first));
+        QVERIFY2(lines.value(notesAt + 6).startsWith("Mode:"), qPrintable(first));
+        QVERIFY(!first.contains("last line"));
+        // Every position on the first page, and every word inside its margins.
+        for (int p = 0; p < 100; ++p) {
+            const QString row = QString(" %1 HOTBIRD H ").arg(p, 2, 10, QChar('0'));
+            QVERIFY2(first.simplified().contains(row), qPrintable(row));
+        }
+        const PdfWords words = pdfWords(pdf, 1);
+        QVERIFY(words.words.size() > 500);
+        // 20 mm margins, with a rounding of the writer's.
+        const double margin = 20 / 25.4 * 72 - 0.5;
+        const QRectF inside(QPointF(margin, margin), words.page - QSizeF(2 * margin, 2 * margin));
+        for (const auto &[box, text] : words.words)
+            QVERIFY2(inside.contains(box), qPrintable(text));
+        w->close();
+    }
+
+    // A verdict column stands in the summary when a limit judged a position,
+    // with each position's verdict in its row, and not otherwise.
+    void verdictColumn_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("verdicts");
+        QTest::addColumn<QStringList>("ends");
+        QTest::newRow("no limits") << QList<std::optional<QString>>{} << QStringList{"dBμV", "dBμV", "dBμV"};
+        QTest::newRow("none judged") << QList<std::optional<QString>>{std::nullopt, std::nullopt, std::nullopt}
+                                     << QStringList{"dBμV", "dBμV", "dBμV"};
+        QTest::newRow("judged") << QList<std::optional<QString>>{"Pass", std::nullopt, "Fail"}
+                                << QStringList{"Pass", "dBμV", "Fail"};
+    }
+
+    void verdictColumn()
+    {
+        QFETCH(QList<std::optional<QString>>, verdicts);
+        QFETCH(QStringList, ends);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("SAT-2026-09-20-154500");
+        writeArchive(folder, Mode::Sat, at(September, {0, 5, 12}));
+        const files::OpenedArchive archive = files::readArchive(folder);
+        QCOMPARE(archive.positions.size(), 3);
+        Offline o;
+        render::ChartPictures pictures(o.form2.viewSettings(), o.form2.chartSize(), o.form4.chartSize());
+        const QString pdf = dir.filePath("report.pdf");
+        render::ReportJob job({archive, nullptr, {}, verdicts}, pictures, QPageSize(QPageSize::A4), pdf);
+        const render::ReportResult result = job.run();
+        QVERIFY(!result.cancelled && !result.writeError);
+        const QStringList lines = pdfPages(pdf).value(0).split(u'\n');
+        const qsizetype header = lines.indexOf(QRegularExpression("^Position +Name .*"));
+        QVERIFY(header >= 0);
+        QCOMPARE(lines[header].simplified().endsWith("Level Verdict"), ends.contains("Pass"));
+        QVERIFY(lines[header].simplified().endsWith(ends.contains("Pass") ? "Verdict" : "Level"));
+        for (qsizetype i = 0; i < ends.size(); ++i)
+            QVERIFY2(lines.value(header + 1 + i).trimmed().endsWith(ends[i]), qPrintable(lines.value(header + 1 + i)));
+    }
+
 private:
+    // The details kept for the next report and the limits, this test's own.
     QTemporaryDir m_settings;
 };
 

@@ -120,6 +120,171 @@ class TestInStep : public QObject
         // Unplugged behind 1500 bytes: what follows goes nowhere.
         if (row == "unplugged mid-read")
             return {inStep(p[0]), QString(), QString(), QString()};
+
+        // The waits of an exchange, to derive the rows below by.
+        const int drainTick = sat ? 50 : 1000;
+        const int echoTick = sat ? 50 : 100;
+        const int giveUp = 22 * 50;
+        const int tail = 250;
+        const int quiet = 3000;
+        // The first 50 ms response tick at or after ms since a terminator.
+        const auto onTick = [](int ms) { return (ms + 49) / 50 * 50; };
+        // A record at the line rate, and what a response wait sees of it whole.
+        const int record = 507;
+        const int recordSeen = onTick(record);
+        // From one doubtful attempt's command to the next's, when its answer comes at once.
+        const int cycle = echoTick + recordSeen + tail + quiet;
+        const auto attempts = [&](int position, const QList<int> &commands) {
+            QStringList sent;
+            for (const int at : commands)
+                sent << ms(position) + "@" + QString::number(at) + " \\r@" + QString::number(at + echoTick);
+            return sent.join(u' ');
+        };
+        // Five attempts, each as long as the one before.
+        const auto fiveAttempts = [&](int position, int first, int step) {
+            return attempts(position, {first, first + step, first + 2 * step, first + 3 * step, first + 4 * step});
+        };
+
+        // Still inside the response wait, so every read stays in step.
+        if (row == "0.5 s late, every attempt" || (sat && row.startsWith("bursts every 2.9 s") && !row.contains("late"))
+            || (sat && row == "bursts every 3.1 s"))
+            return {inStep(p[0]), inStep(p[1]), inStep(p[2]), inStep(p[3])};
+        // Each attempt gives up 22 ticks after its terminator; its answer, 1.5 s
+        // behind it, is seen whole by the drain (at 2050, or at the drain's tick
+        // 1000 ms after the give-up in TV), 3 s of quiet follow: every attempt
+        // fails. The next read begins while the fifth answer comes in.
+        if (row == "1.5 s late, every attempt") {
+            const int seen = sat ? 1500 + recordSeen : giveUp + drainTick;
+            const int step = echoTick + seen + quiet;
+            const int next = seen - giveUp + quiet;
+            return {fiveAttempts(p[0], drainTick, step), fiveAttempts(p[1], next, step), fiveAttempts(p[2], next, step),
+                    fiveAttempts(p[3], next, step)};
+        }
+        // The first attempt gives up, the second command goes out 3 s later;
+        // its terminator is answered at once and the late answer runs right
+        // behind it (two records, 1014 ms), the tail takes both in: a candidate
+        // of twice the length, which the next two attempts outvote.
+        if (row == "4.2 s late, once") {
+            const int second = drainTick + echoTick + giveUp + quiet;
+            const int third = second + echoTick + onTick(2 * record) + tail + quiet;
+            return {attempts(p[0], {drainTick, second, third, third + cycle}), confirmed(p[1]), inStep(p[2]),
+                    inStep(p[3])};
+        }
+        // Each answer comes 4.2 s after its terminator, inside the next
+        // attempt's response wait, and is taken whole at the first response
+        // tick behind it; the first attempt of the first read gives up, that
+        // of each later read takes the answer still owed, a copy. Two agreeing
+        // answers confirm, at the third attempt.
+        if (row == "4.2 s late, every attempt") {
+            // The commands of a read whose owed answer comes at owedAt since its
+            // start (none: negative), and when the next read's comes.
+            const auto lateRead = [&](int position, int owedAt) {
+                QList<int> commands{owedAt < 0 ? drainTick : quiet};
+                int terminator = commands.last() + echoTick;
+                int arrives = owedAt;
+                int end = terminator + giveUp;
+                for (int attempt = 1;; ++attempt) {
+                    if (arrives >= 0)
+                        end = terminator + onTick(arrives - terminator + record) + tail;
+                    if (attempt == 3)
+                        break;
+                    arrives = terminator + 4200;
+                    commands << end + quiet;
+                    terminator = commands.last() + echoTick;
+                }
+                return std::pair{attempts(position, commands), terminator + 4200 - end};
+            };
+            QStringList timelines;
+            int owedAt = -1;
+            for (const int position : p) {
+                const auto [sent, next] = lateRead(position, owedAt);
+                timelines << sent;
+                owedAt = next;
+            }
+            return timelines;
+        }
+        // The second attempt, 3 s after the give-up, takes its own answer as
+        // the candidate; the late one, 6.1 s (7.1 s) after the call, keeps the
+        // third drain busy until it is seen whole (6650, or the drain's second
+        // tick at 8100 in TV), the third attempt confirms.
+        if (row == "6.0 s late, once") {
+            const int second = drainTick + echoTick + giveUp + quiet;
+            const int third = (sat ? 6100 + recordSeen : second + echoTick + recordSeen + tail + 2 * drainTick) + quiet;
+            return {attempts(p[0], {drainTick, second, third}), confirmed(p[1]), inStep(p[2]), inStep(p[3])};
+        }
+        // As once, but the second attempt's own answer is late too: its wait
+        // gives up, and the late answers land in drains (6.1 s and 15.7 s after
+        // the call in SAT, seen at the next 50 ms tick) or in response waits
+        // (10.25 s and 20.1 s), where two agreeing ones confirm. In TV the drain's
+        // 1000 ms ticks meet the next late answer before 3 s of quiet, twice.
+        // Pinned for the first read only: the later ones hang on answers owed
+        // from the read before that fall due on the very tick a wait gives up.
+        if (row == "6.0 s late, every attempt") {
+            const int second = drainTick + echoTick + giveUp + quiet;
+            if (sat)
+                return {attempts(p[0],
+                                 {drainTick, second, 6100 + recordSeen + quiet, 10250 + recordSeen + tail + quiet,
+                                  15700 + recordSeen + quiet})};
+            // Busy at the drain's ticks 7400, 8400, then 11400, 12400; 21800, 22800, then 25800, 26800.
+            return {attempts(p[0], {drainTick, second, 12400 + quiet, 15500 + giveUp + quiet, 26800 + quiet})};
+        }
+        // The cut answer, 1.5 s after the first terminator, keeps the drain
+        // busy until its last byte (300 bytes take 53 ms at the line rate) is
+        // seen at the next 50 ms tick, or at the drain's first 1000 ms tick in
+        // TV; the second attempt's answer is the candidate, the third confirms.
+        if (row.startsWith("partial late answer of ")) {
+            const int bytes = row.mid(23).split(' ').first().toInt();
+            const int cutSeen
+                = sat ? onTick(1600 + (bytes * 1000 + 5759) / 5760) : drainTick + echoTick + giveUp + drainTick;
+            return {attempts(p[0], {drainTick, cutSeen + quiet, cutSeen + quiet + cycle}), confirmed(p[1]),
+                    inStep(p[2]), inStep(p[3])};
+        }
+        // The echo, 1 s late, gives the first command up after 7 echo ticks;
+        // the second goes out after one drain tick (two in TV, where the late
+        // echo lands in the first), the meter refuses the doubled command with
+        // 3 bytes and the late echo follows (SAT), so the response wait gives
+        // up 21 ticks after the last bytes; the answer owed to that terminator
+        // keeps every later read doubtful for the 30 s the ledger waits for it.
+        if (row == "late echo") {
+            const int second = drainTick + 7 * echoTick + (sat ? 1 : 2) * drainTick;
+            const int lastBytes = sat ? drainTick + 1000 + 50 : second + echoTick + 50;
+            const int third = lastBytes + 21 * 50 + quiet;
+            return {ms(p[0]) + "@" + QString::number(drainTick) + " " + attempts(p[0], {second, third, third + cycle}),
+                    confirmed(p[1]), confirmed(p[2]), confirmed(p[3])};
+        }
+        // The copy comes at the terminator and is taken whole, with its tail,
+        // as a candidate; the real answer, 1.5 s after the terminator, keeps the
+        // drain busy until it is seen (at 2050, or at the drain's second tick
+        // 2800 ms after the terminator in TV), then two attempts confirm.
+        // Nothing was asked before the first read: no copy there.
+        const int ownSeen = sat ? 1500 + recordSeen : recordSeen + tail + 2 * drainTick;
+        if (row == "a copy of the answer before, its own 1.5 s later") {
+            const int second = drainTick + echoTick + ownSeen + quiet;
+            return {inStep(p[0]), attempts(p[1], {drainTick, second, second + cycle}), confirmed(p[2]), inStep(p[3])};
+        }
+        // A copy at every terminator: each candidate is a copy whose real
+        // answer went untaken, so none stands and all five attempts fail; the
+        // next read starts while the fifth's real answer comes in.
+        if (row == "copies of an old answer, its own 1.5 s later") {
+            const int step = echoTick + ownSeen + quiet;
+            const int next = ownSeen - recordSeen - tail + quiet;
+            return {inStep(p[0]), fiveAttempts(p[1], drainTick, step), fiveAttempts(p[2], next, step),
+                    fiveAttempts(p[3], next, step)};
+        }
+        // The first terminator gets the directory's 405 bytes (70 ms), the
+        // response wait gives up 21 ticks after they are seen, the drain resets
+        // them at its first tick and the second attempt gets the first one's
+        // record, in step. From then on each first answer is a copy of the
+        // read before: a candidate with its tail, then two that agree.
+        if (row == "one answer behind") {
+            const int directorySeen = drainTick + echoTick + onTick(70);
+            const int second = directorySeen + 21 * 50 + 2 * drainTick;
+            const int copyEnd = drainTick + echoTick + recordSeen + tail;
+            const int afterCopy = copyEnd + quiet;
+            return {attempts(p[0], {drainTick, second}), attempts(p[1], {drainTick, afterCopy, afterCopy + cycle}),
+                    attempts(p[2], {quiet, quiet + cycle, quiet + 2 * cycle}),
+                    attempts(p[3], {quiet, quiet + cycle, quiet + 2 * cycle})};
+        }
         return {};
     }
 

@@ -47,17 +47,19 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Its lines and pictures, and its files read back by Linux's readers.
     qc_add_test(tst_limits qc_windows qc_sim)
     qc_reads_workbooks(tst_limits)
-    # The archive window's PDF report and its overlay; its other tests stand on a
-    # pseudo-terminal or compare the system's reasons for a failure as Linux words them.
-    qc_add_test_rows(tst_app_archivewindow LIBS qc_app qc_sim ROWS report reportOfANameWithAComma
-                     overlaysTheSelection)
+    # The archive window's PDF report with its details, and its overlay; its other tests
+    # stand on a pseudo-terminal or compare the system's reasons for a failure as Linux words them.
+    qc_add_test_rows(tst_app_archivewindow LIBS qc_app qc_sim ROWS report reportOfANameWithAComma reportDetails
+                     detailsAsOutsideText verdictColumn overlaysTheSelection)
     target_include_directories(tst_app_archivewindow PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endif()
 # Their windows share the Wine prefix's one desktop: side by side, one test's window
 # takes the foreground from another's, whose context menus then did not open. One
 # at a time.
 foreach(name tst_emf tst_windowmanager tst_layout tst_pictures tst_limits tst_app_archivewindow.report
-             tst_app_archivewindow.reportOfANameWithAComma tst_app_archivewindow.overlaysTheSelection)
+             tst_app_archivewindow.reportOfANameWithAComma tst_app_archivewindow.reportDetails
+             tst_app_archivewindow.detailsAsOutsideText tst_app_archivewindow.verdictColumn
+             tst_app_archivewindow.overlaysTheSelection)
     if(TEST ${name})
         set_property(TEST ${name} PROPERTY RESOURCE_LOCK wine_desktop)
     endif()

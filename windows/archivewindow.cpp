@@ -12,6 +12,7 @@
 #include "windows/outersize.h"
 #include "windows/overlaywindow.h"
 #include "windows/progressbox.h"
+#include "windows/reportdetails.h"
 
 #include <QAction>
 #include <QDir>
@@ -195,9 +196,13 @@ void ArchiveWindow::fillList()
     QStringList header
         = QStringList{QStringLiteral("Position"), sat ? QStringLiteral("Name") : QStringLiteral("Caption"),
                       QStringLiteral("Downloaded")}
-        + render::readingColumns(m_archive.mode, limits());
+        + render::readingColumns(m_archive.mode);
     if (m_comparison)
         header << QStringLiteral("\u0394 at ") + render::readingPointWord(m_archive.mode).toLower();
+    // As the report's table has it: the verdict last.
+    const QList<std::optional<QString>> verdicts = render::verdictsOf(m_archive, limits());
+    if (!verdicts.isEmpty())
+        header << QStringLiteral("Verdict");
     m_list->setHeaderLabels(header);
     m_list->headerItem()->setToolTip(3, render::readingRules(m_archive.mode).join(u'\n'));
     const QSignalBlocker blockList(m_list);
@@ -213,9 +218,11 @@ void ArchiveWindow::fillList()
         const files::ArchivedPosition &p = m_archive.positions[i];
         const QString number = protocol::directoryEntryText(p.position());
         QStringList cells = QStringList{number, p.name().trimmed(), protocol::timeText(p.downloaded(), Window)}
-            + render::readingCells(p, Window, limits());
+            + render::readingCells(p, Window);
         if (m_comparison)
             cells << render::deltaText(p, m_comparison->references.value(i), Window);
+        if (!verdicts.isEmpty())
+            cells << verdicts[i].value_or(QString());
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
         m_sheet->addItem(new QListWidgetItem(
             QIcon(blank), sat && !p.name().trimmed().isEmpty() ? number + u' ' + p.name().trimmed() : number));
@@ -376,6 +383,9 @@ void ArchiveWindow::saveReport()
 {
     if (!m_form2 || !m_form4)
         return;
+    std::optional<render::ReportDetails> details = ReportDetailsDialog::ask(this);
+    if (!details)
+        return;
     const QString name = QFileInfo(m_archive.folder).fileName() + QStringLiteral(".pdf");
     const QString folder = m_dialogs.startFolder(parentFolder(m_archive.folder));
     const QString path = m_dialogs.saveFileName(this, QStringLiteral("Save Report As PDF"), QDir(folder).filePath(name),
@@ -385,13 +395,18 @@ void ArchiveWindow::saveReport()
     m_dialogs.setLastFolder(QFileInfo(path).absolutePath());
 
     render::ChartPictures pictures(m_form2->viewSettings(), m_form2->chartSize(), m_form4->chartSize());
-    render::ReportJob job(m_archive, m_comparison ? &*m_comparison : nullptr, pictures, render::reportPageSize(), path,
-                          limits());
+    render::ReportJob job({m_archive, m_comparison ? &*m_comparison : nullptr, std::move(*details),
+                           render::verdictsOf(m_archive, limits()), limits()},
+                          pictures, render::reportPageSize(), path);
     const render::ReportResult result = runWithProgressBox(job, QStringLiteral("Save Report As PDF"));
     // A cancel leaves nothing behind, and a file that was there as it was.
+    if (result.cancelled)
+        return;
     if (result.writeError)
         m_messages.message(
             QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), *result.writeError));
+    else
+        m_messages.message(QStringLiteral("Report saved as %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void ArchiveWindow::overlaySelected()
