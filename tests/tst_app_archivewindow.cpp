@@ -250,6 +250,16 @@ private:
     QTimer m_poll;
 };
 
+// "Save Report As PDF..." by its shortcut, into `path`, with the details as they open.
+void pressSaveReport(ArchiveWindow &w, ScriptedDialogs &dialogs, const QString &path)
+{
+    dialogs.savePath = path;
+    if (!activate(&w))
+        qFatal("the Archive window does not become active");
+    const DetailsAnswers answers;
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+}
+
 // Runs a command that shows a progress dialog; `during` is called on every
 // pass of the event loop while the dialog is up.
 void whileProgress(const std::function<void()> &command, const std::function<void(QProgressDialog *)> &during)
@@ -932,12 +942,7 @@ private slots:
         }
 
         QTemporaryDir out;
-        o.dialogs.savePath = out.filePath("report.pdf");
-        QVERIFY(activate(w));
-        {
-            const DetailsAnswers answers;
-            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
-        }
+        pressSaveReport(*w, o.dialogs, out.filePath("report.pdf"));
         QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(o.dialogs.savePath)});
         const QStringList texts = pdfPages(o.dialogs.savePath);
         QCOMPARE(texts.size(), 4);
@@ -1075,12 +1080,7 @@ private slots:
         ArchiveWindow *w = pressOpenArchive(o.form1, o.dialogs, folder);
         QVERIFY(w);
         QTemporaryDir out;
-        o.dialogs.savePath = out.filePath("report.pdf");
-        QVERIFY(activate(w));
-        {
-            const DetailsAnswers answers;
-            QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
-        }
+        pressSaveReport(*w, o.dialogs, out.filePath("report.pdf"));
         QCOMPARE(o.boxes.texts, QStringList{"Report saved as " + QDir::toNativeSeparators(o.dialogs.savePath)});
         const QStringList texts = pdfPages(o.dialogs.savePath);
         QCOMPARE(texts.size(), 2);
