@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads a workbook with openpyxl, a reader that is not its writer, and prints
 what the tests compare as JSON: each sheet's cells with their type, value and
-number format, its charts with their kind, title, axes and series (name, ranges
-and line colour), its column widths and how it prints."""
+number format, its charts with their kind, title, axes, series (name, ranges
+and line colour) and the cells they cover, its column widths and how it prints."""
 import datetime
 import json
 import sys
@@ -41,9 +41,18 @@ def axis_of(axis):
     return {"title": text_of(axis.title), "min": axis.scaling.min, "max": axis.scaling.max}
 
 
+def span_of(anchor):
+    """The cells a chart covers, from 1 as a spreadsheet counts them, or None."""
+    start, end = getattr(anchor, "_from", None), getattr(anchor, "to", None)
+    if start is None or end is None:
+        return None
+    return {"firstRow": start.row + 1, "firstColumn": start.col + 1, "lastRow": end.row + 1, "lastColumn": end.col + 1}
+
+
 def chart_of(chart):
     return {
         "kind": chart.tagname,
+        "covers": span_of(chart.anchor),
         "title": text_of(chart.title),
         "legend": chart.legend is not None,
         "x": axis_of(chart.x_axis),

@@ -295,6 +295,8 @@ private slots:
         }
         QCOMPARE(names, QStringList(documentNames).replaceInStrings(QRegularExpression("^"), "Trace: "));
         QCOMPARE(colours, kColours);
+        // Beside the columns, none of which it hides.
+        QCOMPARE(book.cellsUnderCharts(base), QStringList());
 
         // "Clear Overlay" empties it; there is nothing left to export.
         ChartWindowRig::command(plot, "Clear Overlay");
