@@ -121,6 +121,11 @@ private:
 #endif
 };
 
+// A time of download as its cells show it, and a column wide enough for it:
+// its nineteen digits and signs and a margin.
+constexpr char TimeFormat[] = "yyyy-mm-dd hh:mm:ss";
+constexpr double TimeWidth = 20;
+
 // Builds the sheets of one workbook and keeps the first error of its calls.
 class Builder
 {
@@ -134,7 +139,7 @@ public:
         format_set_bold(m_bold);
         format_set_bold(m_position);
         format_set_num_format(m_position, "00");
-        format_set_num_format(m_time, "yyyy-mm-dd hh:mm:ss");
+        format_set_num_format(m_time, TimeFormat);
         format_set_align(m_time, LXW_ALIGN_LEFT);
     }
 
@@ -238,8 +243,11 @@ void Builder::recordSheet(const RecordData &record)
                 number(sheet, at, lxw_col_t(c), *level);
         }
     }
+    // Each column's width once: a later call for a column of an earlier range drops that range.
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));
-    check(worksheet_set_column(sheet, 1, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
+    // The value column holds the time of download, which a spreadsheet shows as "###" where it is cut.
+    check(worksheet_set_column(sheet, 1, 1, TimeWidth, nullptr));
+    check(worksheet_set_column(sheet, 2, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
     // Printed, the first page shows the settings, the first points and the whole chart.
     worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);

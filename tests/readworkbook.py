@@ -8,6 +8,7 @@ import json
 import sys
 
 import openpyxl
+from openpyxl.utils import get_column_letter
 
 
 def text_of(title):
@@ -91,7 +92,9 @@ def main():
                     value = cell.value.isoformat() if isinstance(cell.value, datetime.datetime) else cell.value
                     cells.append({"row": cell.row, "column": cell.column, "type": cell.data_type,
                                   "value": value, "format": cell.number_format})
-        widths = {letter: d.width for letter, d in sheet.column_dimensions.items() if d.customWidth}
+        # A width given to a range of columns, for each of them.
+        widths = {get_column_letter(column): d.width for d in sheet.column_dimensions.values() if d.customWidth
+                  for column in range(d.min, d.max + 1)}
         sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts],
                        "widths": widths, "print": print_of(sheet)})
     json.dump({"sheets": sheets}, sys.stdout)

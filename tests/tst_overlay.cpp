@@ -278,8 +278,12 @@ private slots:
         }
         QCOMPARE(rows, expectedRows);
         const int headerRow = int(settings.size()) + 2;
-        for (int c = 0; c < header.size(); ++c)
+        for (int c = 0; c < header.size(); ++c) {
             QCOMPARE(text(cells, headerRow, c + 1), header[c]);
+            // A width counts digits: at least one per character of the header keeps it whole.
+            const std::optional<double> width = book.columnWidth(base, QString(QChar(u'A' + c)));
+            QVERIFY2(width && *width >= header[c].size(), qPrintable(header[c]));
+        }
         for (int k = 0; k < 8; ++k) {
             QList<std::optional<double>> column;
             for (int i = 0; i < 248; ++i)

@@ -174,9 +174,13 @@ void TestWorkbook::recordSheet()
     qsizetype besides = 0;
     for (int row = 1; row <= settings.size(); ++row) {
         const WorkbookReader::Cell value = cells.value({row, 2});
-        // A time is a date cell that shows its seconds.
-        if (value.type == "d")
+        // A time is a date cell that shows its seconds, in a column that holds
+        // all of it: a spreadsheet shows a date cut short as "###".
+        if (value.type == "d") {
             QCOMPARE(value.format, QString("yyyy-mm-dd hh:mm:ss"));
+            const std::optional<double> width = book.columnWidth(sheet, "B");
+            QVERIFY2(width && *width >= 19, qPrintable(QString::number(width.value_or(0))));
+        }
         const bool beside = cells.contains({row, 3});
         besides += beside;
         read << QStringList{text(cells, row, 1), value.type,
