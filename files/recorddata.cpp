@@ -147,7 +147,7 @@ RecordData overlayData(protocol::Mode mode, const QList<protocol::ReferenceTrace
     data.baseName = protocol::modeWord(mode) + QStringLiteral("-overlay");
     data.traceName = overlayName(traces.size());
     data.settings.append({QStringLiteral("mode"), protocol::modeWord(mode)});
-    data.settings.append({QStringLiteral("traces"), QString::number(traces.size())});
+    data.settings.append({QStringLiteral("traces"), Quantity{double(traces.size()), {}}});
     const protocol::ReferenceTrace &first = traces.first();
     data.freqs = QList<double>(first.freqs.begin(), first.freqs.end());
     data.levels = QList<double>(first.levels.begin(), first.levels.end());

@@ -223,7 +223,8 @@ void Builder::recordSheet(const RecordData &record)
         text(sheet, row, 0, setting.label, m_bold);
         if (const auto *quantity = std::get_if<protocol::Quantity>(&setting.value)) {
             number(sheet, row, 1, quantity->value);
-            text(sheet, row, 2, quantity->unit);
+            if (!quantity->unit.isEmpty())
+                text(sheet, row, 2, quantity->unit);
         } else if (const auto *when = std::get_if<QDateTime>(&setting.value)) {
             time(sheet, row, 1, *when);
         } else {
