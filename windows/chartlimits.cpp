@@ -21,11 +21,15 @@ QString key(protocol::Mode mode, const char *name)
     return QStringLiteral("limits/") + protocol::modeWord(mode) + u'/' + QLatin1String(name);
 }
 
+// The levels a limit may have.
+constexpr double LowestLevel = -99.9;
+constexpr double HighestLevel = 199.9;
+
 QDoubleSpinBox *levelBox(const char *name, QWidget *parent)
 {
     auto *box = named(new QDoubleSpinBox(parent), name);
     box->setDecimals(1);
-    box->setRange(-99.9, 199.9);
+    box->setRange(LowestLevel, HighestLevel);
     box->setSingleStep(0.5);
     box->setSuffix(QStringLiteral(" dB\u00b5V"));
     return box;
@@ -35,15 +39,19 @@ QDoubleSpinBox *levelBox(const char *name, QWidget *parent)
 
 std::optional<protocol::Limits> keptLimits(protocol::Mode mode)
 {
+    // Only what the dialog can give, whatever an edited file holds: a level in
+    // its range ("nan" reads as a number too), a maximum not below the minimum.
     const QSettings settings;
-    bool valid = false;
-    const double minimum = settings.value(key(mode, "minimum")).toDouble(&valid);
-    if (!valid)
+    const auto level = [&](const char *name) -> std::optional<double> {
+        bool valid = false;
+        const double value = settings.value(key(mode, name)).toDouble(&valid);
+        return valid && value >= LowestLevel && value <= HighestLevel ? std::optional(value) : std::nullopt;
+    };
+    const std::optional<double> minimum = level("minimum");
+    if (!minimum)
         return std::nullopt;
-    protocol::Limits limits{minimum, std::nullopt};
-    if (const double maximum = settings.value(key(mode, "maximum")).toDouble(&valid); valid)
-        limits.maximum = maximum;
-    return limits;
+    const std::optional<double> maximum = level("maximum");
+    return protocol::Limits{*minimum, maximum >= minimum ? maximum : std::nullopt};
 }
 
 void keepLimits(protocol::Mode mode, const std::optional<protocol::Limits> &limits)
