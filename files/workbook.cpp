@@ -239,7 +239,9 @@ void Builder::recordSheet(const RecordData &record)
         }
     }
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));
-    check(worksheet_set_column(sheet, 1, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
+    // The values' column takes a time's 19 characters, which a narrower one shows as "###".
+    check(worksheet_set_column(sheet, 1, 1, 20, nullptr));
+    check(worksheet_set_column(sheet, 2, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
     // Printed, the first page shows the settings, the first points and the whole chart.
     worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);

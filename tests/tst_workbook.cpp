@@ -184,6 +184,9 @@ void TestWorkbook::recordSheet()
                             beside ? text(cells, row, 3) : QString()};
     }
     QCOMPARE(read, settings);
+    // The values' column shows a time's 19 characters, which a narrower one shows as "###".
+    const std::optional<double> valueWidth = book.columnWidth(sheet, "B");
+    QVERIFY2(valueWidth && *valueWidth >= 19, qPrintable(QString::number(valueWidth.value_or(0))));
     const int header = int(settings.size()) + 2;
     QStringList columns{"frequency_mhz", "level_dbuv"};
     if (!reference.isEmpty())
