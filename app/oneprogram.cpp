@@ -1,81 +1,57 @@
 #include "app/oneprogram.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
-#include <QTimer>
+
+#ifdef QC_LOAD_HANDOFF
+#include <QLibrary>
+#endif
 
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
 namespace {
 
-const QByteArray greeting = QByteArrayLiteral("QuorvanColor open");
-// A local connection is made at once when someone listens; the wait for the
-// answer covers a running program that is busy for a moment.
-constexpr int connectMs = 1000;
-constexpr int answerMs = 10000;
-
-QByteArray message(const QStringList &files)
-{
-    QByteArray bytes = greeting + '\0';
-    for (const QString &file : files)
-        bytes += QFileInfo(file).absoluteFilePath().toUtf8() + '\0';
-    return bytes + '\0';
-}
-
-enum class Read { Incomplete, Files, Bad };
-
-// What a message names, once it is whole.
-Read readMessage(const QByteArray &bytes, QStringList &files)
-{
-    const qsizetype end = bytes.indexOf(QByteArrayView("\0\0", 2));
-    if (end < 0)
-        return Read::Incomplete;
-    if (end + 2 != bytes.size())
-        return Read::Bad;
-    const QList<QByteArray> entries = bytes.first(end).split('\0');
-    if (entries.first() != greeting)
-        return Read::Bad;
-    for (qsizetype i = 1; i < entries.size(); ++i) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString path = utf8(entries[i]);
-        if (utf8.hasError() || !QDir::isAbsolutePath(path))
-            return Read::Bad;
-        files << path;
-    }
-    return Read::Files;
-}
-
-enum class HandOver { Taken, NoProgram, NoAnswer };
-
-HandOver handOver(const QString &server, const QStringList &files)
-{
-    QLocalSocket socket;
-    socket.connectToServer(server);
-    if (!socket.waitForConnected(connectMs))
-        return HandOver::NoProgram;
-    socket.write(message(files));
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(answerMs))
-            return HandOver::NoAnswer;
-    }
-    // The running program closes the connection once it has the files.
-    if (socket.state() != QLocalSocket::UnconnectedState && !socket.waitForDisconnected(answerMs))
-        return HandOver::NoAnswer;
-    return HandOver::Taken;
-}
+// How long a start waits for another that is starting at the same moment.
+constexpr int lockMs = 10000;
 
 QString lockPath(const QString &server)
 {
     return (QDir::isAbsolutePath(server) ? server : QDir::temp().filePath(server)) + QStringLiteral(".lock");
 }
 
+}
+
+const handoff::Entry *OneProgram::loadHandOff(QString &error)
+{
+#ifdef QC_LOAD_HANDOFF
+    static const handoff::Entry *entry = nullptr;
+    if (entry)
+        return entry;
+    // Beside the program in the build, where the package puts it once installed.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("libqc_handoff.so");
+    const QString path = programs.exists(name) ? programs.filePath(name)
+                                               : programs.filePath(QStringLiteral(QC_HANDOFF_DIR "/") + name);
+    // Never unloaded: a listener lives until the program ends.
+    QLibrary library(path);
+    const auto get = reinterpret_cast<const handoff::Entry *(*)()>(library.resolve("qc_handoff_entry"));
+    if (!get) {
+        error = library.errorString();
+        return nullptr;
+    }
+    entry = get();
+    return entry;
+#else
+    Q_UNUSED(error);
+    return qc_handoff_entry();
+#endif
 }
 
 QString OneProgram::serverName(const QString &name)
@@ -92,71 +68,68 @@ QString OneProgram::serverName(const QString &name)
 #endif
 }
 
-std::unique_ptr<OneProgram> OneProgram::claim(const QString &name, const QStringList &files)
+std::unique_ptr<OneProgram> OneProgram::claim(const QString &name, const QStringList &files, HandOffLoader load)
 {
     std::unique_ptr<OneProgram> first(new OneProgram);
+    first->m_name = name;
     const QString server = serverName(name);
     if (server.isEmpty())
         return first;
-    // Two starts at once take turns, so that one of them listens and the other hands over.
-    QLockFile lock(lockPath(server));
-    if (!lock.tryLock(answerMs)) {
+    // Two starts at once take turns, so that one of them listens and the other
+    // hands over: the first keeps the lock until it listens.
+    auto lock = std::make_unique<QLockFile>(lockPath(server));
+    if (!lock->tryLock(lockMs)) {
         std::fprintf(stderr, "%s: cannot tell whether it runs already (%s is locked)\n", qPrintable(name),
                      qPrintable(QDir::toNativeSeparators(lockPath(server))));
         return first;
     }
-    switch (handOver(server, files)) {
-    case HandOver::Taken:
-        return nullptr;
-    case HandOver::NoAnswer:
-        std::fprintf(stderr, "%s: the program that runs already does not answer; this one runs on its own\n",
-                     qPrintable(name));
-        return first;
-    case HandOver::NoProgram:
-        break;
+#ifdef Q_OS_WIN
+    const bool mayRun = true;
+#else
+    // A socket is a file: without one nobody listens, which is known without
+    // loading the talk.
+    const bool mayRun = QFileInfo::exists(server);
+#endif
+    if (mayRun) {
+        QString error;
+        const handoff::Entry *talk = load(error);
+        if (!talk) {
+            std::fprintf(stderr, "%s: cannot reach a program that runs already (%s); this one runs on its own\n",
+                         qPrintable(name), qPrintable(error));
+            return first;
+        }
+        switch (talk->handOver(server, files)) {
+        case handoff::HandOver::Taken:
+            return nullptr;
+        case handoff::HandOver::NoAnswer:
+            std::fprintf(stderr, "%s: the program that runs already does not answer; this one runs on its own\n",
+                         qPrintable(name));
+            return first;
+        case handoff::HandOver::NoProgram:
+            break;
+        }
     }
-    if (!first->listen(server)) {
-        std::fprintf(stderr, "%s: cannot listen on %s: %s\n", qPrintable(name),
-                     qPrintable(QDir::toNativeSeparators(server)), qPrintable(first->m_server.errorString()));
-    }
+    first->m_server = server;
+    first->m_load = load;
+    first->m_lock = std::move(lock);
     return first;
 }
 
-bool OneProgram::listen(const QString &server)
-{
-    // Nobody answered, so a socket of that name is a crashed start's.
-    QLocalServer::removeServer(server);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &OneProgram::takeConnections);
-    return m_server.listen(server);
-}
+OneProgram::~OneProgram() = default;
 
-void OneProgram::takeConnections()
+void OneProgram::listen()
 {
-    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(messageMs, socket, [socket] { socket->abort(); });
-        const auto read = [this, socket] {
-            if (socket->bytesAvailable() > maxMessage) {
-                socket->abort();
-                return;
-            }
-            QStringList files;
-            switch (readMessage(socket->peek(socket->bytesAvailable()), files)) {
-            case Read::Incomplete:
-                return;
-            case Read::Files:
-                socket->disconnectFromServer();
-                // Outside the socket's signal: the receiver may show a box.
-                QMetaObject::invokeMethod(this, [this, files] { handOn(files); }, Qt::QueuedConnection);
-                return;
-            case Read::Bad:
-                socket->abort();
-                return;
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        read();
+    // Once only; however it ends, a later start goes on from here.
+    const QString server = std::exchange(m_server, QString());
+    if (server.isEmpty())
+        return;
+    const std::unique_ptr<QLockFile> lock = std::move(m_lock);
+    QString error;
+    if (const handoff::Entry *talk = m_load(error))
+        m_listener = talk->listen(server, [this](const QStringList &files) { handOn(files); }, error);
+    if (!m_listener) {
+        std::fprintf(stderr, "%s: cannot listen on %s: %s\n", qPrintable(m_name),
+                     qPrintable(QDir::toNativeSeparators(server)), qPrintable(error));
     }
 }
 

@@ -1,33 +1,30 @@
 #pragma once
 
+#include "app/handoff.h"
+
 #include <QList>
-#include <QLocalServer>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class QLockFile;
+
 namespace app {
 
 // One program open per user: the first start listens on a local socket, and a
 // later start hands it the record files of its command line and ends. The
 // program and the demo listen under names of their own, so that neither takes
-// the other's files.
-//
-// What a later start sends: "QuorvanColor open" and each file's absolute path
-// in UTF-8, every one of them ended by a NUL byte, then one more NUL. The first
-// start takes nothing else: a message that is larger than 1 MiB, that names a
-// path that is not absolute or not UTF-8, or that does not end within 5 s is
-// dropped, and the connection with it.
-class OneProgram : public QObject
+// the other's files. What they say to each other is in `handoff.h`.
+class OneProgram
 {
-    Q_OBJECT
 public:
-    // The largest message taken, and how long a start has to send it.
-    static constexpr qsizetype maxMessage = 1 << 20;
-    static constexpr int messageMs = 5000;
+    // Finds the talk between starts; null, with `error` set, where it cannot.
+    using HandOffLoader = const handoff::Entry *(*)(QString &error);
+    // The program's own: on Linux the library beside the program or where the
+    // package installs it, loaded on the first call.
+    static const handoff::Entry *loadHandOff(QString &error);
 
     // Where a start of `name` by this user listens: a socket in the user's
     // runtime folder ($XDG_RUNTIME_DIR) on Linux, a named pipe that carries the
@@ -36,12 +33,17 @@ public:
 
     // Hands `files` (as the command line names them, relative to the current
     // folder) to the start of `name` that runs already and returns null once it
-    // has taken them. Otherwise this start listens under the name, in place of
-    // a socket that a crashed start left behind; where it cannot, it runs
-    // without listening.
-    static std::unique_ptr<OneProgram> claim(const QString &name, const QStringList &files);
+    // has taken them. Otherwise this start is the first: it listens once
+    // `listen` is called, and until then a later start waits for it.
+    static std::unique_ptr<OneProgram> claim(const QString &name, const QStringList &files,
+                                             HandOffLoader load = loadHandOff);
+    ~OneProgram();
 
-    bool isListening() const { return m_server.isListening(); }
+    // Listens under the name, in place of a socket that a crashed start left
+    // behind; where it cannot, the program runs without listening. Called once
+    // the main window is on the screen: the talk is loaded only then.
+    void listen();
+    bool isListening() const { return m_listener != nullptr; }
 
     // Takes what later starts hand over, each start's files in their order (an
     // empty list from a start without files); what came before is passed at
@@ -50,11 +52,14 @@ public:
 
 private:
     OneProgram() = default;
-    bool listen(const QString &server);
-    void takeConnections();
     void handOn(const QStringList &files);
 
-    QLocalServer m_server;
+    QString m_name;
+    QString m_server;
+    HandOffLoader m_load = nullptr;
+    // Held from the claim until this start listens.
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<handoff::Listener> m_listener;
     std::function<void(const QStringList &)> m_receiver;
     QList<QStringList> m_waiting;
 };

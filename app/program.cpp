@@ -31,6 +31,9 @@ void runWindows(QApplication &app, const ProgramParts &parts, base::MessageSink 
     // whose waits serve the main window's commands.
     form1.show();
     QCoreApplication::processEvents();
+    // Later starts are heard from here on; what they hand over waits for the windows.
+    if (parts.oneProgram)
+        parts.oneProgram->listen();
     windows::TForm2 form2(messages, dialogs);
     windows::TForm4 form4(messages, dialogs);
     // Closing the main window ends the program, whatever else is open.

@@ -4,16 +4,38 @@
 #include "bench.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
 
 namespace {
+// The program claims its place as the first start in the user's runtime
+// folder, which a desktop session keeps in memory (/run/user/<uid>); the
+// probes get a folder of their own in memory too, where the machine has one.
+QString runtimeFolder()
+{
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/startup-XXXXXX")
+                                                                          : QDir::tempPath() + "/startup-XXXXXX");
+    return folder.path();
+}
+
+// The probe ends at its first paint, before the program would listen and let
+// go of the lock it took as the first start, so each run leaves a lock behind
+// that a real start does not find; it is taken away between runs.
+void removeFirstStartLock()
+{
+    QFile::remove(QDir(runtimeFolder()).filePath(QStringLiteral("startup_app.socket.lock")));
+}
+
 double startToPaintMs(const QString &program)
 {
+    removeFirstStartLock();
     QProcess p;
     QElapsedTimer clock;
     clock.start();
@@ -34,6 +56,7 @@ int main(int argc, char **argv)
 {
     offscreenUnlessChosen();
     QCoreApplication app(argc, argv);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder()));
     const QString dir = QCoreApplication::applicationDirPath();
     // The program, and any other builds of it named on the command line (the
     // same probe built from another commit, say), each against the minimal

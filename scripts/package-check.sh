@@ -4,7 +4,8 @@
 # entries, AppStream metainfo and MIME type, installs it, checks that the
 # system's MIME and desktop databases took the record type in, starts the
 # installed program and the demo under Xvfb until each has finished its search
-# (the program once more with a saved record to open), closes their main
+# (the program once more with a saved record to open, and once with one that
+# a second start hands over), closes their main
 # windows as a window manager would, and uninstalls the package.
 #
 #   scripts/package-check.sh [build-dir]        (default: build)
@@ -66,10 +67,16 @@ EOF
 # Inside Xvfb: starts one installed program under a name for its log and
 # screenshots, waits for its main window and for the end of its search, keeps a
 # screenshot, closes the window, checks exit 0. With a record file after the
-# program, the file must have opened in "Spec-Memory" by then.
+# program, the file must have opened in "Spec-Memory" by then; with "later"
+# after it, the file is handed over by a second start once the search is over,
+# which must end at once.
 run_one() {
-    local name=$1 shots=$2 program=$3 record=${4:-}
-    "$program" ${record:+"$record"} >"$shots/$name.log" 2>&1 &
+    local name=$1 shots=$2 program=$3 record=${4:-} when=${5:-}
+    if [ "$when" = later ]; then
+        "$program" >"$shots/$name.log" 2>&1 &
+    else
+        "$program" ${record:+"$record"} >"$shots/$name.log" 2>&1 &
+    fi
     local pid=$!
     local window
     window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
@@ -94,6 +101,12 @@ run_one() {
     done
     [ "$same" -ge 4 ] || fail "$name: the main window did not settle within 120 s"
     echo "$name: search over, screenshot in $shots/$name.png"
+    if [ "$when" = later ]; then
+        timeout 15 "$program" "$record" >"$shots/$name-second.log" 2>&1 ||
+            fail "$name: the second start did not end with 0 within 15 s: $(cat "$shots/$name-second.log")"
+        [ ! -s "$shots/$name-second.log" ] || fail "$name: the second start said: $(cat "$shots/$name-second.log")"
+        echo "$name: a second start handed $record over and ended"
+    fi
     if [ -n "$record" ]; then
         local chart
         chart=$(timeout 10 xdotool search --sync --onlyvisible --name '^Spec-Memory$' | head -1) ||
@@ -121,6 +134,7 @@ if [ "${1:-}" = "--run-installed" ]; then
     shots=$2 record=$3
     run_one quorvan-color "$shots" /usr/bin/quorvan-color
     run_one quorvan-color-record "$shots" /usr/bin/quorvan-color "$record"
+    run_one quorvan-color-handed "$shots" /usr/bin/quorvan-color "$record" later
     run_one quorvan-color-demo "$shots" /usr/bin/quorvan-color-demo
     exit 0
 fi
@@ -138,6 +152,8 @@ deb=$(ls "$build"/quorvan-color_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
 # The program loads libxlsxwriter with the first workbook, past dpkg-shlibdeps.
 [[ $(dpkg-deb --field "$deb" Depends) == *libxlsxwriter4* ]] || fail "$deb does not depend on libxlsxwriter4"
+# Qt Network is the hand-off library's, which the program loads by its path.
+[[ $(dpkg-deb --field "$deb" Depends) == *libqt6network6* ]] || fail "$deb does not depend on libqt6network6"
 
 echo "== lintian"
 lintian --display-info --fail-on error "$deb" || fail "lintian reports errors in $deb"
@@ -148,7 +164,7 @@ runtime=$(mktemp -d)
 mimedb=$(mktemp -d)
 trap 'rm -rf "$contents" "$runtime" "$mimedb"' EXIT
 dpkg-deb -x "$deb" "$contents"
-for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo \
+for f in usr/bin/quorvan-color usr/bin/quorvan-color-demo usr/lib/quorvan-color/modules/libqc_handoff.so \
          usr/share/applications/$app_id.desktop usr/share/applications/$app_id.Demo.desktop \
          usr/share/metainfo/$app_id.metainfo.xml \
          usr/share/man/man1/quorvan-color.1.gz usr/share/man/man1/quorvan-color-demo.1.gz \

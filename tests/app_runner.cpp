@@ -25,10 +25,10 @@
 // open-while-searching:<file>, before start-up, has the meter silent and
 // takes the file with "Open Saved Record..." while the first search waits on
 // it, then prints "SEARCHING:<status line>:<shown or hidden: Spec-Memory>".
-// one-program, before start-up, listens for later starts of quorvan-color as
-// the program does and prints "LISTENING" (or "HANDED" and ends, when one runs
-// already); wait-record waits up to 60 s for a chart window to show a record
-// and prints "SHOWN:<window title>:<its chart's top caption>".
+// one-program, before start-up, claims the place of quorvan-color's first start
+// as the program does and prints "FIRST" (or "HANDED" and ends, when one runs
+// already); it listens once its main window is painted. wait-record waits up to 60 s for a chart window to show a
+// record and prints "SHOWN:<window title>:<its chart's top caption>".
 #include "app/application.h"
 #include "app/oneprogram.h"
 #include "app/program.h"
@@ -135,8 +135,9 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<app::OneProgram> oneProgram;
     if (steps.contains(QLatin1String("one-program"))) {
-        oneProgram = app::OneProgram::claim(QStringLiteral("quorvan-color"), {});
-        print(oneProgram ? QStringLiteral("LISTENING") : QStringLiteral("HANDED"));
+        oneProgram
+            = app::OneProgram::claim(QStringLiteral("quorvan-color"), {}, [](QString &) { return qc_handoff_entry(); });
+        print(oneProgram ? QStringLiteral("FIRST") : QStringLiteral("HANDED"));
         if (!oneProgram)
             return 0;
         parts.oneProgram = oneProgram.get();

@@ -263,7 +263,7 @@ private slots:
         first.setProcessEnvironment(environment);
         first.start(QStringLiteral(APP_RUNNER), {QStringLiteral("one-program"), QStringLiteral("wait-record")});
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += first.readAllStandardOutput()).startsWith("LISTENING\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += first.readAllStandardOutput()).startsWith("FIRST\n"), 10000);
 
         sim::SimulatedInstrument meter;
         QProcess second;

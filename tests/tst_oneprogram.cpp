@@ -16,8 +16,11 @@ private slots:
     {
         QVERIFY(m_runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-        m_first = app::OneProgram::claim(QStringLiteral("tst_oneprogram"), {});
+        m_first = app::OneProgram::claim(QStringLiteral("tst_oneprogram"), {},
+                                         [](QString &) { return qc_handoff_entry(); });
         QVERIFY(m_first);
+        QVERIFY(!m_first->isListening());
+        m_first->listen();
         QVERIFY(m_first->isListening());
         m_first->setReceiver([this](const QStringList &files) { m_received << files; });
 #ifdef Q_OS_WIN

@@ -16,7 +16,7 @@ qc_add_test(tst_filedialogs qc_windows)
 qc_add_test(tst_link qc_serial qc_sim)
 qc_add_test(tst_linetimes qc_session qc_sim)
 qc_add_test(tst_engineport qc_session qc_sim)
-qc_add_test(tst_oneprogram qc_app)
+qc_add_test(tst_oneprogram qc_app Qt6::Network)
 
 # Read back by Linux's own readers, which Wine starts for them.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
