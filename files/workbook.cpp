@@ -130,12 +130,15 @@ public:
         , m_bold(workbook_add_format(workbook))
         , m_position(workbook_add_format(workbook))
         , m_time(workbook_add_format(workbook))
+        , m_level(workbook_add_format(workbook))
     {
         format_set_bold(m_bold);
         format_set_bold(m_position);
         format_set_num_format(m_position, "00");
         format_set_num_format(m_time, "yyyy-mm-dd hh:mm:ss");
         format_set_align(m_time, LXW_ALIGN_LEFT);
+        // A level keeps its tenth, as the readouts show it: 39.0 beside 38.7, not 39.
+        format_set_num_format(m_level, "0.0");
     }
 
     lxw_error error() const { return m_error; }
@@ -203,6 +206,7 @@ private:
     lxw_format *m_bold;
     lxw_format *m_position;
     lxw_format *m_time;
+    lxw_format *m_level;
     lxw_error m_error = LXW_NO_ERROR;
     std::list<QByteArray> m_kept;
 };
@@ -235,7 +239,7 @@ void Builder::recordSheet(const RecordData &record)
         number(sheet, at, 0, record.freqs[i]);
         for (qsizetype c = 1; c < columns.size(); ++c) {
             if (const std::optional<double> level = record.level(i, c))
-                number(sheet, at, lxw_col_t(c), *level);
+                number(sheet, at, lxw_col_t(c), *level, m_level);
         }
     }
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));

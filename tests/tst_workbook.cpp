@@ -200,6 +200,13 @@ void TestWorkbook::recordSheet()
     QCOMPARE(numbers(cells, header + 1, 248, 1), freqs);
     QCOMPARE(numbers(cells, header + 1, 248, 2), levels);
     QCOMPARE(numbers(cells, header + 1, 248, 3), reference.isEmpty() ? QList<std::optional<double>>(248) : reference);
+    // Every level shows its tenth, a whole one too.
+    for (int row = header + 1; row <= header + 248; ++row) {
+        for (int column : {2, 3}) {
+            if (cells.contains({row, column}))
+                QCOMPARE(cells.value({row, column}).format, QString("0.0"));
+        }
+    }
     // Nothing else: two cells per setting and what stands beside them, the header, and the numbers.
     const qsizetype referenceCells = std::count_if(reference.begin(), reference.end(), [](auto v) { return bool(v); });
     QCOMPARE(cells.size(), 2 * settings.size() + besides + columns.size() + 2 * 248 + referenceCells);
