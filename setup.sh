@@ -4,6 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+command=${1:-run}
+if [[ $command != run && $command != test ]]; then
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+fi
+
 # How many jobs the build and the tests run at once: QC_JOBS, or one per processor.
 jobs=${QC_JOBS:-$(nproc)}
 if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
@@ -32,15 +38,7 @@ preset=${QC_PRESET:-default}
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j"$jobs"
 
-case "${1:-run}" in
-run)
+if [[ $command == run ]]; then
     exec ./build/app/quorvan-color
-    ;;
-test)
-    ctest --preset "$preset" -j"$jobs"
-    ;;
-*)
-    echo "usage: $0 [run|test]" >&2
-    exit 2
-    ;;
-esac
+fi
+ctest --preset "$preset" -j"$jobs"

@@ -79,8 +79,11 @@ std::unique_ptr<OneProgram> OneProgram::claim(const QString &name, const QString
     // hands over: the first keeps the lock until it listens.
     auto lock = std::make_unique<QLockFile>(lockPath(server));
     if (!lock->tryLock(lockMs)) {
-        std::fprintf(stderr, "%s: cannot tell whether it runs already (%s is locked)\n", qPrintable(name),
-                     qPrintable(QDir::toNativeSeparators(lockPath(server))));
+        // Held by another start, or a folder that this user cannot write in.
+        const char *format = lock->error() == QLockFile::LockFailedError
+            ? "%s: cannot tell whether it runs already (%s is locked)\n"
+            : "%s: cannot tell whether it runs already (cannot write %s)\n";
+        std::fprintf(stderr, format, qPrintable(name), qPrintable(QDir::toNativeSeparators(lockPath(server))));
         return first;
     }
 #ifdef Q_OS_WIN

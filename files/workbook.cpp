@@ -121,11 +121,6 @@ private:
 #endif
 };
 
-// A time of download as its cells show it, and a column wide enough for it:
-// its nineteen digits and signs and a margin.
-constexpr char TimeFormat[] = "yyyy-mm-dd hh:mm:ss";
-constexpr double TimeWidth = 20;
-
 // Builds the sheets of one workbook and keeps the first error of its calls.
 class Builder
 {
@@ -135,12 +130,15 @@ public:
         , m_bold(workbook_add_format(workbook))
         , m_position(workbook_add_format(workbook))
         , m_time(workbook_add_format(workbook))
+        , m_level(workbook_add_format(workbook))
     {
         format_set_bold(m_bold);
         format_set_bold(m_position);
         format_set_num_format(m_position, "00");
-        format_set_num_format(m_time, TimeFormat);
+        format_set_num_format(m_time, "yyyy-mm-dd hh:mm:ss");
         format_set_align(m_time, LXW_ALIGN_LEFT);
+        // A level keeps its tenth, as the readouts show it: 39.0 beside 38.7, not 39.
+        format_set_num_format(m_level, "0.0");
     }
 
     lxw_error error() const { return m_error; }
@@ -208,6 +206,7 @@ private:
     lxw_format *m_bold;
     lxw_format *m_position;
     lxw_format *m_time;
+    lxw_format *m_level;
     lxw_error m_error = LXW_NO_ERROR;
     std::list<QByteArray> m_kept;
 };
@@ -241,13 +240,12 @@ void Builder::recordSheet(const RecordData &record)
         number(sheet, at, 0, record.freqs[i]);
         for (qsizetype c = 1; c < columns.size(); ++c) {
             if (const std::optional<double> level = record.level(i, c))
-                number(sheet, at, lxw_col_t(c), *level);
+                number(sheet, at, lxw_col_t(c), *level, m_level);
         }
     }
-    // Each column's width once: a later call for a column of an earlier range drops that range.
     check(worksheet_set_column(sheet, 0, 0, 20, nullptr));
-    // The value column holds the time of download, which a spreadsheet shows as "###" where it is cut.
-    check(worksheet_set_column(sheet, 1, 1, TimeWidth, nullptr));
+    // The values' column takes a time's 19 characters, which a narrower one shows as "###".
+    check(worksheet_set_column(sheet, 1, 1, 20, nullptr));
     check(worksheet_set_column(sheet, 2, lxw_col_t(std::max<qsizetype>(columns.size() - 1, 2)), 14, nullptr));
     // Printed, the first page shows the settings, the first points and the whole chart.
     worksheet_set_landscape(sheet);

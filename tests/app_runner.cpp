@@ -16,8 +16,12 @@
 // Steps with Qt's own file dialogs, each answered as a user would and printed
 // as "FOLDER:<caption>:<folder it started in>": open:<file> ("Open Saved
 // Record..." takes the file), reference:<file> ("Load Reference..." of
-// "Spec-Memory" takes it), folders (every dialog of the program opened in turn
-// and cancelled).
+// "Spec-Memory" takes it), workbook:<file> ("Export Data As Spreadsheet..."
+// of "Spec-Memory" saves to it), folders (every dialog of the program opened
+// in turn and cancelled).
+// sim-record:<position>:<file> writes the simulated meter's SAT record at that
+// position as a record file downloaded at 2026-06-01 09:05 local time, so that
+// what is made from it comes out the same on every run (else "FAILED:<why>").
 // open-while-searching:<file>, before start-up, has the meter silent and
 // takes the file with "Open Saved Record..." while the first search waits on
 // it, then prints "SEARCHING:<status line>:<shown or hidden: Spec-Memory>".
@@ -29,6 +33,8 @@
 #include "app/oneprogram.h"
 #include "app/program.h"
 #include "chart/xyplot.h"
+#include "files/recordfile.h"
+#include "sim/memory.h"
 #include "support/apptest.h"
 #include "support/siminstrument_fixture.h"
 #include "windows/form1.h"
@@ -196,7 +202,16 @@ int main(int argc, char *argv[])
                     answerDialog(form1.openRecordAction(), step.mid(step.indexOf(u':') + 1));
                 else if (step.startsWith(QLatin1String("reference:")))
                     answerDialog(command(form2, QStringLiteral("Load Reference...")), step.mid(step.indexOf(u':') + 1));
-                else if (step == QLatin1String("wait-record")) {
+                else if (step.startsWith(QLatin1String("workbook:")))
+                    answerDialog(command(form2, QStringLiteral("Export Data As Spreadsheet...")),
+                                 step.mid(step.indexOf(u':') + 1));
+                else if (step.startsWith(QLatin1String("sim-record:"))) {
+                    const int position = step.section(u':', 1, 1).toInt();
+                    if (const std::optional<QString> failure = files::writeRecordFile(
+                            step.section(u':', 2), protocol::Mode::Sat, position,
+                            sim::defaultSatMemory().record(position), QDateTime(QDate(2026, 6, 1), QTime(9, 5))))
+                        print(QStringLiteral("FAILED:") + *failure);
+                } else if (step == QLatin1String("wait-record")) {
                     QWidget *shown = nullptr;
                     for (int waited = 0; !shown && waited < 60000; waited += 20) {
                         QTest::qWait(20);

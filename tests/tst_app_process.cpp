@@ -1,4 +1,5 @@
 #include "sim/simulatedinstrument.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -286,6 +287,29 @@ private slots:
         QVERIFY2(out.contains("\nSHOWN:Spec-Memory:Memory:05"), out.constData());
         QVERIFY2(!out.contains("BOX:"), out.constData());
         QVERIFY2(out.endsWith("\nDONE\n"), out.constData());
+    }
+
+    // A runtime folder where nothing can be written leaves the program on its own,
+    // and standard error says why, not that another start holds the lock.
+    void runtimeFolderNotWritable()
+    {
+        const SmallDisk runtime("mode=0700", MS_RDONLY);
+        if (!runtime.mounted())
+            QSKIP(qPrintable("cannot mount a read-only tmpfs: " + runtime.reason()));
+        QTemporaryDir config;
+        QProcessEnvironment environment = environmentWith(config.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUORVAN_COLOR), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray err;
+        const QByteArray said = "quorvan-color: cannot tell whether it runs already (cannot write "
+            + QFile::encodeName(runtime.filePath(QStringLiteral("quorvan-color.socket.lock"))) + ")\n";
+        QTRY_VERIFY2_WITH_TIMEOUT((err += program.readAllStandardError()).startsWith(said), err.constData(), 10000);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
     }
 
     // A program killed leaves its socket behind, which does not keep the next

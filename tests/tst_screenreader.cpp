@@ -3,6 +3,7 @@
 // with the mouse as a user opens them, and read back from the bus each time.
 #include "files/recordfile.h"
 #include "sim/memory.h"
+#include "support/archivefixture.h"
 #include "support/desktop.h"
 
 #include <QDBusArgument>
@@ -214,7 +215,8 @@ public:
     std::optional<Node> window(const QString &title) const
     {
         for (const Node &w : windows()) {
-            if (role(w) == QLatin1String("frame") && name(w) == title && showing(w))
+            // A frame, or a filler where the window is a plain widget.
+            if (name(w) == title && showing(w))
                 return w;
         }
         return std::nullopt;
@@ -368,6 +370,7 @@ private slots:
         const QString tv = m_bus->folder() + QStringLiteral("/TV-03.qcrec");
         QVERIFY(!files::writeRecordFile(sat, protocol::Mode::Sat, 5, sim::defaultSatMemory().record(5), downloaded));
         QVERIFY(!files::writeRecordFile(tv, protocol::Mode::Tv, 3, sim::defaultTvMemory().record(3), downloaded));
+        writeArchive(m_bus->folder() + QStringLiteral("/archive"), protocol::Mode::Sat, fixturePositions({1, 5}));
         m_bus->start(QStringLiteral(QUORVAN_COLOR_DEMO), {sat, tv});
         for (const QString &title :
              {QStringLiteral("Quorvan Color V2.2"), QStringLiteral("Spec-Memory"), QStringLiteral("TV")})
@@ -415,6 +418,43 @@ private slots:
             if (opening > 1)
                 QCOMPARE(seen, before);
             before = seen;
+        }
+    }
+
+    // The Archive window's list and pictures each have a menu of their own.
+    void archiveWindowMenus()
+    {
+        const QString folder = m_bus->folder() + QStringLiteral("/archive");
+        QVERIFY(raised(QStringLiteral("Quorvan Color V2.2")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+o")}, m_desktop->display()));
+        // The file dialog, as a user types the folder's path into it.
+        QVERIFY(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("^Open Archive$")},
+                        m_desktop->display()));
+        // With its last slash the completer has no folder to offer, and Return chooses.
+        QVERIFY(xdotool({QStringLiteral("type"), folder + u'/'}, m_desktop->display()));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, m_desktop->display()));
+        const QString title = QStringLiteral("Archive - SAT - ") + folder;
+        QVERIFY2(QTest::qWaitFor([&] { return m_bus->window(title).has_value(); }, 10000), qPrintable(title));
+        const std::optional<Node> frame = raised(title);
+        QVERIFY(frame);
+        QList<Node> parts;
+        m_bus->collect(*frame, parts);
+        QList<QRect> views;
+        for (const Node &part : parts) {
+            if (QStringList{"tree", "list"}.contains(m_bus->role(part)))
+                views << m_bus->extents(part);
+        }
+        QCOMPARE(views.size(), 2);
+        const QStringList entries{"Compare With Archive...", "Save Report As PDF...", "Overlay Selected Positions"};
+        for (const QRect &view : views) {
+            for (int opening = 1; opening <= 3; ++opening) {
+                const QPoint at(view.center().x(), view.top() + view.height() * 3 / 4 + 8 * opening);
+                const QStringList seen = readMenu([&] { return click(at, QStringLiteral("3")); });
+                QVERIFY2(seen == entries,
+                         qPrintable(QStringLiteral("opening %1 at %2,%3: ").arg(opening).arg(at.x()).arg(at.y())
+                                    + seen.join(", ")));
+            }
         }
     }
 

@@ -174,13 +174,9 @@ void TestWorkbook::recordSheet()
     qsizetype besides = 0;
     for (int row = 1; row <= settings.size(); ++row) {
         const WorkbookReader::Cell value = cells.value({row, 2});
-        // A time is a date cell that shows its seconds, in a column that holds
-        // all of it: a spreadsheet shows a date cut short as "###".
-        if (value.type == "d") {
+        // A time is a date cell that shows its seconds.
+        if (value.type == "d")
             QCOMPARE(value.format, QString("yyyy-mm-dd hh:mm:ss"));
-            const std::optional<double> width = book.columnWidth(sheet, "B");
-            QVERIFY2(width && *width >= 19, qPrintable(QString::number(width.value_or(0))));
-        }
         const bool beside = cells.contains({row, 3});
         besides += beside;
         read << QStringList{text(cells, row, 1), value.type,
@@ -188,6 +184,9 @@ void TestWorkbook::recordSheet()
                             beside ? text(cells, row, 3) : QString()};
     }
     QCOMPARE(read, settings);
+    // The values' column shows a time's 19 characters, which a narrower one shows as "###".
+    const std::optional<double> valueWidth = book.columnWidth(sheet, "B");
+    QVERIFY2(valueWidth && *valueWidth >= 19, qPrintable(QString::number(valueWidth.value_or(0))));
     const int header = int(settings.size()) + 2;
     QStringList columns{"frequency_mhz", "level_dbuv"};
     if (!reference.isEmpty())
@@ -201,6 +200,13 @@ void TestWorkbook::recordSheet()
     QCOMPARE(numbers(cells, header + 1, 248, 1), freqs);
     QCOMPARE(numbers(cells, header + 1, 248, 2), levels);
     QCOMPARE(numbers(cells, header + 1, 248, 3), reference.isEmpty() ? QList<std::optional<double>>(248) : reference);
+    // Every level shows its tenth, a whole one too.
+    for (int row = header + 1; row <= header + 248; ++row) {
+        for (int column : {2, 3}) {
+            if (cells.contains({row, column}))
+                QCOMPARE(cells.value({row, column}).format, QString("0.0"));
+        }
+    }
     // Nothing else: two cells per setting and what stands beside them, the header, and the numbers.
     const qsizetype referenceCells = std::count_if(reference.begin(), reference.end(), [](auto v) { return bool(v); });
     QCOMPARE(cells.size(), 2 * settings.size() + besides + columns.size() + 2 * 248 + referenceCells);

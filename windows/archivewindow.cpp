@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -140,14 +141,22 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     m_overlay = new QAction(QStringLiteral("Overlay Selected Positions"), this);
     m_overlay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     m_overlay->setEnabled(false);
-    for (QAction *action : {m_compare, m_report, m_overlay}) {
+    const QList<QAction *> commands{m_compare, m_report, m_overlay};
+    for (QAction *action : commands) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
-        m_list->addAction(action);
-        m_sheet->addAction(action);
     }
-    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_sheet->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // One menu for the window's life, as the main window's: the menu that Qt
+    // makes anew for each opening leaves a screen reader's entries pointing at
+    // the one deleted.
+    auto *menu = new QMenu(this);
+    menu->addActions(commands);
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(m_list), static_cast<QAbstractItemView *>(m_sheet)}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, menu,
+                [menu, view](const QPoint &at) { menu->exec(view->viewport()->mapToGlobal(at)); });
+    }
     connect(m_compare, &QAction::triggered, this, &ArchiveWindow::compareWithArchive);
     connect(m_report, &QAction::triggered, this, &ArchiveWindow::saveReport);
     connect(m_overlay, &QAction::triggered, this, &ArchiveWindow::overlaySelected);

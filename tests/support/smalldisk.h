@@ -15,12 +15,14 @@
 class SmallDisk
 {
 public:
-    // Options as for mount -t tmpfs -o, such as "size=64k".
-    explicit SmallDisk(const QByteArray &options)
+    // Options as for mount -t tmpfs -o, such as "size=64k"; `flags` as mount(2) takes them,
+    // such as MS_RDONLY.
+    explicit SmallDisk(const QByteArray &options, unsigned long flags = 0)
     {
         if (!m_dir.isValid())
             m_reason = m_dir.errorString();
-        else if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+        else if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", flags, options.constData())
+                 != 0)
             m_reason = QString::fromLocal8Bit(std::strerror(errno));
         else
             m_mounted = true;
