@@ -586,10 +586,15 @@ void TestReference::aRecordAgainstItselfDiffersNowhere()
         differing << "archive: " + delta;
     const files::RecordData data = files::recordData(view, &reference, std::nullopt);
     const files::RecordData overlay = files::overlayData(protocol::Mode::Sat, {reference, reference});
+    QCOMPARE(data.reference.size(), data.levels.size());
+    QCOMPARE(overlay.traces.size(), 2);
+    QCOMPARE(overlay.traces[1].levels.size(), overlay.traces[0].levels.size());
     for (qsizetype i = 0; i < data.levels.size(); ++i) {
-        if (data.reference.value(i) != data.levels[i])
+        if (data.reference[i] != data.levels[i])
             differing << QString("reference column at %1").arg(i);
-        if (overlay.traces.value(1).levels.value(i) != overlay.traces.value(0).levels.value(i))
+    }
+    for (qsizetype i = 0; i < overlay.traces[0].levels.size(); ++i) {
+        if (overlay.traces[1].levels[i] != overlay.traces[0].levels[i])
             differing << QString("overlay at %1").arg(i);
     }
     QCOMPARE(differing, QStringList());
