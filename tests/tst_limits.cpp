@@ -247,17 +247,23 @@ private slots:
         QVERIFY(!judge->isChecked());
         QVERIFY(!minimum->isEnabled());
 
+        const auto *problem = dialog->findChild<QLabel *>("problem");
+        QVERIFY(problem);
+        QVERIFY(!problem->isVisible());
         QTest::mouseClick(judge, Qt::LeftButton, {}, QPoint(4, judge->height() / 2));
         QVERIFY(minimum->isEnabled());
         QVERIFY(!maximum->isEnabled());
         typeLevel(minimum, 45.5);
         QTest::mouseClick(hasMaximum, Qt::LeftButton, {}, QPoint(4, hasMaximum->height() / 2));
         QVERIFY(maximum->isEnabled());
-        // A maximum below the minimum cannot be taken.
+        // A maximum below the minimum cannot be taken, and the dialog says why.
         typeLevel(maximum, 40);
         QVERIFY(!ok->isEnabled());
+        QVERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QString("The maximum is below the minimum."));
         typeLevel(maximum, 70);
         QVERIFY(ok->isEnabled());
+        QVERIFY(!problem->isVisible());
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
 

@@ -113,6 +113,7 @@ LimitsDialog::LimitsDialog(protocol::Mode mode, const std::optional<protocol::Li
     , m_hasMaximum(named(new QCheckBox(QStringLiteral("Maximum level:"), this), "hasMaximum"))
     , m_maximum(levelBox("maximum", this))
     , m_buttons(named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "buttons"))
+    , m_problem(named(new QLabel(QStringLiteral("The maximum is below the minimum."), this), "problem"))
 {
     setWindowTitle(QStringLiteral("Limits - ") + protocol::modeWord(mode));
     const bool sat = mode == protocol::Mode::Sat;
@@ -131,6 +132,7 @@ LimitsDialog::LimitsDialog(protocol::Mode mode, const std::optional<protocol::Li
     layout->addWidget(m_judge);
     layout->addLayout(form);
     layout->addWidget(where);
+    layout->addWidget(m_problem);
     layout->addWidget(m_buttons);
 
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -159,7 +161,9 @@ void LimitsDialog::update()
     m_hasMaximum->setEnabled(judge);
     m_maximum->setEnabled(judge && m_hasMaximum->isChecked());
     const std::optional<protocol::Limits> set = limits();
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!set || !set->maximum || *set->maximum >= set->minimum);
+    const bool takeable = !set || !set->maximum || *set->maximum >= set->minimum;
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(takeable);
+    m_problem->setVisible(!takeable);
 }
 
 }
