@@ -561,7 +561,7 @@ void TestReference::aRecordAgainstItselfDiffersNowhere()
 {
     protocol::SatView view = satTrace(950, 5, [](int i) { return 30 + 0.5 * i; });
     for (int i = 0; i < 248; ++i)
-        view.record.FreqValues[size_t(i)] = 950 + 5 * (i / 2);
+        view.record.FreqValues[size_t(i)] = 950 + 5 * std::floor(i / 2.0); // two points to a frequency
     // The second of the two points at 1200 MHz, where the archive reads it.
     view.markerFrequency = 1200;
     SatRig rig;
