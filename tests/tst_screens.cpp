@@ -7,9 +7,11 @@
 #include "windows/archivewindow.h"
 #include "windows/outersize.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,6 +97,18 @@ private slots:
         shown(&w.form4);
         QCOMPARE(w.form4.frameGeometry(), tv);
         QCOMPARE(w.form2.frameGeometry().size(), specMemory);
+        // The TV chart keeps its size: where the window is smaller, the chart's far corner,
+        // where its caption ends, can still be brought into view.
+        const QWidget *tvChart = w.form4.findChild<QWidget *>(QStringLiteral("sp_XYPlotSpec1"));
+        for (QWidget *up = tvChart->parentWidget(); up != &w.form4; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up)) {
+                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            }
+        }
+        const QPoint corner = tvChart->mapTo(&w.form4, tvChart->rect().bottomRight());
+        QVERIFY2(w.form4.centralWidget()->geometry().contains(corner),
+                 qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
 
         // Limits make the Archive window's summary line its longest.
         w.form2.setLimits(protocol::Limits{70.0, 90.0});
