@@ -297,6 +297,7 @@ public:
     void AddXYArrays(const double *x, const double *y, int count);
     double GetX(int index) const { return m_x.at(size_t(index)); }
     double GetY(int index) const { return m_y.at(size_t(index)); }
+    const std::vector<double> &Ys() const { return m_y; }
     int Count() const { return int(m_x.size()); }
 
     // A series that does not fit the axes leaves their automatic ranges to the others.

@@ -344,12 +344,14 @@ ArchiveComparison compareArchives(const OpenedArchive &archive, const OpenedArch
 ReadingPoint readingPoint(const ArchivedPosition &position)
 {
     if (const auto *sat = std::get_if<protocol::SatView>(&position.view)) {
-        const size_t point = size_t(protocol::pointNearestMarker(*sat));
-        return {sat->record.FreqValues[point], sat->record.LevelValues[point]};
+        const int point = protocol::pointNearestMarker(*sat);
+        return {sat->record.FreqValues[size_t(point)], sat->record.LevelValues[size_t(point)],
+                protocol::occurrence(sat->record.FreqValues, point)};
     }
     const protocol::TvView &tv = std::get<protocol::TvView>(position.view);
-    const size_t peak = size_t(protocol::peakPoint(tv));
-    return {tv.record.FreqValues[peak], tv.record.LevelValues[peak]};
+    const int peak = protocol::peakPoint(tv);
+    return {tv.record.FreqValues[size_t(peak)], tv.record.LevelValues[size_t(peak)],
+            protocol::occurrence(tv.record.FreqValues, peak)};
 }
 
 std::optional<protocol::Judgement> judgement(const ArchivedPosition &position,

@@ -91,6 +91,8 @@ struct ReadingPoint
 {
     double frequency = 0;
     double level = 0;
+    // Among the record's points of that frequency (protocol::occurrence).
+    qsizetype occurrence = 0;
 };
 ReadingPoint readingPoint(const ArchivedPosition &position);
 

@@ -48,8 +48,7 @@ RecordData makeData(protocol::Mode mode, QString baseName, QString traceName, QL
         data.referenceName = printable(protocol::traceName(*reference, TextStyle::Document));
         settings.append({QStringLiteral("reference"), data.referenceName});
         settings.append({QStringLiteral("reference downloaded"), reference->downloaded});
-        for (const double freq : std::as_const(data.freqs))
-            data.reference << reference->levelAt(freq);
+        data.reference = reference->levelsAt(data.freqs);
     }
     for (RecordSetting &setting : settings) {
         if (auto *text = std::get_if<QString>(&setting.value))
@@ -147,19 +146,19 @@ RecordData overlayData(protocol::Mode mode, const QList<protocol::ReferenceTrace
     data.baseName = protocol::modeWord(mode) + QStringLiteral("-overlay");
     data.traceName = overlayName(traces.size());
     data.settings.append({QStringLiteral("mode"), protocol::modeWord(mode)});
-    data.settings.append({QStringLiteral("traces"), QString::number(traces.size())});
+    data.settings.append({QStringLiteral("traces"), Quantity{double(traces.size()), {}}});
     const protocol::ReferenceTrace &first = traces.first();
     data.freqs = QList<double>(first.freqs.begin(), first.freqs.end());
     data.levels = QList<double>(first.levels.begin(), first.levels.end());
     for (qsizetype i = 0; i < traces.size(); ++i) {
         const protocol::ReferenceTrace &trace = traces[i];
         const QString label = QStringLiteral("trace %1").arg(i + 1);
-        MatchedTrace matched{printable(protocol::traceName(trace, TextStyle::Document)), {}};
+        // The first trace's own levels, the others' at its frequencies.
+        MatchedTrace matched{printable(protocol::traceName(trace, TextStyle::Document)),
+                             i == 0 ? QList<std::optional<double>>(data.levels.begin(), data.levels.end())
+                                    : trace.levelsAt(data.freqs)};
         data.settings.append({label, matched.name});
         data.settings.append({label + QStringLiteral(" downloaded"), trace.downloaded});
-        // The first trace's own levels, the others' at its frequencies.
-        for (qsizetype p = 0; p < data.freqs.size(); ++p)
-            matched.levels << (i == 0 ? std::optional(data.levels[p]) : trace.levelAt(data.freqs[p]));
         data.traces << matched;
     }
     return data;

@@ -222,7 +222,8 @@ void Builder::recordSheet(const RecordData &record)
         text(sheet, row, 0, setting.label, m_bold);
         if (const auto *quantity = std::get_if<protocol::Quantity>(&setting.value)) {
             number(sheet, row, 1, quantity->value);
-            text(sheet, row, 2, quantity->unit);
+            if (!quantity->unit.isEmpty())
+                text(sheet, row, 2, quantity->unit);
         } else if (const auto *when = std::get_if<QDateTime>(&setting.value)) {
             time(sheet, row, 1, *when);
         } else {
@@ -301,7 +302,9 @@ void Builder::chart(lxw_worksheet *sheet, const RecordData &record, lxw_row_t fi
     lxw_chart_options options{};
     options.x_scale = 2;
     options.y_scale = 1.75;
-    check(worksheet_insert_chart_opt(sheet, 1, 4, chart, &options));
+    // Beside the data, past its last column and the settings' units, never over an overlay's columns.
+    const auto column = lxw_col_t(std::max<qsizetype>(record.columns().size() + 1, 4));
+    check(worksheet_insert_chart_opt(sheet, 1, column, chart, &options));
 }
 
 void Builder::indexSheet(const QList<ArchiveEntry> &entries)

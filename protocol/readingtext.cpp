@@ -78,6 +78,8 @@ QString quantityText(const Quantity &quantity)
     // Levels read to a tenth of a dB wherever a document gives one.
     if (quantity.unit == levelQuantity(0).unit)
         return levelText(quantity.value, TextStyle::Document);
+    if (quantity.unit.isEmpty())
+        return number(quantity.value);
     return number(quantity.value) + u' ' + quantity.unit;
 }
 

@@ -47,7 +47,8 @@ struct Quantity
     double value = 0;
     QString unit;
 };
-// "10 kHz", "18 V"; a level as levelText() writes it in a document, "45.0 dBµV".
+// "10 kHz", "18 V", a count without a unit "8"; a level as levelText() writes
+// it in a document, "45.0 dBµV".
 QString quantityText(const Quantity &quantity);
 // A level as a workbook keeps it: the number, and "dBµV" in the cell beside it.
 Quantity levelQuantity(double level);

@@ -1,5 +1,7 @@
 #include "protocol/views.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,16 +76,35 @@ bool ofItsMode(const TvView &view)
     return headerInLayout(view.response) && possibleTvRecord(view.record);
 }
 
-std::optional<double> ReferenceTrace::levelAt(double freq) const
+std::optional<double> ReferenceTrace::levelAt(double freq, qsizetype occurrence) const
 {
     if (freqs.empty() || !(freq >= freqs.front() && freq <= freqs.back()))
         return std::nullopt;
     const auto above = std::lower_bound(freqs.begin(), freqs.end(), freq);
     const size_t i = size_t(above - freqs.begin());
-    if (*above == freq || i == 0)
+    if (*above == freq) {
+        const auto equal = std::upper_bound(above, freqs.end(), freq) - above;
+        return levels[i + size_t(std::min<qsizetype>(occurrence, equal - 1))];
+    }
+    if (i == 0)
         return levels[i];
     const double f0 = freqs[i - 1], f1 = freqs[i];
     return levels[i - 1] + (levels[i] - levels[i - 1]) * (freq - f0) / (f1 - f0);
+}
+
+QList<std::optional<double>> ReferenceTrace::levelsAt(const QList<double> &at) const
+{
+    QHash<double, qsizetype> seen;
+    QList<std::optional<double>> found;
+    found.reserve(at.size());
+    for (const double freq : at)
+        found << levelAt(freq, seen[freq]++);
+    return found;
+}
+
+qsizetype occurrence(std::span<const double> freqs, int point)
+{
+    return std::count(freqs.begin(), freqs.begin() + point, freqs[size_t(point)]);
 }
 
 }

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -103,8 +105,16 @@ struct ReferenceTrace
     std::vector<double> levels;
 
     // The level at a frequency, linear between the two points around it; none
-    // outside the first and the last frequency.
-    std::optional<double> levelAt(double freq) const;
+    // outside the first and the last frequency. Where several points have the
+    // frequency, as a TV record's often do, the one of them that `occurrence`
+    // counts from 0 (the last where there are fewer): the n-th of a record's
+    // points of that frequency meets the n-th of its own trace's.
+    std::optional<double> levelAt(double freq, qsizetype occurrence = 0) const;
+    // The level at each of the frequencies, each of equal ones at its occurrence.
+    QList<std::optional<double>> levelsAt(const QList<double> &freqs) const;
 };
+
+// How many of the points before `point` have its frequency: its occurrence for levelAt().
+qsizetype occurrence(std::span<const double> freqs, int point);
 
 }

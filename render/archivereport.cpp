@@ -163,7 +163,7 @@ QString deltaText(const files::ArchivedPosition &position, const std::optional<p
     if (!reference)
         return QStringLiteral("not in the compared archive");
     const files::ReadingPoint point = files::readingPoint(position);
-    return protocol::differenceText(point.level, reference->levelAt(point.frequency), style);
+    return protocol::differenceText(point.level, reference->levelAt(point.frequency, point.occurrence), style);
 }
 
 QString readingPointWord(protocol::Mode mode)

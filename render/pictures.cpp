@@ -160,8 +160,11 @@ ReadoutStrip satReadoutStrip(const protocol::SatView &view, std::optional<protoc
             // In words rather than the window's "Δ": a face without a Greek capital would
             // draw the letter in another face, and split the text in an SVG.
             row << QStringLiteral("Difference at marker: ")
-                    + protocol::differenceText(*marker->level, reference->levelAt(marker->frequency),
-                                               TextStyle::Document);
+                    + protocol::differenceText(
+                        *marker->level,
+                        reference->levelAt(marker->frequency,
+                                           marker->point ? protocol::occurrence(r.FreqValues, *marker->point) : 0),
+                        TextStyle::Document);
         }
         strip.rows.append(row);
     }

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Reads a workbook with openpyxl, a reader that is not its writer, and prints
 what the tests compare as JSON: each sheet's cells with their type, value and
-number format, its charts with their kind, title, axes and series (name, ranges
-and line colour), its column widths and how it prints."""
+number format, its charts with their kind, title, axes, series (name, ranges
+and line colour) and the cells they cover, its column widths and how it prints."""
 import datetime
 import json
 import sys
 
 import openpyxl
+from openpyxl.utils import get_column_letter
 
 
 def text_of(title):
@@ -41,9 +42,18 @@ def axis_of(axis):
     return {"title": text_of(axis.title), "min": axis.scaling.min, "max": axis.scaling.max}
 
 
+def span_of(anchor):
+    """The cells a chart covers, from 1 as a spreadsheet counts them, or None."""
+    start, end = getattr(anchor, "_from", None), getattr(anchor, "to", None)
+    if start is None or end is None:
+        return None
+    return {"firstRow": start.row + 1, "firstColumn": start.col + 1, "lastRow": end.row + 1, "lastColumn": end.col + 1}
+
+
 def chart_of(chart):
     return {
         "kind": chart.tagname,
+        "covers": span_of(chart.anchor),
         "title": text_of(chart.title),
         "legend": chart.legend is not None,
         "x": axis_of(chart.x_axis),
@@ -82,7 +92,9 @@ def main():
                     value = cell.value.isoformat() if isinstance(cell.value, datetime.datetime) else cell.value
                     cells.append({"row": cell.row, "column": cell.column, "type": cell.data_type,
                                   "value": value, "format": cell.number_format})
-        widths = {letter: d.width for letter, d in sheet.column_dimensions.items() if d.customWidth}
+        # A width given to a range of columns, for each of them.
+        widths = {get_column_letter(column): d.width for d in sheet.column_dimensions.values() if d.customWidth
+                  for column in range(d.min, d.max + 1)}
         sheets.append({"name": sheet.title, "cells": cells, "charts": [chart_of(c) for c in sheet._charts],
                        "widths": widths, "print": print_of(sheet)})
     json.dump({"sheets": sheets}, sys.stdout)

@@ -24,6 +24,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<protocol::Limits>)
 
 namespace {
 
@@ -246,17 +247,23 @@ private slots:
         QVERIFY(!judge->isChecked());
         QVERIFY(!minimum->isEnabled());
 
+        const auto *problem = dialog->findChild<QLabel *>("problem");
+        QVERIFY(problem);
+        QVERIFY(!problem->isVisible());
         QTest::mouseClick(judge, Qt::LeftButton, {}, QPoint(4, judge->height() / 2));
         QVERIFY(minimum->isEnabled());
         QVERIFY(!maximum->isEnabled());
         typeLevel(minimum, 45.5);
         QTest::mouseClick(hasMaximum, Qt::LeftButton, {}, QPoint(4, hasMaximum->height() / 2));
         QVERIFY(maximum->isEnabled());
-        // A maximum below the minimum cannot be taken.
+        // A maximum below the minimum cannot be taken, and the dialog says why.
         typeLevel(maximum, 40);
         QVERIFY(!ok->isEnabled());
+        QVERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QString("The maximum is below the minimum."));
         typeLevel(maximum, 70);
         QVERIFY(ok->isEnabled());
+        QVERIFY(!problem->isVisible());
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
 
@@ -298,6 +305,34 @@ private slots:
         QCOMPARE(windows::keptLimits(Mode::Sat), kNoLimits);
         QVERIFY(!QSettings().contains("limits/SAT/minimum"));
         QCOMPARE(verdictShown(fx.form.get()), QStringLiteral("(hidden)"));
+    }
+
+    // Limits kept in an edited settings file are taken only as the dialog could have given them.
+    void keptLimitsAsTheDialogGivesThem_data()
+    {
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("maximum");
+        QTest::addColumn<std::optional<protocol::Limits>>("kept");
+        using protocol::Limits;
+        QTest::newRow("both") << "45" << "70" << std::optional(Limits{45, 70.0});
+        QTest::newRow("the minimum alone") << "45" << "" << std::optional(Limits{45, std::nullopt});
+        QTest::newRow("a maximum below the minimum") << "45" << "40" << std::optional(Limits{45, std::nullopt});
+        QTest::newRow("a maximum not a number") << "45" << "nan" << std::optional(Limits{45, std::nullopt});
+        QTest::newRow("a minimum not a number") << "nan" << "70" << kNoLimits;
+        QTest::newRow("an infinite minimum") << "-inf" << "70" << kNoLimits;
+        QTest::newRow("a minimum beyond the dialog's range") << "250" << "" << kNoLimits;
+        QTest::newRow("a minimum that is no number") << "abc" << "70" << kNoLimits;
+    }
+
+    void keptLimitsAsTheDialogGivesThem()
+    {
+        QFETCH(QString, minimum);
+        QFETCH(QString, maximum);
+        QFETCH(std::optional<protocol::Limits>, kept);
+        QSettings().setValue("limits/TV/minimum", minimum);
+        if (!maximum.isEmpty())
+            QSettings().setValue("limits/TV/maximum", maximum);
+        QCOMPARE(windows::keptLimits(Mode::Tv), kept);
     }
 
     // Each limit is a line of the limits' colour across the whole field at

@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(book.sheetNames(), QStringList{base});
         const WorkbookReader::Cells cells = book.cells(base);
         // Each setting's row: its label, its value's type and value, and a time's offset beside it.
-        QList<QStringList> expectedRows{{"mode", "s", sat ? "SAT" : "TV", ""}, {"traces", "s", "8", ""}};
+        QList<QStringList> expectedRows{{"mode", "s", sat ? "SAT" : "TV", ""}, {"traces", "n", "8", ""}};
         for (int k = 0; k < 8; ++k) {
             expectedRows << QStringList{QString("trace %1").arg(k + 1), "s", documentNames[k], ""}
                          << QStringList{QString("trace %1 downloaded").arg(k + 1), "d",
@@ -273,13 +273,18 @@ private slots:
         QList<QStringList> rows;
         for (int row = 1; row <= expectedRows.size(); ++row) {
             const WorkbookReader::Cell value = cells.value({row, 2});
-            rows << QStringList{text(cells, row, 1), value.type, value.value.toString(),
+            rows << QStringList{text(cells, row, 1), value.type,
+                                value.type == "n" ? QString::number(value.value.toDouble()) : value.value.toString(),
                                 cells.contains({row, 3}) ? text(cells, row, 3) : QString()};
         }
         QCOMPARE(rows, expectedRows);
         const int headerRow = int(settings.size()) + 2;
-        for (int c = 0; c < header.size(); ++c)
+        for (int c = 0; c < header.size(); ++c) {
             QCOMPARE(text(cells, headerRow, c + 1), header[c]);
+            // A width counts digits: at least one per character of the header keeps it whole.
+            const std::optional<double> width = book.columnWidth(base, QString(QChar(u'A' + c)));
+            QVERIFY2(width && *width >= header[c].size(), qPrintable(header[c]));
+        }
         for (int k = 0; k < 8; ++k) {
             QList<std::optional<double>> column;
             for (int i = 0; i < 248; ++i)
@@ -295,6 +300,8 @@ private slots:
         }
         QCOMPARE(names, QStringList(documentNames).replaceInStrings(QRegularExpression("^"), "Trace: "));
         QCOMPARE(colours, kColours);
+        // Beside the columns, none of which it hides.
+        QCOMPARE(book.cellsUnderCharts(base), QStringList());
 
         // "Clear Overlay" empties it; there is nothing left to export.
         ChartWindowRig::command(plot, "Clear Overlay");

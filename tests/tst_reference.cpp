@@ -1,9 +1,13 @@
 #include "chart/xyplot.h"
+#include "files/archivereader.h"
+#include "files/recorddata.h"
 #include "files/recordfile.h"
 #include "files/reference.h"
 #include "protocol/record.h"
 #include "protocol/views.h"
+#include "render/archivereport.h"
 #include "render/charts.h"
+#include "render/pictures.h"
 #include "sim/memory.h"
 #include "support/boxrecorder.h"
 #include "support/chartmenu.h"
@@ -112,6 +116,7 @@ private slots:
     void loadReferenceOfTheOtherModeIsRefused();
     void loadReferenceOfTheWindowsMode();
     void csvWithAndWithoutReference();
+    void aRecordAgainstItselfDiffersNowhere();
 };
 
 void TestReference::differenceAtTheMarker_data()
@@ -546,6 +551,53 @@ void TestReference::csvWithAndWithoutReference()
     QCOMPARE(plain.mid(plainHeader + 1, 3), (QList<QByteArray>{"950,45", "955,45", "960,45"}));
     QCOMPARE(plain.size(), plainHeader + 1 + 248 + 1);
     QVERIFY(!readAll(without).contains("reference"));
+}
+
+// A narrow span gives a record several points of one frequency, at different
+// levels; compared with itself, each point meets its own level wherever the
+// difference is read: the window, the picture's strip, the archive's readings,
+// the CSV's reference column and an overlay's columns.
+void TestReference::aRecordAgainstItselfDiffersNowhere()
+{
+    protocol::SatView view = satTrace(950, 5, [](int i) { return 30 + 0.5 * i; });
+    for (int i = 0; i < 248; ++i)
+        view.record.FreqValues[size_t(i)] = 950 + 5 * (i / 2);
+    // The second of the two points at 1200 MHz, where the archive reads it.
+    view.markerFrequency = 1200;
+    SatRig rig;
+    rig.setReference(view);
+    rig.form->showRecord(view);
+    const protocol::ReferenceTrace reference = files::referenceOf(view);
+
+    QStringList differing;
+    rig.scrollBar()->setFocus();
+    for (int point = 0; point < 247; ++point) {
+        rig.scrollBar()->setValue(point);
+        if (const QString delta = rig.label("LabelDelta")->text(); delta != "Δ +0.0 dB")
+            differing << QString("window at %1: %2").arg(point).arg(delta);
+        const protocol::MarkerReading marker{view.record.FreqValues[size_t(point)],
+                                             view.record.LevelValues[size_t(point)], point};
+        const QStringList strip = render::satReadoutStrip(view, marker, &reference).rows.value(3);
+        if (strip.value(1) != "Difference at marker: +0.0 dB")
+            differing << QString("strip at %1: %2").arg(point).arg(strip.join(", "));
+    }
+    const files::ArchivedPosition archived{"SAT-05-HOTBIRD_H.qcrec", view};
+    if (const QString delta = render::deltaText(archived, reference, protocol::TextStyle::Document); delta != "+0.0 dB")
+        differing << "archive: " + delta;
+    const files::RecordData data = files::recordData(view, &reference, std::nullopt);
+    const files::RecordData overlay = files::overlayData(protocol::Mode::Sat, {reference, reference});
+    QCOMPARE(data.reference.size(), data.levels.size());
+    QCOMPARE(overlay.traces.size(), 2);
+    QCOMPARE(overlay.traces[1].levels.size(), overlay.traces[0].levels.size());
+    for (qsizetype i = 0; i < data.levels.size(); ++i) {
+        if (data.reference[i] != data.levels[i])
+            differing << QString("reference column at %1").arg(i);
+    }
+    for (qsizetype i = 0; i < overlay.traces[0].levels.size(); ++i) {
+        if (overlay.traces[1].levels[i] != overlay.traces[0].levels[i])
+            differing << QString("overlay at %1").arg(i);
+    }
+    QCOMPARE(differing, QStringList());
 }
 
 QTEST_MAIN(TestReference)

@@ -227,6 +227,7 @@ void TestWorkbook::recordSheet()
     QCOMPARE(x["min"].toDouble(), *freqs.first());
     QCOMPARE(x["max"].toDouble(), *freqs.last());
     QCOMPARE(chart["y"].toObject()["title"].toString(), QString("Level (dB\u00b5V)"));
+    QCOMPARE(book.cellsUnderCharts(sheet), QStringList());
 }
 
 void TestWorkbook::archiveWorkbook()

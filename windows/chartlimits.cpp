@@ -21,11 +21,15 @@ QString key(protocol::Mode mode, const char *name)
     return QStringLiteral("limits/") + protocol::modeWord(mode) + u'/' + QLatin1String(name);
 }
 
+// The levels a limit may have.
+constexpr double LowestLevel = -99.9;
+constexpr double HighestLevel = 199.9;
+
 QDoubleSpinBox *levelBox(const char *name, QWidget *parent)
 {
     auto *box = named(new QDoubleSpinBox(parent), name);
     box->setDecimals(1);
-    box->setRange(-99.9, 199.9);
+    box->setRange(LowestLevel, HighestLevel);
     box->setSingleStep(0.5);
     box->setSuffix(QStringLiteral(" dB\u00b5V"));
     return box;
@@ -35,15 +39,19 @@ QDoubleSpinBox *levelBox(const char *name, QWidget *parent)
 
 std::optional<protocol::Limits> keptLimits(protocol::Mode mode)
 {
+    // Only what the dialog can give, whatever an edited file holds: a level in
+    // its range ("nan" reads as a number too), a maximum not below the minimum.
     const QSettings settings;
-    bool valid = false;
-    const double minimum = settings.value(key(mode, "minimum")).toDouble(&valid);
-    if (!valid)
+    const auto level = [&](const char *name) -> std::optional<double> {
+        bool valid = false;
+        const double value = settings.value(key(mode, name)).toDouble(&valid);
+        return valid && value >= LowestLevel && value <= HighestLevel ? std::optional(value) : std::nullopt;
+    };
+    const std::optional<double> minimum = level("minimum");
+    if (!minimum)
         return std::nullopt;
-    protocol::Limits limits{minimum, std::nullopt};
-    if (const double maximum = settings.value(key(mode, "maximum")).toDouble(&valid); valid)
-        limits.maximum = maximum;
-    return limits;
+    const std::optional<double> maximum = level("maximum");
+    return protocol::Limits{*minimum, maximum >= minimum ? maximum : std::nullopt};
 }
 
 void keepLimits(protocol::Mode mode, const std::optional<protocol::Limits> &limits)
@@ -105,6 +113,7 @@ LimitsDialog::LimitsDialog(protocol::Mode mode, const std::optional<protocol::Li
     , m_hasMaximum(named(new QCheckBox(QStringLiteral("Maximum level:"), this), "hasMaximum"))
     , m_maximum(levelBox("maximum", this))
     , m_buttons(named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "buttons"))
+    , m_problem(named(new QLabel(QStringLiteral("The maximum is below the minimum."), this), "problem"))
 {
     setWindowTitle(QStringLiteral("Limits - ") + protocol::modeWord(mode));
     const bool sat = mode == protocol::Mode::Sat;
@@ -123,6 +132,7 @@ LimitsDialog::LimitsDialog(protocol::Mode mode, const std::optional<protocol::Li
     layout->addWidget(m_judge);
     layout->addLayout(form);
     layout->addWidget(where);
+    layout->addWidget(m_problem);
     layout->addWidget(m_buttons);
 
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -151,7 +161,9 @@ void LimitsDialog::update()
     m_hasMaximum->setEnabled(judge);
     m_maximum->setEnabled(judge && m_hasMaximum->isChecked());
     const std::optional<protocol::Limits> set = limits();
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!set || !set->maximum || *set->maximum >= set->minimum);
+    const bool takeable = !set || !set->maximum || *set->maximum >= set->minimum;
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(takeable);
+    m_problem->setVisible(!takeable);
 }
 
 }

@@ -72,6 +72,8 @@ private:
     QCheckBox *m_hasMaximum;
     QDoubleSpinBox *m_maximum;
     QDialogButtonBox *m_buttons;
+    // Says why OK cannot be taken.
+    QLabel *m_problem;
 };
 
 }

@@ -218,7 +218,10 @@ void TForm2::updateDelta()
     const int p = ScrollBar1->value();
     if (!reference || p < 0 || p >= sp_XYLine1->Count())
         return;
-    LabelDelta->setText(protocol::differenceText(sp_XYLine1->GetX(p), reference->levelAt(sp_XYLine1->GetY(p)),
+    // The line's points are the record's, in its order.
+    const double freq = sp_XYLine1->GetY(p);
+    LabelDelta->setText(protocol::differenceText(sp_XYLine1->GetX(p),
+                                                 reference->levelAt(freq, protocol::occurrence(sp_XYLine1->Ys(), p)),
                                                  protocol::TextStyle::Window));
 }
 

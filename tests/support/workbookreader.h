@@ -72,9 +72,29 @@ public:
         return cells;
     }
 
-    // Each chart's kind, title, legend, axes ("x" and "y": title, min, max)
-    // and series (name, "x" and "y" ranges).
+    // Each chart's kind, title, legend, axes ("x" and "y": title, min, max),
+    // series (name, "x" and "y" ranges) and the cells it covers ("covers":
+    // "firstRow", "firstColumn", "lastRow", "lastColumn").
     QJsonArray charts(const QString &sheet) const { return find(sheet).value(QStringLiteral("charts")).toArray(); }
+
+    // The cells that some chart of the sheet covers, where a spreadsheet hides
+    // their values, as "E20" and so on.
+    QStringList cellsUnderCharts(const QString &sheet) const
+    {
+        QStringList covered;
+        const Cells all = cells(sheet);
+        for (const QJsonValue chart : charts(sheet)) {
+            const QJsonObject span = chart[QStringLiteral("covers")].toObject();
+            for (auto at = all.keyBegin(); at != all.keyEnd(); ++at) {
+                const auto [row, column] = *at;
+                if (row >= span[QStringLiteral("firstRow")].toInt() && row <= span[QStringLiteral("lastRow")].toInt()
+                    && column >= span[QStringLiteral("firstColumn")].toInt()
+                    && column <= span[QStringLiteral("lastColumn")].toInt())
+                    covered << QChar(u'A' + column - 1) + QString::number(row);
+            }
+        }
+        return covered;
+    }
 
     // How the sheet prints: "orientation", "fitToPage", "fitToWidth", "fitToHeight"
     // and "titleRows", the rows repeated on every page ("1:1").
