@@ -375,6 +375,10 @@ private slots:
         for (const QString &title :
              {QStringLiteral("Quorvan Color V2.2"), QStringLiteral("Spec-Memory"), QStringLiteral("TV")})
             QVERIFY2(QTest::qWaitFor([&] { return m_bus->window(title).has_value(); }, 20000), qPrintable(title));
+        // The TV record goes into the TV overlay, as "Add To Overlay" puts it there.
+        QVERIFY(raised(QStringLiteral("TV")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}, m_desktop->display()));
+        QVERIFY(QTest::qWaitFor([&] { return m_bus->window(QStringLiteral("TV Overlay")).has_value(); }, 10000));
     }
 
     void cleanupTestCase()
@@ -396,6 +400,9 @@ private slots:
         QTest::newRow("TV") << "TV"
                             << QStringList{"Copy", "Save Picture As...", "Export Data As CSV...",
                                            "Export Data As Spreadsheet..."};
+        QTest::newRow("TV Overlay") << "TV Overlay"
+                                    << QStringList{"Copy", "Save Picture As...", "Export Data As CSV...",
+                                                   "Export Data As Spreadsheet...", "Clear Overlay"};
     }
 
     // Every opening of a context menu shows the same entries, each reachable.

@@ -7,8 +7,12 @@
 #include "windows/archivewindow.h"
 #include "windows/outersize.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,7 +30,15 @@ class TestScreens : public QObject
         return w;
     }
 
+    QTemporaryDir m_config;
+
 private slots:
+    void initTestCase()
+    {
+        // The limits set below are kept here, not in the tests' shared settings.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    }
+
     void onScreen_data()
     {
         QTest::addColumn<QRect>("outer");
@@ -63,6 +75,9 @@ private slots:
                                          << QSize(640, 512);
         QTest::newRow("1024 x 600") << "small" << QSize(1024, 600) << QRect(235, 137, 632, 463) << QSize(610, 500)
                                     << QSize(1000, 600);
+        // 1024 × 600 at twice the scale is 512 × 300: every window is made to fit it.
+        QTest::newRow("1024 x 600 at twice the scale")
+            << "smallscaled" << QSize(512, 300) << QRect(0, 0, 512, 300) << QSize(512, 300) << QSize(512, 300);
     }
 
     void windowsOnTheScreen()
@@ -82,7 +97,21 @@ private slots:
         shown(&w.form4);
         QCOMPARE(w.form4.frameGeometry(), tv);
         QCOMPARE(w.form2.frameGeometry().size(), specMemory);
+        // The TV chart keeps its size: where the window is smaller, the chart's far corner,
+        // where its caption ends, can still be brought into view.
+        const QWidget *tvChart = w.form4.findChild<QWidget *>(QStringLiteral("sp_XYPlotSpec1"));
+        for (QWidget *up = tvChart->parentWidget(); up != &w.form4; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up)) {
+                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            }
+        }
+        const QPoint corner = tvChart->mapTo(&w.form4, tvChart->rect().bottomRight());
+        QVERIFY2(w.form4.centralWidget()->geometry().contains(corner),
+                 qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
 
+        // Limits make the Archive window's summary line its longest.
+        w.form2.setLimits(protocol::Limits{70.0, 90.0});
         QTemporaryDir dir;
         writeArchive(dir.path(), protocol::Mode::Sat, fixturePositions({1, 2}));
         windows::ArchiveWindow *opened
@@ -95,6 +124,13 @@ private slots:
             shown(window);
             QVERIFY2(available.contains(window->frameGeometry()), qPrintable(window->windowTitle()));
         }
+        // The summary shows whole, on as many lines as it takes.
+        QLabel *summary = opened->summary();
+        QVERIFY(summary->text().endsWith(
+            QStringLiteral("; judged against minimum 70.0 dB\u00b5V, maximum 90.0 dB\u00b5V")));
+        QVERIFY2(summary->height() >= summary->heightForWidth(summary->width())
+                     && summary->width() >= summary->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(summary->width()).arg(summary->height())));
     }
 };
 

@@ -130,6 +130,9 @@ ArchiveWindow::ArchiveWindow(files::OpenedArchive archive, QWidget *parent, cons
     m_splitter->addWidget(m_list);
     m_splitter->addWidget(m_sheet);
     m_splitter->setStretchFactor(1, 1);
+    // A summary of limits and a compared folder is longer than a small screen is wide;
+    // on one line it would widen the window past the screen.
+    m_summary->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_splitter, 1);
     layout->addWidget(m_summary);

@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStatusBar>
 
 namespace windows {
@@ -36,13 +37,19 @@ TForm4::TForm4(base::MessageSink &messages, FileDialogs &dialogs, QWidget *paren
     Window1 = named(MainMenu1->addMenu(QStringLiteral("&Windows")), "Window1");
     Main1 = named(Window1->addAction(QStringLiteral("&Main")), "Main1");
 
-    auto *client = new QWidget(this);
+    auto *client = new QWidget;
     client->setFont(windowFont);
-    setCentralWidget(client);
-
     const render::TvChart chart = render::makeTvChart(client, this);
     sp_XYPlotSpec1 = named(chart.plot, "sp_XYPlotSpec1");
     sp_XYLine1 = named(chart.trace, "sp_XYLine1");
+    // The chart keeps its size; a screen too small for the window makes it smaller than
+    // the chart, and then the chart scrolls, so that its axis and caption stay in reach.
+    client->setMinimumSize(sp_XYPlotSpec1->size());
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(client);
+    setCentralWidget(scroll);
 
     StatusBar1 = named(statusBar(), "StatusBar1");
     StatusBar1->setFixedHeight(19);
