@@ -77,13 +77,14 @@ std::unique_ptr<OneProgram> OneProgram::claim(const QString &name, const QString
         return first;
     // Two starts at once take turns, so that one of them listens and the other
     // hands over: the first keeps the lock until it listens.
-    auto lock = std::make_unique<QLockFile>(lockPath(server));
+    const QString lockFile = lockPath(server);
+    auto lock = std::make_unique<QLockFile>(lockFile);
     if (!lock->tryLock(lockMs)) {
         // Held by another start, or a folder that this user cannot write in.
         const char *format = lock->error() == QLockFile::LockFailedError
             ? "%s: cannot tell whether it runs already (%s is locked)\n"
             : "%s: cannot tell whether it runs already (cannot write %s)\n";
-        std::fprintf(stderr, format, qPrintable(name), qPrintable(QDir::toNativeSeparators(lockPath(server))));
+        std::fprintf(stderr, format, qPrintable(name), qPrintable(QDir::toNativeSeparators(lockFile)));
         return first;
     }
 #ifdef Q_OS_WIN
